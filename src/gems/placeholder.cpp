@@ -1,0 +1,1 @@
+void tarvelo_gems_placeholder() {}

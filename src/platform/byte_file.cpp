@@ -1,0 +1,150 @@
+#include "platform/byte_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <utility>
+
+#include "platform/errors.h"
+
+namespace tarvelo {
+
+namespace {
+
+std::atomic<std::int64_t> g_writeBudget{-1};
+
+bool ConsumeWriteBudget(std::size_t count) {
+    std::int64_t budget = g_writeBudget.load();
+    if (budget < 0) return true;
+    if (static_cast<std::int64_t>(count) > budget) {
+        g_writeBudget.store(0);
+        return false;
+    }
+    g_writeBudget.store(budget - static_cast<std::int64_t>(count));
+    return true;
+}
+
+[[noreturn]] void ThrowCode(int code) { throw IoError(code); }
+
+}  // namespace
+
+void InjectDiskFullAfter(std::int64_t bytes) { g_writeBudget.store(bytes); }
+
+bool IsReadOnlyMode(unsigned mode) { return (mode & 0222) == 0; }
+
+void CheckWritableTarget(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return;
+        ThrowLastIoError();
+    }
+    if (!S_ISREG(st.st_mode) || IsReadOnlyMode(st.st_mode)) ThrowCode(io_code::kAccessDenied);
+}
+
+ByteFile ByteFile::OpenChecked(const std::string& path, int flags, bool forWriting) {
+    if (path.empty()) ThrowCode(io_code::kFileNotFound);
+    // Look before opening so that O_TRUNC never touches a non-regular or read-only file.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) ThrowCode(io_code::kAccessDenied);
+        if (forWriting && IsReadOnlyMode(st.st_mode)) ThrowCode(io_code::kAccessDenied);
+    } else if (errno != ENOENT || !(flags & O_CREAT)) {
+        ThrowLastIoError();
+    }
+    // O_NONBLOCK keeps a FIFO that replaced the file meanwhile from blocking the open.
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) ThrowLastIoError();
+    ByteFile file(fd);
+    if (::fstat(fd, &st) != 0) ThrowLastIoError();
+    if (!S_ISREG(st.st_mode)) ThrowCode(io_code::kAccessDenied);
+    int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return file;
+}
+
+ByteFile ByteFile::OpenRead(const std::string& path) { return OpenChecked(path, O_RDONLY, false); }
+
+ByteFile ByteFile::OpenReadWrite(const std::string& path) {
+    return OpenChecked(path, O_RDWR, true);
+}
+
+ByteFile ByteFile::Create(const std::string& path) {
+    return OpenChecked(path, O_RDWR | O_CREAT | O_TRUNC, true);
+}
+
+ByteFile::ByteFile(ByteFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+ByteFile::~ByteFile() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+void ByteFile::Seek(std::int64_t offset) {
+    if (offset < 0) ThrowCode(io_code::kInvalidFilename);
+    if (::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowLastIoError();
+}
+
+void ByteFile::ReadExact(void* buffer, std::size_t count) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t got = ::read(m_fd, out + done, count - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            ThrowLastIoError();
+        }
+        if (got == 0) ThrowCode(io_code::kReadBeyondEnd);
+        done += static_cast<std::size_t>(got);
+    }
+}
+
+std::vector<std::uint8_t> ByteFile::ReadExact(std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    ReadExact(bytes.data(), count);
+    return bytes;
+}
+
+std::uint8_t ByteFile::ReadByte() {
+    std::uint8_t b = 0;
+    ReadExact(&b, 1);
+    return b;
+}
+
+void ByteFile::Write(const void* data, std::size_t count) {
+    if (!ConsumeWriteBudget(count)) ThrowCode(io_code::kDiskFull);
+    const auto* in = static_cast<const unsigned char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t put = ::write(m_fd, in + done, count - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            ThrowLastIoError();
+        }
+        if (put == 0) ThrowCode(io_code::kDiskFull);
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+std::int64_t ByteFile::Size() const {
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) ThrowLastIoError();
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+void ByteFile::Close() {
+    if (m_fd < 0) return;
+    int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0 && errno != EINTR) ThrowLastIoError();
+}
+
+}  // namespace tarvelo

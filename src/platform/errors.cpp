@@ -1,0 +1,61 @@
+#include "platform/errors.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace tarvelo {
+
+std::string IoErrorText(int code) {
+    switch (code) {
+        case io_code::kFileNotFound: return "File not found";
+        case io_code::kInvalidFilename: return "Invalid filename";
+        case io_code::kTooManyOpenFiles: return "Too many open files";
+        case io_code::kAccessDenied: return "File access denied";
+        case io_code::kFileTooLarge: return "File too large";
+        case io_code::kReadBeyondEnd: return "Read beyond end of file";
+        case io_code::kDiskFull: return "Disk full";
+        case io_code::kInvalidNumericInput: return "Invalid numeric input";
+        default: {
+            char text[32];
+            std::snprintf(text, sizeof text, "I/O error %d", code);
+            return text;
+        }
+    }
+}
+
+int IoCodeFromErrno(int err) {
+    switch (err) {
+        case ENOENT: return io_code::kFileNotFound;
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case EINVAL: return io_code::kInvalidFilename;
+        case EMFILE:
+        case ENFILE: return io_code::kTooManyOpenFiles;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EROFS: return io_code::kAccessDenied;
+        case ENOSPC:
+        case EDQUOT: return io_code::kDiskFull;
+        case EFBIG: return io_code::kFileTooLarge;
+        default: return err;
+    }
+}
+
+void ThrowLastIoError() { throw IoError(IoCodeFromErrno(errno)); }
+
+IoError::IoError(int code) : TarveloError(IoErrorText(code)), m_code(code) {}
+
+IoError::IoError(int code, const std::string& message) : TarveloError(message), m_code(code) {}
+
+static std::string ListIndexText(int index) {
+    char text[48];
+    std::snprintf(text, sizeof text, "List index out of bounds (%d)", index);
+    return text;
+}
+
+ListIndexError::ListIndexError(int index) : TarveloError(ListIndexText(index)) {}
+
+FocusError::FocusError() : TarveloError("Cannot focus a disabled or invisible window") {}
+
+}  // namespace tarvelo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvelo {
+
+// File attributes as the browser knows them.
+namespace attr {
+inline constexpr std::uint32_t kReadOnly = 0x01;
+inline constexpr std::uint32_t kHidden = 0x02;
+inline constexpr std::uint32_t kSystem = 0x04;
+inline constexpr std::uint32_t kVolumeLabel = 0x08;
+inline constexpr std::uint32_t kDirectory = 0x10;
+inline constexpr std::uint32_t kArchive = 0x20;
+// What an attribute query gives when the path cannot be read: every bit set,
+// so such an item counts as a folder.
+inline constexpr std::uint32_t kFailure = 0xFFFFFFFFu;
+// The masks of the browser's two enumeration passes.
+inline constexpr std::uint32_t kFolderPassMask = kDirectory;
+inline constexpr std::uint32_t kFilePassMask = kReadOnly | kHidden | kSystem | kVolumeLabel | kArchive;
+}  // namespace attr
+
+struct FolderEntry {
+    std::string name;
+    std::uint32_t attributes = 0;
+};
+
+// The process's current directory.
+std::string GetCurrentFolder();
+// chdir; a failure throws IoError and leaves the current folder as it was.
+void SetCurrentFolder(const std::string& path);
+
+// Attributes of a path (symlinks followed); attr::kFailure when it cannot be read.
+std::uint32_t GetAttributes(const std::string& path);
+
+// The path names an existing file; a folder does not count.
+bool IsExistingFile(const std::string& path);
+
+// Enumerates a folder the way the browser asks for it: plain entries always, and entries
+// that are hidden, system or folders only when the mask asks for them. ".." comes first
+// (never at "/"), then folders, then files, each group in the order of their ASCII
+// upper-case names. A folder that cannot be read gives nothing.
+std::vector<FolderEntry> EnumerateFolder(const std::string& folder, std::uint32_t mask);
+
+}  // namespace tarvelo

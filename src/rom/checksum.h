@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "rom/a_byte.h"
+
+namespace tarvelo {
+
+// Offset of the big-endian checksum word in a cartridge header.
+inline constexpr std::int64_t kChecksumOffset = 0x18E;
+// The checksum covers the image from here to its end.
+inline constexpr std::int64_t kChecksumStart = 0x200;
+
+// The console checksum: a wrapping signed 32-bit sum over data[first..last] in which bytes at
+// even indexes count 256 times and bytes at odd indexes once. 0 when last < first.
+// The caller keeps the indexes inside the data.
+std::int32_t CalcChecksum(std::int32_t first, std::int32_t last, const a_byte& data);
+
+// The same sum over a raw range whose first byte has index `firstIndex`.
+std::uint32_t ChecksumOfRange(const std::uint8_t* data, std::size_t count, std::int64_t firstIndex);
+
+// The plain byte-by-byte form of the sum, kept as the reference for the fast one.
+std::int32_t CalcChecksumReference(std::int32_t first, std::int32_t last, const a_byte& data);
+
+}  // namespace tarvelo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tarvelo {
+
+// An SMD copier image: a 512-byte header and interleaved blocks of 16 KiB.
+namespace smd_layout {
+inline constexpr std::int64_t kHeaderSize = 512;
+inline constexpr std::int64_t kBlockSize = 16384;
+inline constexpr std::int64_t kBlockCountOffset = 0;
+inline constexpr std::int64_t kSplitFlagOffset = 2;
+inline constexpr std::uint8_t kSplitFlagSet = 0xFF;
+}  // namespace smd_layout
+
+struct SmdInfo_ {
+    std::int32_t Blocks = 0;  // 1 to 256
+    bool Split = false;
+    std::int32_t RomSize = 0;   // Blocks * 16384 + 512
+    std::int32_t FileSize = 0;  // the real size of the file
+
+    bool operator==(const SmdInfo_&) const = default;
+};
+
+// The SMD image read last.
+extern SmdInfo_ SmdInfo;
+
+// Fills `record` from the file; on failure throws IoError, keeping what was read before it.
+void ReadSmdHeaderInto(const std::string& path, SmdInfo_& record);
+
+// Fills SmdInfo from the file.
+void ReadSmdHeader(const std::string& path);
+
+}  // namespace tarvelo

@@ -1,0 +1,120 @@
+#pragma once
+
+// Small helpers shared by the test programs: a temporary folder and file fixtures.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace tarvelo::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarvelo-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        // Read-only files and folders must not keep the tree alive.
+        for (auto it = std::filesystem::recursive_directory_iterator(m_path, ec);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            ::chmod(it->path().c_str(), 0755);
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+inline void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+inline void WriteFile(const std::string& path, const std::string& text) {
+    WriteFile(path, Bytes(text.begin(), text.end()));
+}
+
+inline Bytes ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void MakeReadOnly(const std::string& path) { ::chmod(path.c_str(), 0444); }
+
+// Writes `text` into `image` at `offset`, growing nothing: the image must be large enough.
+inline void Put(Bytes& image, std::size_t offset, const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) image.at(offset + i) = static_cast<std::uint8_t>(text[i]);
+}
+
+inline void PutBigEndian16(Bytes& image, std::size_t offset, std::uint16_t value) {
+    image.at(offset) = static_cast<std::uint8_t>(value >> 8);
+    image.at(offset + 1) = static_cast<std::uint8_t>(value & 0xFF);
+}
+
+inline void PutBigEndian32(Bytes& image, std::size_t offset, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) image.at(offset + i) = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+// The checksum as the console computes it: big-endian words from 0x200, mod 65536.
+inline std::uint16_t ExpectedChecksum(const Bytes& image) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0x200; i < image.size(); i += 2)
+        sum += (std::uint32_t{image[i]} << 8) | (i + 1 < image.size() ? image[i + 1] : 0);
+    return static_cast<std::uint16_t>(sum);
+}
+
+// A plain cartridge image of `size` bytes (at least 512) with a typical header, a game body of
+// varying bytes and a stored checksum that is wrong unless `validChecksum`.
+inline Bytes MakeRomImage(std::size_t size = 4096, bool validChecksum = false) {
+    Bytes image(size, 0);
+    for (std::size_t i = 0x200; i < size; ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    Put(image, 0x100, "SEGA MEGA DRIVE ");
+    Put(image, 0x110, "(C)SEGA 1991.APR");
+    Put(image, 0x120, std::string("TEST GAME DOMESTIC") + std::string(30, ' '));
+    Put(image, 0x150, std::string("TEST GAME OVERSEAS") + std::string(30, ' '));
+    Put(image, 0x180, "GM 00001009-00");
+    Put(image, 0x190, "J               ");
+    PutBigEndian32(image, 0x1A0, 0);
+    PutBigEndian32(image, 0x1A4, static_cast<std::uint32_t>(size - 1));
+    Put(image, 0x1BC, std::string(12, ' '));
+    Put(image, 0x1C8, std::string(40, ' '));
+    Put(image, 0x1F0, "JUE             ");
+    std::uint16_t sum = ExpectedChecksum(image);
+    PutBigEndian16(image, 0x18E, validChecksum ? sum : static_cast<std::uint16_t>(sum ^ 0x5A5A));
+    return image;
+}
+
+// An SMD image: 512-byte header (block count byte 0, split flag byte 2) and `blocks` blocks.
+inline Bytes MakeSmdImage(int blocks, std::uint8_t blockByte, std::uint8_t splitFlag = 0) {
+    Bytes image(512 + static_cast<std::size_t>(blocks) * 16384);
+    image[0] = blockByte;
+    image[1] = 3;
+    image[2] = splitFlag;
+    image[8] = 0xAA;
+    image[9] = 0xBB;
+    for (std::size_t i = 512; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>((i * 13) ^ (i >> 9));
+    return image;
+}
+
+}  // namespace tarvelo::test
