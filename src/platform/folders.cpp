@@ -49,7 +49,10 @@ bool IsExistingFile(const std::string& path) {
 
 std::vector<FolderEntry> EnumerateFolder(const std::string& folder, std::uint32_t mask) {
     std::vector<FolderEntry> folders, files;
-    std::unique_ptr<DIR, decltype(&::closedir)> dir(::opendir(folder.c_str()), &::closedir);
+    struct CloseDir {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
+    std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
     if (!dir) return {};
     const std::uint32_t optional = attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kDirectory;
     while (dirent* d = ::readdir(dir.get())) {

@@ -1,0 +1,40 @@
+#include "main/browser_rules.h"
+
+#include <QPainter>
+
+#include "platform/folders.h"
+#include "platform/paths.h"
+
+using tarvelo::ExtensionOf;
+using tarvelo::UpperAscii;
+
+bool PassesFilters(const std::string& name, ListingFilters filters) {
+    const std::string ext = UpperAscii(ExtensionOf(name));
+    if (filters.binAndGen && (ext == ".BIN" || ext == ".GEN")) return true;
+    if (filters.smd && ext == ".SMD") return true;
+    return !filters.binAndGen && !filters.smd;
+}
+
+QColor ItemBackground(int index) { return index % 2 == 0 ? QColor(0, 0, 0) : QColor(4, 4, 4); }
+
+QColor ItemTextColour(const std::string& name, std::uint32_t attributes) {
+    const std::string ext = UpperAscii(ExtensionOf(name));
+    if (ext == ".BIN" || ext == ".GEN") return {0, 128, 255};
+    if (ext == ".SMD") return {255, 0, 0};
+    if (attributes & tarvelo::attr::kDirectory) return {255, 128, 0};
+    return {200, 200, 200};
+}
+
+FileListDelegate::FileListDelegate(Painter painter, QObject* parent)
+    : QStyledItemDelegate(parent), m_painter(std::move(painter)) {}
+
+void FileListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    painter->save();
+    m_painter(painter, index.row(), option.rect, option.state);
+    painter->restore();
+}
+
+QSize FileListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return {option.rect.width(), kListItemHeight};
+}

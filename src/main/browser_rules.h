@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QStyledItemDelegate>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Which files the type filters let through: with both off every file, else those they name.
+struct ListingFilters {
+    bool binAndGen = true;  // CheckBox1
+    bool smd = true;        // CheckBox5
+};
+bool PassesFilters(const std::string& name, ListingFilters filters);
+
+// Items alternate between two near-black backgrounds.
+QColor ItemBackground(int index);
+// The extension decides first, then the folder attribute (a folder named x.bin is drawn as a ROM).
+QColor ItemTextColour(const std::string& name, std::uint32_t attributes);
+
+// Hands the painting of each list item to the form.
+class FileListDelegate final : public QStyledItemDelegate {
+public:
+    using Painter = std::function<void(QPainter*, int, const QRect&, QStyle::State)>;
+    FileListDelegate(Painter painter, QObject* parent);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    Painter m_painter;
+};
+
+// Every item is this many pixels high.
+inline constexpr int kListItemHeight = 16;

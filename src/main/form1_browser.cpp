@@ -1,0 +1,185 @@
+// The folder browser: the listing refresh, the drawing of its items and the moves between folders.
+
+#include <QByteArray>
+#include <QListWidgetItem>
+#include <QPainter>
+
+#include "main/browser_rules.h"
+#include "main/display_text.h"
+#include "main/tform1.h"
+#include "platform/errors.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+
+using namespace tarvelo;
+
+namespace {
+
+constexpr int kNameRole = Qt::UserRole;
+
+}  // namespace
+
+void TForm1::WireBrowser() {
+    ui.ListBox1->setItemDelegate(new FileListDelegate(
+        [this](QPainter* painter, int index, const QRect& rect, QStyle::State state) {
+            ListBox1DrawItem(painter, index, rect, state);
+        },
+        ui.ListBox1));
+    Wire(ui.CheckBox1, &QCheckBox::clicked, &TForm1::CheckBox1Click);
+    Wire(ui.CheckBox5, &QCheckBox::clicked, &TForm1::CheckBox1Click);
+    Wire(ui.ListBox1, &FileListBox::doubleClickedList, &TForm1::ListBox1DblClick);
+    Wire(ui.SpeedButton4, &QToolButton::clicked, &TForm1::SpeedButton4Click);
+    connect(ui.ListBox1, &FileListBox::pressed, this, [this](Qt::MouseButton button) {
+        RunGuarded([this, button] { ListBox1MouseDown(button); });
+    });
+    connect(ui.ListBox1, &FileListBox::keyDown, this,
+            [this](int key) { RunGuarded([this, key] { ListBox1KeyDown(key); }); });
+    connect(ui.ListBox1, &FileListBox::keyUp, this,
+            [this](int key) { RunGuarded([this, key] { ListBox1KeyUp(key); }); });
+}
+
+QString TForm1::DisplayNameOfCurrentFolder() const { return DisplayName(GetCurrentFolder()); }
+
+std::string TForm1::ListItem(int index) const {
+    const QListWidgetItem* item = index >= 0 ? ui.ListBox1->item(index) : nullptr;
+    if (item == nullptr) throw ListIndexError(index);
+    return item->data(kNameRole).toByteArray().toStdString();
+}
+
+int TForm1::SelectedIndex() const { return ui.ListBox1->currentRow(); }
+
+void TForm1::SelectItem(int index) {
+    if (index < 0 || index >= ui.ListBox1->count()) {
+        ui.ListBox1->setCurrentRow(-1);
+        ui.ListBox1->clearSelection();
+        return;
+    }
+    ui.ListBox1->setCurrentRow(index);
+}
+
+std::string TForm1::ItemPath(int index) const { return JoinPath(GetCurrentFolder(), ListItem(index)); }
+
+void TForm1::GiveListFocus() {
+    if (!ui.ListBox1->isEnabled() || ui.ListBox1->isHidden()) throw FocusError();
+    ui.ListBox1->setFocus();
+}
+
+void TForm1::FillListing() {
+    ui.ListBox1->clear();
+    std::string folder;
+    try {
+        folder = GetCurrentFolder();
+    } catch (const IoError&) {
+        return;  // a folder deleted under the browser lists nothing
+    }
+    auto append = [this](const std::string& name) {
+        auto* item = new QListWidgetItem(DisplayName(name));
+        item->setData(kNameRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+        ui.ListBox1->addItem(item);
+    };
+    for (const FolderEntry& entry : EnumerateFolder(folder, attr::kFolderPassMask))
+        if ((entry.attributes & attr::kDirectory) && entry.name != ".") append(entry.name);
+    const ListingFilters filters{ui.CheckBox1->isChecked(), ui.CheckBox5->isChecked()};
+    for (const FolderEntry& entry : EnumerateFolder(folder, attr::kFilePassMask))
+        if (PassesFilters(entry.name, filters)) append(entry.name);
+}
+
+void TForm1::DisableForEmptyListing() {
+    SelectItem(-1);
+    ui.DelButton->setEnabled(false);
+    ui.FixButton->setEnabled(false);
+    ui.SMDBINButton->setEnabled(false);
+    CurrentFile.clear();
+    ui.SpeedButton4->setEnabled(false);
+    ui.SpeedButton8->setEnabled(false);
+}
+
+void TForm1::CheckBox1Click() {
+    FillListing();
+    if (ui.ListBox1->count() == 0) {
+        DisableForEmptyListing();
+        if (!ui.ListBox1->hasFocus()) GiveListFocus();
+        return;
+    }
+    SelectItem(0);
+    const std::string first = ListItem(0);
+    if (first == "..") {
+        ui.DelButton->setEnabled(false);
+        ui.FixButton->setEnabled(false);
+        ui.SMDBINButton->setEnabled(false);
+        CurrentFile.clear();
+    } else {
+        const std::string path = ItemPath(0);
+        if (IsExistingFile(path)) {
+            ui.DelButton->setEnabled(true);
+            if (!CurrentFile.empty()) ui.FixButton->setEnabled(true);
+            // Only an SMD image that the panel has read may be converted.
+            ui.SMDBINButton->setEnabled(UpperAscii(ExtensionOf(path)) == ".SMD" && CurrentFile == path);
+        } else {
+            ui.DelButton->setEnabled(false);
+            ui.SMDBINButton->setEnabled(false);
+        }
+    }
+    if (!ui.ListBox1->hasFocus()) GiveListFocus();
+    const bool hasParent = ListItem(0) == "..";
+    ui.SpeedButton4->setEnabled(hasParent);
+    ui.SpeedButton8->setEnabled(hasParent);
+}
+
+void TForm1::ListBox1DrawItem(QPainter* painter, int index, const QRect& rect, QStyle::State state) {
+    painter->fillRect(rect, ItemBackground(index));
+    const std::string name = ListItem(index);
+    painter->setPen(ItemTextColour(name, GetAttributes(JoinPath(GetCurrentFolder(), name))));
+    painter->setFont(ui.ListBox1->font());
+    const QString text = ui.ListBox1->item(index)->text();
+    painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    if ((state & QStyle::State_HasFocus) && ui.ListBox1->hasFocus()) {
+        QPen dotted(QColor(255, 255, 255), 1, Qt::DotLine);
+        painter->setPen(dotted);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(rect.adjusted(0, 0, -1, -1));
+    }
+}
+
+void TForm1::ListBox1DblClick() {
+    CurrentFile.clear();
+    const int selected = SelectedIndex();
+    if (selected < 0) return;
+    const std::string name = ListItem(selected);
+    std::string folderLeft;
+    if (name == "..") {
+        const std::string previous = GetCurrentFolder();
+        SetCurrentFolder(JoinPath(previous, ".."));
+        folderLeft = LastComponent(previous);
+    } else {
+        const std::string path = ItemPath(selected);
+        if (!(GetAttributes(path) & attr::kDirectory)) return;
+        SetCurrentFolder(path);
+    }
+    SetPathLabel();
+    CheckBox1Click();
+    if (ui.ListBox1->count() == 0) return;
+    if (name == "..") {
+        int found = -1;
+        for (int i = 0; i < ui.ListBox1->count() && found < 0; ++i)
+            if (UpperAscii(ListItem(i)) == UpperAscii(folderLeft)) found = i;
+        // A hidden folder is not listed in its parent: stay on item 0 then.
+        SelectItem(found >= 0 ? found : 0);
+    } else {
+        SelectItem(0);
+    }
+    const int now = SelectedIndex();
+    if (ListItem(now) == "..") {
+        ui.DelButton->setEnabled(false);
+        return;
+    }
+    ui.DelButton->setEnabled(IsExistingFile(ItemPath(now)));
+}
+
+void TForm1::SpeedButton4Click() {
+    if (ui.ListBox1->count() == 0 || ListItem(0) != "..") return;
+    SelectItem(0);
+    ui.Label3->setText(QStringLiteral("Select BIN file."));
+    CurrentFile.clear();
+    ListBox1DblClick();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/volumes.h"
+
+class QWidget;
+
+// What the form asks of the desktop: the error box and the two file dialogs. Tests replace
+// them with scripted stand-ins that record what would have been shown.
+
+// The settings of one of the form's file dialogs; they carry over from one use to the next.
+struct FileDialogSetup {
+    QString filter;       // "description|patterns|description|patterns..."
+    int filterIndex = 1;  // 1-based, as the filter pairs count
+    QString initialDir;   // empty: the current folder
+    QString fileName;
+    QString defaultExt;
+    bool allowMultiple = false;
+    bool save = false;
+};
+
+class ErrorBox {
+public:
+    virtual ~ErrorBox() = default;
+    // Shows the message, already with its final full stop, modally.
+    virtual void Show(const QString& message) = 0;
+};
+
+class FileDialog {
+public:
+    virtual ~FileDialog() = default;
+    // Runs the dialog. On confirmation fills `chosen` with full paths (bytes as the file system
+    // has them), sets setup.filterIndex to the type in use and returns true.
+    virtual bool Execute(FileDialogSetup& setup, std::vector<std::string>& chosen) = 0;
+};
+
+// Everything the form takes from outside when it is created.
+struct FormEnvironment {
+    std::string startFolder;  // empty: the program's own folder
+    std::unique_ptr<ErrorBox> errorBox;
+    std::unique_ptr<FileDialog> openDialog;
+    std::unique_ptr<FileDialog> saveDialog;
+    tarvelo::VolumeSource volumes;  // empty: the mounted volumes of this machine
+};
+
+// The real ones, on QMessageBox and QFileDialog.
+std::unique_ptr<ErrorBox> MakeMessageErrorBox(QWidget* parent);
+std::unique_ptr<FileDialog> MakeQtFileDialog(QWidget* parent);
+
+// The error box's text: a full stop is appended when the last character sorts above ".".
+QString WithFinalFullStop(const QString& message);
+
+// The Qt name filters for a "description|patterns|..." filter text.
+QStringList QtNameFilters(const QString& filter);

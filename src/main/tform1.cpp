@@ -1,0 +1,318 @@
+#include "main/tform1.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <exception>
+
+#include "main/fit_path_to_width.h"
+#include "main/snap_to_work_area.h"
+#include "platform/errors.h"
+#include "platform/folders.h"
+
+namespace {
+
+// The frameless window keeps a border of its own from which it is resized.
+constexpr int kSizingBorder = 4;
+
+// The title strip, tool bar, status bar and information panel, as the regions stack up.
+constexpr int kTitleHeight = 20;
+constexpr int kToolBarHeight = 25;
+constexpr int kStatusBarHeight = 23;
+constexpr int kInfoPanelWidth = 167;
+
+
+QString StyleSheet() {
+    QFile file(QStringLiteral(":/tform1.qss"));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace
+
+// Resources of a static library must be registered by hand.
+static void LoadBundledResources() {
+    static const bool loaded = [] {
+        Q_INIT_RESOURCE(main);
+        return QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/small-bold.ttf")) >= 0;
+    }();
+    (void)loaded;
+}
+
+TForm1::TForm1(FormEnvironment environment, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_environment(std::move(environment)) {
+    LoadBundledResources();
+    ui.setupUi(this);
+    setStyleSheet(StyleSheet());
+    setWindowOpacity(235.0 / 255.0);
+    setMouseTracking(true);
+    m_errorBox = m_environment.errorBox ? std::move(m_environment.errorBox) : MakeMessageErrorBox(this);
+    m_openDialog =
+        m_environment.openDialog ? std::move(m_environment.openDialog) : MakeQtFileDialog(this);
+    m_saveDialog =
+        m_environment.saveDialog ? std::move(m_environment.saveDialog) : MakeQtFileDialog(this);
+
+    OpenDialog1.filter = QStringLiteral(
+        "Super Magic Drive Binary (*.bin;*.gen)|*.bin;*.gen|Super Magic Drive Interleaved "
+        "(*.smd)|*.smd|All files|*.*");
+    SaveDialog1.filter = QStringLiteral(
+        "Super Magic Drive Binary(*.bin)|*.bin|Super Magic Drive Interleaved (*.smd)|*.smd|All "
+        "files|*.*");
+    SaveDialog1.defaultExt = QStringLiteral("bin");
+    SaveDialog1.save = true;
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(100);
+
+    // A panel later in the overlay table lies above the ones before it.
+    for (const OverlayRule& rule : OverlayRules()) OverlayBox(rule.panel)->raise();
+
+    WireFrame();
+    WireBrowser();
+    WireInformationPanel();
+    WireDrives();
+    WireAboutAndSoundEngines();
+    WireFixBox();
+    WireMultiBox();
+
+    RunGuarded([this] { FormCreate(); });
+    m_timer1->start();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::RunGuarded(const std::function<void()>& handler) {
+    QString message;
+    try {
+        handler();
+        return;
+    } catch (const std::exception& error) {
+        message = QString::fromUtf8(error.what());
+    } catch (...) {
+        message = QStringLiteral("Unknown error");
+    }
+    m_errorBox->Show(WithFinalFullStop(message));
+}
+
+void TForm1::WireFrame() {
+    ui.Label1->installEventFilter(this);
+    Wire(ui.SpeedButton1, &QToolButton::clicked, &TForm1::SpeedButton1Click);
+    Wire(ui.SpeedButton3, &QToolButton::clicked, &TForm1::SpeedButton3Click);
+}
+
+void TForm1::FormCreate() {
+    const std::string start = m_environment.startFolder.empty()
+                                  ? QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()
+                                  : m_environment.startFolder;
+    try {
+        tarvelo::SetCurrentFolder(start);
+    } catch (const tarvelo::IoError&) {
+        // The process's start folder is listed instead.
+    }
+    SetPathLabel();
+    FillListing();
+    if (ui.ListBox1->count() == 0) {
+        DisableForEmptyListing();
+    } else {
+        SelectItem(0);
+        ui.DelButton->setEnabled(ListItem(0) != "..");
+    }
+    MakeOverlayCaptionLabels();
+    SetAboutText();
+    FillDiskBox();
+    FillPresetBox();
+    FormResize();
+}
+
+void TForm1::FormShow() { ui.ListBox1->setFocus(); }
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        if (QScreen* desktop = screen()) {
+            QRect area = desktop->geometry();
+            move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+        }
+    }
+    RunGuarded([this] { FormShow(); });
+}
+
+void TForm1::MakeOverlayCaptionLabels() {
+    static const char* const kCaptionColours[] = {"rgb(255,0,0)", "rgb(0,255,0)", "rgb(255,255,0)",
+                                                  "rgb(128,128,255)"};
+    const Overlay order[] = {Overlay::About, Overlay::Fix, Overlay::SEList, Overlay::Multi};
+    for (int i = 0; i < 4; ++i) {
+        auto* box = static_cast<QGroupBox*>(OverlayBox(order[i]));
+        auto* caption = new QLabel(box->title(), box);
+        caption->setObjectName(box->objectName() + QStringLiteral("Caption"));
+        caption->setFont(box->font());
+        caption->setStyleSheet(QStringLiteral("background: black; color: %1;").arg(kCaptionColours[i]));
+        caption->setAutoFillBackground(true);
+        caption->adjustSize();
+        caption->move(8, 0);
+        caption->show();
+    }
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    RunGuarded([this] { LayOutRegions(); });
+}
+
+void TForm1::LayOutRegions() {
+    const QRect client = rect().adjusted(kSizingBorder, kSizingBorder, -kSizingBorder, -kSizingBorder);
+    ui.ClientArea->setGeometry(client);
+    const int w = client.width();
+    const int h = client.height();
+    const int middleTop = kTitleHeight + kToolBarHeight;
+    const int middleHeight = std::max(0, h - middleTop - kStatusBarHeight);
+    ui.Label1->setGeometry(0, 0, w, kTitleHeight);
+    ui.Panel3->setGeometry(0, kTitleHeight, w, kToolBarHeight);
+    ui.Panel2->setGeometry(0, h - kStatusBarHeight, w, kStatusBarHeight);
+    ui.Label4->setGeometry(0, 0, w, kStatusBarHeight);
+    ui.Panel1->setGeometry(w - kInfoPanelWidth, middleTop, kInfoPanelWidth, middleHeight);
+    ui.ListBox1->setGeometry(0, middleTop, std::max(0, w - kInfoPanelWidth), middleHeight);
+    FormResize();
+}
+
+void TForm1::FormResize() {
+    const int toolBarWidth = ui.Panel3->width();
+    ui.SpeedButton1->move(toolBarWidth - 25, ui.SpeedButton1->y());
+    ui.SpeedButton3->move(toolBarWidth - 51, ui.SpeedButton3->y());
+    ui.SpeedButton13->move(toolBarWidth - 75, ui.SpeedButton13->y());
+    const int panelHeight = ui.Panel1->height();
+    ui.CheckBox1->move(ui.CheckBox1->x(), panelHeight - 19);
+    ui.CheckBox5->move(ui.CheckBox5->x(), panelHeight - 19);
+    ui.Label3->resize(ui.Label3->width(), panelHeight - 54);
+    SetPathLabel();
+    for (Overlay panel : {Overlay::About, Overlay::Multi, Overlay::Fix, Overlay::SEList}) {
+        QWidget* box = OverlayBox(panel);
+        const int top = ui.ListBox1->y() + (ui.ListBox1->height() - box->height()) / 2;
+        const int left = (ui.ListBox1->width() - box->width()) / 2;
+        box->move(left, top);
+    }
+    ui.DiskBox->move(width() - 156, ui.DiskBox->y());
+}
+
+void TForm1::SetPathLabel() {
+    const QFontMetrics metrics(ui.Label4->font());
+    const QString folder = DisplayNameOfCurrentFolder();
+    ui.Label4->setText(FitPathToWidth(
+        folder, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
+        ui.Label4->width() - 145));
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui.Label1) {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress: {
+                const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+                RunGuarded([this, at] { Label1MouseDown(at); });
+                return true;
+            }
+            case QEvent::MouseMove: {
+                const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+                RunGuarded([this, at] { Label1MouseMove(at); });
+                return true;
+            }
+            case QEvent::MouseButtonRelease:
+                RunGuarded([this] { Label1MouseUp(); });
+                return true;
+            default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::Label1MouseDown(QPoint position) {
+    DragActive = true;
+    DragX = position.x();
+    DragY = position.y();
+}
+
+void TForm1::Label1MouseMove(QPoint position) {
+    if (!DragActive) return;
+    MoveWindowTo(QPoint(x() + position.x() - DragX, y()));
+    MoveWindowTo(QPoint(x(), y() + position.y() - DragY));
+}
+
+void TForm1::Label1MouseUp() { DragActive = false; }
+
+void TForm1::MoveWindowTo(QPoint proposed) {
+    QScreen* desktop = screen();
+    const QRect workArea = desktop ? desktop->availableGeometry() : QRect();
+    if (workArea.isNull()) {
+        move(proposed);
+        return;
+    }
+    move(SnapToWorkArea(proposed, frameGeometry().size(), workArea, isMaximized()));
+}
+
+void TForm1::SpeedButton1Click() { close(); }
+
+void TForm1::SpeedButton3Click() { showMinimized(); }
+
+// Presses on the border resize the frameless window, as a frame would.
+void TForm1::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    Qt::Edges edges;
+    if (at.x() < kSizingBorder) edges |= Qt::LeftEdge;
+    if (at.x() >= width() - kSizingBorder) edges |= Qt::RightEdge;
+    if (at.y() < kSizingBorder) edges |= Qt::TopEdge;
+    if (at.y() >= height() - kSizingBorder) edges |= Qt::BottomEdge;
+    if (edges && windowHandle() && windowHandle()->startSystemResize(edges)) return;
+    QWidget::mousePressEvent(event);
+}
+
+void TForm1::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const bool horizontal = at.x() < kSizingBorder || at.x() >= width() - kSizingBorder;
+    const bool vertical = at.y() < kSizingBorder || at.y() >= height() - kSizingBorder;
+    const bool leftTopOrRightBottom = (at.x() < kSizingBorder) == (at.y() < kSizingBorder);
+    if (horizontal && vertical)
+        setCursor(leftTopOrRightBottom ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+    else if (horizontal)
+        setCursor(Qt::SizeHorCursor);
+    else if (vertical)
+        setCursor(Qt::SizeVerCursor);
+    else
+        unsetCursor();
+    QWidget::mouseMoveEvent(event);
+}
+
+QWidget* TForm1::OverlayBox(Overlay panel) const {
+    switch (panel) {
+        case Overlay::About: return ui.AboutBox;
+        case Overlay::Fix: return ui.FixBox;
+        case Overlay::SEList: return ui.SEListBox;
+        case Overlay::Multi: return ui.MultiBox;
+    }
+    return ui.AboutBox;
+}
+
+void TForm1::SetControlsEnabled(const std::vector<const char*>& names, bool enabled) {
+    for (const char* name : names)
+        if (QWidget* control = findChild<QWidget*>(QString::fromLatin1(name))) control->setEnabled(enabled);
+}
+
+void TForm1::OpenOverlay(Overlay panel) {
+    const OverlayRule& rule = OverlayRuleFor(panel);
+    SetControlsEnabled(rule.disabledOnOpen, false);
+    OverlayBox(panel)->show();
+}
+
+void TForm1::CloseOverlay(Overlay panel) {
+    const OverlayRule& rule = OverlayRuleFor(panel);
+    OverlayBox(panel)->hide();
+    SetControlsEnabled(rule.enabledOnClose, true);
+    GiveListFocus();
+    CheckBox1Click();
+}

@@ -1,0 +1,184 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QImage>
+
+#include "form_fixture.h"
+#include "main/browser_rules.h"
+
+namespace tarvelo::test {
+namespace {
+
+class BrowserTest : public FormTest {
+protected:
+    // A folder with subfolders, a hidden folder, ROMs in mixed case, a text file and a hidden file.
+    void BuildTree() {
+        ::mkdir((dir / "Sega").c_str(), 0755);
+        ::mkdir((dir / "alpha").c_str(), 0755);
+        ::mkdir((dir / ".hidden").c_str(), 0755);
+        ::mkdir((dir / "x.bin").c_str(), 0755);
+        WriteFile(dir / "GAME.Bin", MakeRomImage(1024));
+        WriteFile(dir / "b.gen", MakeRomImage(1024));
+        WriteFile(dir / "c.smd", MakeSmdImage(1, 1));
+        WriteFile(dir / "notes.txt", std::string("x"));
+        WriteFile(dir / ".secret.bin", MakeRomImage(1024));
+        WriteFile(dir / "README", std::string("x"));
+    }
+};
+
+TEST_F(BrowserTest, ListsFoldersThenFilteredFilesWithParentFirst) {
+    BuildTree();
+    StartForm();
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "alpha", "Sega", "x.bin", ".secret.bin",
+                                                       "b.gen", "c.smd", "GAME.Bin"}));
+    EXPECT_EQ(form->SelectedIndex(), 0);
+    EXPECT_FALSE(Enabled("DelButton"));
+    EXPECT_TRUE(Enabled("SpeedButton4"));
+    EXPECT_TRUE(Enabled("SpeedButton8"));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(BrowserTest, FiltersChooseTheListedFiles) {
+    BuildTree();
+    StartForm();
+    struct Case {
+        bool bin, smd;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {true, false, {".secret.bin", "b.gen", "GAME.Bin"}},
+        {false, true, {"c.smd"}},
+        {false, false, {".secret.bin", "b.gen", "c.smd", "GAME.Bin", "notes.txt", "README"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bin << c.smd);
+        form->ui.CheckBox1->setChecked(c.bin);
+        form->ui.CheckBox5->setChecked(c.smd);
+        form->CheckBox1Click();
+        std::vector<std::string> expected{"..", "alpha", "Sega", "x.bin"};
+        expected.insert(expected.end(), c.files.begin(), c.files.end());
+        EXPECT_EQ(ListedNames(), expected);
+    }
+}
+
+TEST_F(BrowserTest, DoubleClickEntersAndParentButtonSelectsTheFolderLeft) {
+    BuildTree();
+    WriteFile(dir / "Sega/inner.bin", MakeRomImage(1024));
+    StartForm();
+    PressItemNamed("Sega");
+    DoubleClickItem(2);
+    EXPECT_EQ(GetCurrentFolder(), dir / "Sega");
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "inner.bin"}));
+    EXPECT_EQ(form->SelectedIndex(), 0);
+    EXPECT_FALSE(Enabled("DelButton"));
+    EXPECT_TRUE(form->CurrentFile.empty());
+
+    Click("SpeedButton4");
+    EXPECT_EQ(GetCurrentFolder(), dir.path());
+    ASSERT_GE(form->SelectedIndex(), 0);
+    EXPECT_EQ(form->ListItem(form->SelectedIndex()), "Sega");
+    EXPECT_FALSE(Enabled("DelButton"));
+    EXPECT_EQ(LabelText("Label3"), "Select BIN file.");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(BrowserTest, EnterOnAFolderOpensItAndBackspaceGoesUp) {
+    BuildTree();
+    StartForm();
+    PressItemNamed("alpha");
+    TypeKey(Qt::Key_Return);
+    EXPECT_EQ(GetCurrentFolder(), dir / "alpha");
+    TypeKey(Qt::Key_Backspace);
+    EXPECT_EQ(GetCurrentFolder(), dir.path());
+    EXPECT_EQ(form->ListItem(form->SelectedIndex()), "alpha");
+}
+
+TEST_F(BrowserTest, GoingUpFromAHiddenFolderSelectsItemZero) {
+    BuildTree();
+    StartForm(dir / ".hidden");
+    Click("SpeedButton4");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(form->SelectedIndex(), 0);
+    EXPECT_FALSE(Enabled("DelButton"));
+}
+
+TEST_F(BrowserTest, DoubleClickOnAFileChangesNoFolder) {
+    BuildTree();
+    StartForm();
+    form->CurrentFile = "something";
+    PressItemNamed("b.gen");
+    Run(&TForm1::ListBox1DblClick);
+    EXPECT_EQ(GetCurrentFolder(), dir.path());
+    EXPECT_TRUE(form->CurrentFile.empty());
+}
+
+TEST_F(BrowserTest, AFolderThatCannotBeEnteredReportsAndStays) {
+    BuildTree();
+    StartForm();
+    PressItemNamed("alpha");
+    ::rmdir((dir / "alpha").c_str());
+    Run(&TForm1::ListBox1DblClick);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "File not found.");
+    EXPECT_EQ(GetCurrentFolder(), dir.path());
+    EXPECT_EQ(ListedNames()[1], "alpha");
+}
+
+TEST_F(BrowserTest, EmptyListingRaisesNothingAndDisablesTheItemButtons) {
+    // Only "/" lists no ".."; a folder removed under the browser lists nothing at all.
+    ::mkdir((dir / "gone").c_str(), 0755);
+    StartForm(dir / "gone");
+    form->CurrentFile = "x";
+    ::rmdir((dir / "gone").c_str());
+    Run(&TForm1::CheckBox1Click);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(form->ui.ListBox1->count(), 0);
+    EXPECT_EQ(form->SelectedIndex(), -1);
+    for (const char* name : {"DelButton", "FixButton", "SMDBINButton", "SpeedButton4", "SpeedButton8"})
+        EXPECT_FALSE(Enabled(name)) << name;
+    EXPECT_TRUE(form->CurrentFile.empty());
+}
+
+TEST_F(BrowserTest, ItemsAreDrawnByExtensionThenFolderOnAlternatingBackgrounds) {
+    BuildTree();
+    StartForm();
+    form->ui.ListBox1->clearFocus();
+    QImage shot = form->ui.ListBox1->viewport()->grab().toImage();
+    const std::vector<std::string> names = ListedNames();
+    // Antialiasing blends the glyphs' edges; their cores have the text colour itself.
+    auto rowHasColour = [&](int row, QColor colour) {
+        for (int y = row * kListItemHeight; y < (row + 1) * kListItemHeight; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (QColor(shot.pixel(x, y)) == colour) return true;
+        return false;
+    };
+    const std::map<std::string, QColor> expected = {
+        {"..", QColor(255, 128, 0)},   {"alpha", QColor(255, 128, 0)},
+        {"x.bin", QColor(0, 128, 255)}, {"c.smd", QColor(255, 0, 0)},
+        {"GAME.Bin", QColor(0, 128, 255)}};
+    for (std::size_t row = 0; row < names.size(); ++row) {
+        SCOPED_TRACE(names[row]);
+        EXPECT_EQ(QColor(shot.pixel(150, int(row) * kListItemHeight + 1)),
+                  row % 2 == 0 ? QColor(0, 0, 0) : QColor(4, 4, 4));
+        if (expected.count(names[row])) {
+            EXPECT_TRUE(rowHasColour(int(row), expected.at(names[row])));
+        }
+    }
+    EXPECT_EQ(ItemTextColour("README", attr::kArchive), QColor(200, 200, 200));
+    EXPECT_EQ(ItemTextColour("gone", attr::kFailure), QColor(255, 128, 0));
+}
+
+TEST_F(BrowserTest, NamesThatAreNotUtf8KeepTheirBytes) {
+    const std::string latin1 = "\xE9t\xE9";
+    ::mkdir((dir / latin1).c_str(), 0755);
+    WriteFile(dir / (latin1 + "/r\xF6m.bin"), MakeRomImage(1024));
+    StartForm();
+    PressItemNamed(latin1);
+    EXPECT_EQ(form->ui.ListBox1->item(1)->text(), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
+    form->ListBox1DblClick();
+    EXPECT_EQ(GetCurrentFolder(), dir / latin1);
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "r\xF6m.bin"}));
+}
+
+}  // namespace
+}  // namespace tarvelo::test

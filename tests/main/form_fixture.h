@@ -1,0 +1,139 @@
+#pragma once
+
+// A form started in a temporary folder with scripted dialogs and a recording error box.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QTest>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "main/tform1.h"
+#include "platform/folders.h"
+#include "test_support.h"
+
+namespace tarvelo::test {
+
+// Records the messages the error box would have shown.
+class RecordingErrorBox final : public ErrorBox {
+public:
+    explicit RecordingErrorBox(std::vector<QString>* shown) : m_shown(shown) {}
+    void Show(const QString& message) override { m_shown->push_back(message); }
+
+private:
+    std::vector<QString>* m_shown;
+};
+
+// One scripted answer of a file dialog: confirm with these paths (and filter index), or cancel.
+struct DialogAnswer {
+    bool confirm = false;
+    std::vector<std::string> files;
+    int filterIndex = 0;  // 0: leave the index as the dialog was shown with
+};
+
+// Answers from a queue and records the setup of every showing.
+class ScriptedFileDialog final : public FileDialog {
+public:
+    ScriptedFileDialog(std::deque<DialogAnswer>* answers, std::vector<FileDialogSetup>* shown)
+        : m_answers(answers), m_shown(shown) {}
+    bool Execute(FileDialogSetup& setup, std::vector<std::string>& chosen) override {
+        m_shown->push_back(setup);
+        if (m_answers->empty()) return false;
+        DialogAnswer answer = m_answers->front();
+        m_answers->pop_front();
+        if (!answer.confirm) return false;
+        chosen = answer.files;
+        if (answer.filterIndex > 0) setup.filterIndex = answer.filterIndex;
+        return true;
+    }
+
+private:
+    std::deque<DialogAnswer>* m_answers;
+    std::vector<FileDialogSetup>* m_shown;
+};
+
+// Each test gets a temporary folder, a form started in it, and restores the process's folder.
+class FormTest : public ::testing::Test {
+protected:
+    FormTest() : m_startFolder(GetCurrentFolder()) {}
+    ~FormTest() override {
+        form.reset();
+        SetCurrentFolder(m_startFolder);
+    }
+
+    // Starts the form in `folder` (default: the temporary folder) and shows it.
+    void StartForm(const std::string& folder = {}) {
+        FormEnvironment environment;
+        environment.startFolder = folder.empty() ? dir.path() : folder;
+        environment.errorBox = std::make_unique<RecordingErrorBox>(&errors);
+        environment.openDialog = std::make_unique<ScriptedFileDialog>(&openAnswers, &openShown);
+        environment.saveDialog = std::make_unique<ScriptedFileDialog>(&saveAnswers, &saveShown);
+        if (volumes) environment.volumes = volumes;
+        form = std::make_unique<TForm1>(std::move(environment));
+        form->show();
+        QApplication::processEvents();
+    }
+
+    template <typename T = QWidget>
+    T* Control(const char* name) const {
+        T* control = form->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(control, nullptr) << "no control " << name;
+        return control;
+    }
+
+    // Runs a handler as the form's controls do: through the error guard.
+    void Run(void (TForm1::*handler)()) {
+        form->RunGuarded([this, handler] { (form.get()->*handler)(); });
+    }
+
+    bool Enabled(const char* name) const { return Control(name)->isEnabled(); }
+    QString LabelText(const char* name) const { return Control<QLabel>(name)->text(); }
+    void Click(const char* name) { QTest::mouseClick(Control(name), Qt::LeftButton); }
+
+    // The names the browser lists, as shown.
+    std::vector<std::string> ListedNames() const {
+        std::vector<std::string> names;
+        for (int i = 0; i < form->ui.ListBox1->count(); ++i) names.push_back(form->ListItem(i));
+        return names;
+    }
+
+    // Presses a mouse button on item `index` of the browser, as a user does.
+    void PressItem(int index, Qt::MouseButton button = Qt::LeftButton) {
+        QListWidget* list = form->ui.ListBox1;
+        QRect r = list->visualItemRect(list->item(index));
+        QTest::mouseClick(list->viewport(), button, Qt::NoModifier, r.center());
+    }
+    void DoubleClickItem(int index) {
+        QListWidget* list = form->ui.ListBox1;
+        QRect r = list->visualItemRect(list->item(index));
+        QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+    }
+    // Selects the item named `name` by a click on it.
+    void PressItemNamed(const std::string& name) {
+        std::vector<std::string> names = ListedNames();
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return PressItem(static_cast<int>(i));
+        ADD_FAILURE() << "not listed: " << name;
+    }
+    void TypeKey(Qt::Key key) { QTest::keyClick(form->ui.ListBox1, key); }
+
+    TempDir dir;
+    std::unique_ptr<TForm1> form;
+    std::vector<QString> errors;
+    std::deque<DialogAnswer> openAnswers, saveAnswers;
+    std::vector<FileDialogSetup> openShown, saveShown;
+    VolumeSource volumes;
+
+private:
+    std::string m_startFolder;
+};
+
+}  // namespace tarvelo::test
