@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvelo {
+
+// A multi-game image: the games' files in list order, each followed by 0xFF up to the slot
+// size (the largest game's size as the list measured it). A game that has grown since is
+// copied whole without filler and the slots after it begin that much later.
+
+// The image must stay below this many bytes.
+inline constexpr std::int64_t kMultiImageLimit = std::int64_t{1} << 31;
+
+inline constexpr char kMultiImageTooLargeText[] = "The multi-game image would be 2 GiB or larger";
+inline constexpr char kMultiOutputIsGameText[] = "The output file is one of the games of the list";
+
+struct MultiBuildOptions {
+    // Write each game's computed checksum into its own file before copying it; .smd files,
+    // whose header bytes are game data, are left alone.
+    bool fixCrc = false;
+    // Exchange the bytes of every complete 16-bit pair of the whole image, counted from its
+    // start; an odd last byte stays as it is.
+    bool swapBytes = false;
+};
+
+// The file name offered for an image of `gameCount` games: "3in1".
+std::string MultiImageDefaultName(std::size_t gameCount);
+
+// Builds the image at `outputPath` and returns its length in bytes.
+// Refused with OperationError before anything is created or repaired: an image of
+// kMultiImageLimit bytes or more (counting a game that cannot be measured as one slot), and an
+// output path that is one of the games (also through another path, a symlink or a hard link).
+// A failure reading or repairing a game stops the build there: the slots of the games before
+// it are put in place at `outputPath` as a partial, unswapped image and the game's error is
+// rethrown. A failure writing the image leaves an existing file at `outputPath` unchanged.
+// Games repaired before a failure stay repaired. Errors are IoError or OperationError.
+std::int64_t WriteMultiImage(const std::vector<std::string>& gamePaths, std::int64_t maxGameSize,
+                             const MultiBuildOptions& options, const std::string& outputPath);
+
+// Both paths name the same existing file (same device and inode, so symlinks and hard links
+// count); false when either cannot be looked at.
+bool IsSameFile(const std::string& a, const std::string& b);
+
+}  // namespace tarvelo

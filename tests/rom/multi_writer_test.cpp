@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/byte_file.h"
+#include "platform/errors.h"
+#include "rom/multi_writer.h"
+#include "test_support.h"
+
+using namespace tarvelo;
+using namespace tarvelo::test;
+
+namespace {
+
+constexpr std::size_t kKiB = 1024;
+constexpr std::size_t kMiB = 1024 * kKiB;
+
+// A plain image whose body depends on `seed`, so that slots of different games differ.
+Bytes MakeGame(std::size_t size, std::uint8_t seed, bool validChecksum = false) {
+    Bytes image = MakeRomImage(size, true);
+    for (std::size_t i = 0x200; i < size; ++i) image[i] ^= seed;
+    std::uint16_t sum = ExpectedChecksum(image);
+    PutBigEndian16(image, 0x18E, validChecksum ? sum : static_cast<std::uint16_t>(sum ^ 0x5A5A));
+    return image;
+}
+
+Bytes WithChecksum(Bytes image) {
+    PutBigEndian16(image, 0x18E, ExpectedChecksum(image));
+    return image;
+}
+
+// The image as the writer should lay it out: each game, then 0xFF up to the slot size.
+Bytes ExpectedImage(const std::vector<Bytes>& games, std::size_t slotSize) {
+    Bytes image;
+    for (const Bytes& game : games) {
+        image.insert(image.end(), game.begin(), game.end());
+        if (game.size() < slotSize) image.insert(image.end(), slotSize - game.size(), 0xFF);
+    }
+    return image;
+}
+
+Bytes SwapPairs(Bytes image) {
+    for (std::size_t i = 0; i + 1 < image.size(); i += 2) std::swap(image[i], image[i + 1]);
+    return image;
+}
+
+std::size_t CountDifferences(const Bytes& a, const Bytes& b) {
+    std::size_t count = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) count += a[i] != b[i];
+    return count;
+}
+
+struct DiskFullReset {
+    ~DiskFullReset() { InjectDiskFullAfter(-1); }
+};
+
+// The error of the expected type that `action` throws; an empty optional fails the test.
+template <typename Error>
+std::optional<Error> CatchError(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Error& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no error of the expected type";
+    return std::nullopt;
+}
+
+class MultiWriterTest : public testing::Test {
+  protected:
+    std::string Put(const std::string& name, const Bytes& bytes) {
+        std::string path = m_dir / name;
+        WriteFile(path, bytes);
+        return path;
+    }
+
+    std::set<std::string> Entries() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    std::string Out() const { return m_dir / "out.bin"; }
+
+    TempDir m_dir;
+};
+
+}  // namespace
+
+TEST(MultiWriterName, OffersCountIn1) {
+    EXPECT_EQ(MultiImageDefaultName(1), "1in1");
+    EXPECT_EQ(MultiImageDefaultName(3), "3in1");
+    EXPECT_EQ(MultiImageDefaultName(12), "12in1");
+}
+
+// Also replaces a larger old file completely, and copies a write-protected game.
+TEST_F(MultiWriterTest, TwoGamesArePaddedToTheSlotSize) {
+    Bytes a = MakeGame(kMiB, 0x11);
+    Bytes b = MakeGame(512 * kKiB, 0x22);
+    std::vector<std::string> games{Put("a.bin", a), Put("b.gen", b)};
+    MakeReadOnly(games[1]);
+    Put("out.bin", Bytes(3 * kMiB, 0x5A));
+
+    EXPECT_EQ(WriteMultiImage(games, kMiB, {}, Out()), 2 * std::int64_t{kMiB});
+
+    Bytes image = ReadFile(Out());
+    ASSERT_EQ(image.size(), 2 * kMiB);
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), image.begin()));
+    EXPECT_TRUE(std::equal(b.begin(), b.end(), image.begin() + kMiB));
+    EXPECT_TRUE(std::all_of(image.begin() + kMiB + b.size(), image.end(),
+                            [](std::uint8_t v) { return v == 0xFF; }));
+    EXPECT_EQ(ReadFile(games[0]), a);
+    EXPECT_EQ(ReadFile(games[1]), b);
+    EXPECT_EQ(Entries(), (std::set<std::string>{"a.bin", "b.gen", "out.bin"}));
+}
+
+TEST_F(MultiWriterTest, SwapExchangesEveryPairAndKeepsTheFiller) {
+    Bytes a = MakeGame(kMiB, 0x11);
+    Bytes b = MakeGame(512 * kKiB, 0x22);
+    std::vector<std::string> games{Put("a.bin", a), Put("b.bin", b)};
+
+    WriteMultiImage(games, kMiB, {.fixCrc = false, .swapBytes = true}, Out());
+
+    Bytes image = ReadFile(Out());
+    EXPECT_EQ(image, SwapPairs(ExpectedImage({a, b}, kMiB)));
+    EXPECT_EQ(image[0], a[1]);
+    EXPECT_EQ(image[1], a[0]);
+    EXPECT_TRUE(std::all_of(image.begin() + kMiB + b.size(), image.end(),
+                            [](std::uint8_t v) { return v == 0xFF; }));
+}
+
+// With an odd slot size the pairs straddle slot boundaries; the unpaired last byte stays.
+TEST_F(MultiWriterTest, SwapCountsPairsFromTheImageStart) {
+    Bytes a = MakeGame(4097, 0x11);
+    Bytes b = MakeGame(3001, 0x22);
+    Bytes c = MakeGame(4097, 0x33);
+    std::vector<std::string> games{Put("a.bin", a), Put("b.bin", b), Put("c.bin", c)};
+
+    EXPECT_EQ(WriteMultiImage(games, 4097, {.fixCrc = false, .swapBytes = true}, Out()), 12291);
+
+    Bytes plain = ExpectedImage({a, b, c}, 4097);
+    Bytes image = ReadFile(Out());
+    ASSERT_EQ(image.size(), 12291u);
+    EXPECT_EQ(image, SwapPairs(plain));
+    EXPECT_EQ(image[4096], b[0]);
+    EXPECT_EQ(image[4097], a[4096]);
+    EXPECT_EQ(image.back(), c.back());
+}
+
+TEST_F(MultiWriterTest, FixCrcWritesTheComputedChecksumIntoSourceAndSlot) {
+    Bytes wrong = MakeGame(64 * kKiB, 0x11, false);
+    Bytes right = MakeGame(32 * kKiB, 0x22, true);
+    std::vector<std::string> games{Put("wrong.bin", wrong), Put("right.BIN", right)};
+
+    WriteMultiImage(games, 64 * kKiB, {.fixCrc = true, .swapBytes = false}, Out());
+
+    Bytes repaired = ReadFile(games[0]);
+    EXPECT_EQ(repaired, WithChecksum(wrong));
+    EXPECT_EQ(CountDifferences(repaired, wrong), 2u);
+    EXPECT_EQ(ReadFile(games[1]), right);
+    EXPECT_EQ(ReadFile(Out()), ExpectedImage({repaired, right}, 64 * kKiB));
+}
+
+// In an interleaved image the bytes at the checksum offset are game data.
+TEST_F(MultiWriterTest, FixCrcLeavesSmdFilesAlone) {
+    for (const char* name : {"game.smd", "game.SMD", "game.sMd"}) {
+        SCOPED_TRACE(name);
+        Bytes plain = MakeGame(32 * kKiB, 0x11);
+        Bytes smd = MakeSmdImage(2, 2);
+        std::vector<std::string> games{Put("plain.bin", plain), Put(name, smd)};
+
+        WriteMultiImage(games, static_cast<std::int64_t>(smd.size()),
+                        {.fixCrc = true, .swapBytes = false}, Out());
+
+        EXPECT_EQ(ReadFile(games[0]), WithChecksum(plain));
+        EXPECT_EQ(ReadFile(games[1]), smd);
+        EXPECT_EQ(ReadFile(Out()), ExpectedImage({WithChecksum(plain), smd}, smd.size()));
+        std::filesystem::remove(games[1]);
+    }
+}
+
+TEST_F(MultiWriterTest, OneGameGivesACopy) {
+    // An odd size shows that the unpaired last byte survives the swap.
+    Bytes game = MakeGame(4095, 0x44);
+    std::vector<std::string> games{Put("a.bin", game)};
+    for (bool swap : {false, true}) {
+        SCOPED_TRACE(swap);
+        WriteMultiImage(games, 4095, {.fixCrc = false, .swapBytes = swap}, Out());
+        EXPECT_EQ(ReadFile(Out()), swap ? SwapPairs(game) : game);
+    }
+}
+
+TEST_F(MultiWriterTest, GrownGameIsCopiedWholeAndShiftsLaterSlots) {
+    Bytes a = MakeGame(4096, 0x11);
+    Bytes grown = MakeGame(6000, 0x22);
+    Bytes c = MakeGame(2048, 0x33);
+    std::vector<std::string> games{Put("a.bin", a), Put("b.bin", grown), Put("c.bin", c)};
+
+    EXPECT_EQ(WriteMultiImage(games, 4096, {}, Out()), 4096 + 6000 + 4096);
+    EXPECT_EQ(ReadFile(Out()), ExpectedImage({a, grown, c}, 4096));
+}
+
+// A failure on a game keeps the slots before it (unswapped, as written) and the repairs made.
+TEST_F(MultiWriterTest, GameFailureKeepsThePartialImage) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        int code;
+        const char* text;
+    };
+    const Case kCases[] = {
+        {"missing", [](const std::string&) {}, io_code::kFileNotFound, "File not found"},
+        {"too short", [](const std::string& p) { WriteFile(p, Bytes(100, 1)); },
+         io_code::kReadBeyondEnd, "Read beyond end of file"},
+        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); },
+         io_code::kAccessDenied, "File access denied"},
+        {"read-only, so no repair",
+         [](const std::string& p) {
+             WriteFile(p, MakeGame(4096, 0x55));
+             MakeReadOnly(p);
+         },
+         io_code::kAccessDenied, "File access denied"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        Bytes first = MakeGame(8192, 0x11);
+        Bytes last = MakeGame(8192, 0x33);
+        std::vector<std::string> games{dir / "a.bin", dir / "b.bin", dir / "c.bin"};
+        WriteFile(games[0], first);
+        c.make(games[1]);
+        WriteFile(games[2], last);
+        std::string out = dir / "out.bin";
+
+        auto error = CatchError<IoError>(
+            [&] { WriteMultiImage(games, 8192, {.fixCrc = true, .swapBytes = true}, out); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), c.code);
+        EXPECT_STREQ(error->what(), c.text);
+
+        EXPECT_EQ(ReadFile(games[0]), WithChecksum(first));
+        EXPECT_EQ(ReadFile(games[2]), last);
+        EXPECT_EQ(ReadFile(out), WithChecksum(first));
+        std::size_t entries = std::distance(std::filesystem::directory_iterator(dir.path()),
+                                            std::filesystem::directory_iterator());
+        EXPECT_EQ(entries, std::filesystem::exists(games[1]) ? 4u : 3u) << "temporary file left";
+    }
+}
+
+// Replacing a game with the image would destroy it before it is read.
+TEST_F(MultiWriterTest, OutputThatIsOneOfTheGamesIsRefused) {
+    Bytes a = MakeGame(8192, 0x11);
+    Bytes b = MakeGame(8192, 0x22);
+    std::vector<std::string> games{Put("a.bin", a), Put("b.bin", b)};
+    ASSERT_EQ(::symlink("b.bin", (m_dir / "link.bin").c_str()), 0);
+    std::filesystem::create_hard_link(games[1], m_dir / "hard.bin");
+    const std::set<std::string> before = Entries();
+
+    for (const std::string& out :
+         {games[1], m_dir / "./a.bin", m_dir / "link.bin", m_dir / "hard.bin"}) {
+        SCOPED_TRACE(out);
+        auto error = CatchError<OperationError>(
+            [&] { WriteMultiImage(games, 8192, {.fixCrc = true, .swapBytes = true}, out); });
+        ASSERT_TRUE(error);
+        EXPECT_STREQ(error->what(), "The output file is one of the games of the list");
+        EXPECT_EQ(ReadFile(games[0]), a);
+        EXPECT_EQ(ReadFile(games[1]), b);
+        EXPECT_EQ(Entries(), before);
+    }
+}
+
+TEST_F(MultiWriterTest, DiskFullLeavesAnExistingTargetIntact) {
+    Bytes a = MakeGame(kMiB, 0x11);
+    Bytes b = MakeGame(512 * kKiB, 0x22);
+    std::vector<std::string> games{Put("a.bin", a), Put("b.bin", b)};
+    const Bytes old(1000, 0x5A);
+    Put("out.bin", old);
+    const std::set<std::string> before = Entries();
+
+    // In the first slot, in the second, and in the rewrite after the swap.
+    for (std::int64_t budget :
+         {std::int64_t{0}, std::int64_t{kMiB + 100}, std::int64_t{2 * kMiB + 10}}) {
+        SCOPED_TRACE(budget);
+        DiskFullReset reset;
+        InjectDiskFullAfter(budget);
+        auto error = CatchError<IoError>(
+            [&] { WriteMultiImage(games, kMiB, {.fixCrc = false, .swapBytes = true}, Out()); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), io_code::kDiskFull);
+        EXPECT_STREQ(error->what(), "Disk full");
+        EXPECT_EQ(ReadFile(Out()), old);
+        EXPECT_EQ(Entries(), before);
+    }
+}
+
+// Sizes are 32-bit in the image's users; the check runs on sizes alone, before any file work.
+TEST_F(MultiWriterTest, ImagesOf2GiBOrMoreAreRefused) {
+    constexpr std::int64_t kGiB = 1024 * std::int64_t{kMiB};
+    Bytes game = MakeGame(4096, 0x11);
+    std::string a = Put("a.bin", game);
+    std::string big = Put("big.bin", game);
+    // Sparse: no disk is used for the hole.
+    std::filesystem::resize_file(big, 2 * kGiB - 4096);
+    const std::set<std::string> before = Entries();
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> games;
+        std::int64_t maxGameSize;
+    };
+    const Case kCases[] = {
+        {"N x M is 3 GiB", {a, a, a}, kGiB},
+        {"N x M is exactly 2 GiB", {a, a}, kGiB},
+        {"slot of 2 GiB", {a}, 2 * kGiB},
+        {"a game grew to fill 2 GiB", {a, big}, 4096},
+        {"a missing game still takes its slot", {a, m_dir / "missing.bin", a}, kGiB - 1},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        auto error = CatchError<OperationError>([&] {
+            WriteMultiImage(c.games, c.maxGameSize, {.fixCrc = true, .swapBytes = true}, Out());
+        });
+        ASSERT_TRUE(error);
+        EXPECT_STREQ(error->what(), "The multi-game image would be 2 GiB or larger");
+        EXPECT_EQ(ReadFile(a), game);
+        EXPECT_EQ(Entries(), before);
+    }
+}
