@@ -1,0 +1,184 @@
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QScreen>
+
+#include "form_fixture.h"
+#include "main/fit_path_to_width.h"
+#include "main/form_services.h"
+#include "main/overlay_panels.h"
+#include "main/snap_to_work_area.h"
+
+namespace tarvelo::test {
+namespace {
+
+TEST(SnapToWorkArea, PullsWithinTwentyPixelsAndTheFarEdgeWins) {
+    const QRect area(0, 0, 1000, 700);  // right 1000, bottom 700, exclusive
+    const QSize size(570, 326);
+    struct Case {
+        QPoint proposed;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {{20, 100}, {0, 100}},     {{21, 100}, {21, 100}},     {{-20, 100}, {0, 100}},
+        {{410, 100}, {430, 100}},  {{409, 100}, {409, 100}},   {{100, 20}, {100, 0}},
+        {{100, 21}, {100, 21}},    {{100, 354}, {100, 374}},   {{100, 353}, {100, 353}},
+        {{450, 394}, {430, 374}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.proposed.x() << "," << c.proposed.y());
+        EXPECT_EQ(SnapToWorkArea(c.proposed, size, area, false), c.expected);
+    }
+    // A window nearly as wide as the work area, near the left edge, ends right-aligned.
+    EXPECT_EQ(SnapToWorkArea({5, 300}, QSize(990, 326), area, false), QPoint(10, 300));
+    EXPECT_EQ(SnapToWorkArea({5, 5}, size, area, true), QPoint(5, 5));
+    // A work area that does not start at the origin.
+    EXPECT_EQ(SnapToWorkArea({115, 50}, size, QRect(100, 40, 800, 600), false), QPoint(100, 40));
+}
+
+TEST(FitPathToWidth, DropsFoldersFromTheLeftThenTheRootThenAllButTheName) {
+    const QString path = QStringLiteral("/Games/Sega/Roms");
+    auto fixed = [](const QString& text) { return static_cast<int>(text.size()) * 10; };
+    struct Case {
+        int maxWidth;
+        const char* expected;
+    };
+    const Case cases[] = {{160, "/Games/Sega/Roms"}, {150, "/.../Sega/Roms"}, {130, "/.../Roms"},
+                          {80, ".../Roms"},          {70, "Roms"},            {10, "Roms"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxWidth);
+        EXPECT_EQ(FitPathToWidth(path, fixed, c.maxWidth), QString::fromLatin1(c.expected));
+    }
+    EXPECT_EQ(FitPathToWidth(QStringLiteral("/"), fixed, 0), QStringLiteral("/"));
+}
+
+TEST(ErrorBoxText, FullStopOnlyAfterCharactersAboveThePoint) {
+    EXPECT_EQ(WithFinalFullStop(QStringLiteral("File not found")), QStringLiteral("File not found."));
+    EXPECT_EQ(WithFinalFullStop(QStringLiteral("List index out of bounds (-1)")),
+              QStringLiteral("List index out of bounds (-1)"));
+    EXPECT_EQ(WithFinalFullStop(QStringLiteral("Done.")), QStringLiteral("Done."));
+    EXPECT_EQ(WithFinalFullStop(QStringLiteral("I/O error 77")), QStringLiteral("I/O error 77."));
+}
+
+TEST(QtNameFilters, TurnsPairsIntoQtFilters) {
+    EXPECT_EQ(QtNameFilters(QStringLiteral("Super Magic Drive Binary (*.bin;*.gen)|*.bin;*.gen|All files|*.*")),
+              (QStringList{QStringLiteral("Super Magic Drive Binary (*.bin *.gen)"),
+                           QStringLiteral("All files (*.*)")}));
+}
+
+using FrameTest = FormTest;
+
+TEST_F(FrameTest, StartsWithTheDesignedWindowAndButtons) {
+    StartForm();
+    EXPECT_EQ(form->windowTitle(), "TARVELO");
+    EXPECT_EQ(form->size(), QSize(570, 326));
+    EXPECT_EQ(form->minimumSize(), QSize(560, 300));
+    EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_NEAR(form->windowOpacity(), 235.0 / 255.0, 0.01);
+    EXPECT_EQ(LabelText("Label1"), ".::Tarvelo::. version 0x20150419");
+    struct Button {
+        const char* name;
+        const char* caption;
+        const char* hint;
+        bool enabled;
+    };
+    const Button buttons[] = {
+        {"SpeedButton4", "<-", "Previous folder", true},
+        {"SpeedButton8", "\\", "Root folder", true},
+        {"CheckSumButton", "Checksum", "Fix ROM checksum", false},
+        {"MultiButton", "Multi", "Create MegaDriver MultiROM", true},
+        {"SMDBINButton", "SMD2BIN", "Convert SMD to BIN", false},
+        {"FixButton", "GEMS FiX", "Change GEMS tables", false},
+        {"SEListButton", "SE List", "Sound engine list", true},
+        {"SpeedButton13", "?", "About program", true},
+        {"SpeedButton3", "_", "Minimize window", true},
+        {"SpeedButton1", "X", "Terminate program", true},
+    };
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(b.name);
+        auto* button = Control<QAbstractButton>(b.name);
+        EXPECT_EQ(button->text(), QString::fromLatin1(b.caption));
+        EXPECT_EQ(button->toolTip(), QString::fromLatin1(b.hint));
+        EXPECT_EQ(button->isEnabled(), b.enabled);
+        EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
+    }
+    for (const OverlayRule& rule : OverlayRules()) EXPECT_FALSE(Control(rule.box)->isVisible());
+}
+
+TEST_F(FrameTest, LayoutFollowsTheWindowSizeAndCentresThePanels) {
+    StartForm();
+    form->resize(700, 400);
+    QApplication::processEvents();
+    const int client = 700 - 8;  // the sizing border takes 4 pixels each side
+    EXPECT_EQ(Control("SpeedButton1")->x(), client - 25);
+    EXPECT_EQ(Control("SpeedButton3")->x(), client - 51);
+    EXPECT_EQ(Control("SpeedButton13")->x(), client - 75);
+    EXPECT_EQ(Control("DiskBox")->x(), 700 - 156);
+    QWidget* panel = Control("Panel1");
+    EXPECT_EQ(Control("CheckBox1")->y(), panel->height() - 19);
+    EXPECT_EQ(Control("Label3")->height(), panel->height() - 54);
+    QWidget* list = Control("ListBox1");
+    EXPECT_EQ(list->x(), 0);
+    EXPECT_EQ(list->width(), client - 167);
+    for (const OverlayRule& rule : OverlayRules()) {
+        SCOPED_TRACE(rule.box);
+        QWidget* box = Control(rule.box);
+        EXPECT_EQ(box->y(), list->y() + (list->height() - box->height()) / 2);
+        EXPECT_EQ(box->x(), (list->width() - box->width()) / 2);
+    }
+    // A list 219 pixels high at top 45 puts the 193-pixel About box at top 58.
+    list->setGeometry(0, 45, list->width(), 219);
+    form->FormResize();
+    EXPECT_EQ(Control("AboutBox")->y(), 58);
+}
+
+TEST_F(FrameTest, PanelsLaterInTheTableLieAbove) {
+    StartForm();
+    const QObjectList& children = Control("ClientArea")->children();
+    auto stackIndex = [&](const char* name) { return children.indexOf(Control(name)); };
+    EXPECT_LT(stackIndex("AboutBox"), stackIndex("FixBox"));
+    EXPECT_LT(stackIndex("FixBox"), stackIndex("SEListBox"));
+    EXPECT_LT(stackIndex("SEListBox"), stackIndex("MultiBox"));
+    EXPECT_LT(stackIndex("ListBox1"), stackIndex("AboutBox"));
+}
+
+TEST_F(FrameTest, DragsByTheTitleStripWithAnyButtonOnly) {
+    StartForm();
+    form->move(300, 200);
+    QWidget* title = Control("Label1");
+    QTest::mouseMove(title, QPoint(50, 10));
+    EXPECT_EQ(form->pos(), QPoint(300, 200));  // no press, no move
+    QTest::mousePress(title, Qt::RightButton, Qt::NoModifier, QPoint(50, 10));
+    EXPECT_TRUE(form->DragActive);
+    QMouseEvent move(QEvent::MouseMove, QPointF(80, 5), title->mapToGlobal(QPointF(80, 5)), Qt::NoButton,
+                     Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(title, &move);
+    EXPECT_EQ(form->pos(), QPoint(330, 195));
+    QTest::mouseRelease(title, Qt::RightButton, Qt::NoModifier, QPoint(80, 5));
+    EXPECT_FALSE(form->DragActive);
+}
+
+TEST_F(FrameTest, PathLabelShowsTheCurrentFolderShortenedToItsWidth) {
+    std::string deep = dir.path();
+    for (const char* part : {"a-rather-long-folder-name", "another-long-folder", "Sega", "Roms"}) {
+        deep += std::string("/") + part;
+        ::mkdir(deep.c_str(), 0755);
+    }
+    StartForm(deep);
+    QLabel* label = Control<QLabel>("Label4");
+    const QFontMetrics metrics(label->font());
+    EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width() - 145);
+    EXPECT_TRUE(label->text().endsWith(QStringLiteral("/Roms")));
+    // A folder that fits is shown whole.
+    StartForm(dir / "a-rather-long-folder-name");
+    EXPECT_EQ(Control<QLabel>("Label4")->text().toStdString(), dir / "a-rather-long-folder-name");
+}
+
+TEST_F(FrameTest, CloseButtonClosesWithoutAsking) {
+    StartForm();
+    Click("SpeedButton1");
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
+}  // namespace tarvelo::test
