@@ -38,6 +38,10 @@ std::uint32_t GetAttributes(const std::string& path);
 // The path names an existing file; a folder does not count.
 bool IsExistingFile(const std::string& path);
 
+// Both paths name the same existing file (same device and inode, so symlinks and hard links
+// count); false when either cannot be looked at.
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // Enumerates a folder the way the browser asks for it: plain entries always, and entries
 // that are hidden, system or folders only when the mask asks for them. ".." comes first
 // (never at "/"), then folders, then files, each group in the order of their ASCII

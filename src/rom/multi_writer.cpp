@@ -1,13 +1,12 @@
 #include "rom/multi_writer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "platform/byte_file.h"
 #include "platform/errors.h"
+#include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/replacing_file.h"
 #include "rom/a_byte.h"
@@ -91,13 +90,6 @@ void SwapWrittenImage(ByteFile& output, std::int64_t length) {
 
 std::string MultiImageDefaultName(std::size_t gameCount) {
     return std::to_string(gameCount) + "in1";
-}
-
-bool IsSameFile(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 std::int64_t WriteMultiImage(const std::vector<std::string>& gamePaths, std::int64_t maxGameSize,

@@ -40,8 +40,4 @@ std::string MultiImageDefaultName(std::size_t gameCount);
 std::int64_t WriteMultiImage(const std::vector<std::string>& gamePaths, std::int64_t maxGameSize,
                              const MultiBuildOptions& options, const std::string& outputPath);
 
-// Both paths name the same existing file (same device and inode, so symlinks and hard links
-// count); false when either cannot be looked at.
-bool IsSameFile(const std::string& a, const std::string& b);
-
 }  // namespace tarvelo
