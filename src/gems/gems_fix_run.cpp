@@ -1,0 +1,108 @@
+#include "gems/gems_fix_run.h"
+
+#include <cstdint>
+#include <limits>
+
+#include "gems/pitch_tables.h"
+#include "platform/byte_file.h"
+#include "platform/errors.h"
+#include "platform/replacing_file.h"
+#include "rom/byte_order.h"
+#include "rom/checksum.h"
+
+namespace tarvelo {
+
+namespace {
+
+constexpr int kCreateStep = 1;
+constexpr int kTableStep = 10;
+constexpr int kChecksumStep = 10;
+constexpr int kWriteStep = 1;
+static_assert(kChecksumOffset + 2 == kGemsMinChecksumImage);
+
+class Reporter final {
+  public:
+    explicit Reporter(const GemsFixCallbacks& callbacks) : m_callbacks(callbacks) {}
+
+    void Clear() const {
+        if (m_callbacks.clearStatus) m_callbacks.clearStatus();
+    }
+    void Append(std::string_view piece) const {
+        if (m_callbacks.appendStatus) m_callbacks.appendStatus(piece);
+    }
+    void Start(int maximum) const {
+        if (m_callbacks.startProgress) m_callbacks.startProgress(maximum);
+    }
+    void Advance(int step) const {
+        if (m_callbacks.advanceProgress) m_callbacks.advanceProgress(step);
+    }
+    void Pump() const {
+        if (m_callbacks.pumpMessages) m_callbacks.pumpMessages();
+    }
+
+  private:
+    const GemsFixCallbacks& m_callbacks;
+};
+
+void StoreChecksum(a_byte& image) {
+    const auto last = static_cast<std::int32_t>(image.size() - 1);
+    const std::int32_t sum = CalcChecksum(static_cast<std::int32_t>(kChecksumStart), last, image);
+    WriteBigEndian16(image.data() + kChecksumOffset, static_cast<std::uint16_t>(sum & 0xFFFF));
+}
+
+}  // namespace
+
+int GemsFixProgressMaximum(bool checksumStep) {
+    return kCreateStep + 2 * kTableStep + (checksumStep ? kChecksumStep : 0) + kWriteStep;
+}
+
+GemsFixResult RunGemsFix(const GemsFixRequest& request, a_byte& image,
+                         const GemsFixCallbacks& callbacks) {
+    GemsFixResult result;
+    if (request.inPath.empty() || request.outPath.empty()) return result;
+    result.ran = true;
+    const Reporter report(callbacks);
+    report.Clear();
+    report.Append("Loading..\r\n");
+
+    ByteFile input = ByteFile::OpenRead(request.inPath);
+    const std::int64_t size = input.Size();
+    // The checksum takes 32-bit offsets.
+    if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(io_code::kFileTooLarge);
+    image.assign(static_cast<std::size_t>(size), 0);
+    const bool checksumStep = request.fixChecksum && image.size() >= kGemsMinChecksumImage;
+    report.Start(GemsFixProgressMaximum(checksumStep));
+    input.ReadExact(image.data(), image.size());
+
+    // The input is in memory before anything is created, so the output may be the input.
+    ReplacingFile output(request.outPath);
+    report.Pump();
+    report.Advance(kCreateStep);
+
+    result.fmFixed = FixFmTable(image, request.fmScale);
+    report.Append(result.fmFixed ? "fm fixed" : "fm not fixed");
+    report.Advance(kTableStep);
+    report.Pump();
+
+    result.psgFixed = FixPsgTable(image, request.psgScale);
+    report.Append(result.psgFixed ? "\r\npsg fixed\r\n" : "\r\npsg not fixed\r\n");
+    report.Advance(kTableStep);
+    report.Pump();
+
+    if (checksumStep) {
+        report.Append("checksum fix..\r\n");
+        StoreChecksum(image);
+        result.checksumWritten = true;
+        report.Advance(kChecksumStep);
+    }
+
+    output.file().Write(image.data(), image.size());
+    report.Advance(kWriteStep);
+
+    output.Commit();
+    input.Close();
+    report.Append("Fix Finished!");
+    return result;
+}
+
+}  // namespace tarvelo

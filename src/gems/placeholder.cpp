@@ -1,1 +1,0 @@
-void tarvelo_gems_placeholder() {}

@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "gems/gems_fix_run.h"
+#include "gems/pitch_tables.h"
+#include "platform/byte_file.h"
+#include "platform/errors.h"
+#include "test_support.h"
+
+using namespace tarvelo;
+using namespace tarvelo::test;
+
+namespace {
+
+constexpr std::array<int, 13> kFmScale1 = {644, 682,  723,  766,  811,  859, 910,
+                                           965, 1022, 1083, 1147, 1215, 1288};
+constexpr std::array<int, 64> kPsgScale1 = {
+    1017, 960, 906, 855, 807, 762, 719, 679, 641, 605, 571, 539, 508, 480, 453, 428,
+    404,  381, 360, 339, 320, 302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170,
+    160,  151, 143, 135, 127, 120, 113, 107, 101, 95,  90,  85,  80,  76,  71,  67,
+    64,   60,  57,  53,  50,  48,  45,  42,  40,  38,  36,  34,  32,  30,  28,  27};
+constexpr std::size_t kFmAt = 0x301;  // odd on purpose
+constexpr std::size_t kPsgAt = 0x400;
+constexpr double kFmScale = 1.25;
+constexpr double kPsgScale = 1.5;
+
+template <typename Words>
+void PlaceWords(Bytes& image, std::size_t offset, const Words& words) {
+    for (int w : words) {
+        image.at(offset++) = static_cast<std::uint8_t>(w & 0xFF);
+        image.at(offset++) = static_cast<std::uint8_t>((w >> 8) & 0xFF);
+    }
+}
+
+Bytes ImageWithTables() {
+    Bytes image = MakeRomImage(4096);
+    PlaceWords(image, kFmAt, kFmScale1);
+    PlaceWords(image, kPsgAt, kPsgScale1);
+    return image;
+}
+
+// The input with both tables retuned, as a run should leave it before the checksum.
+Bytes Retuned(Bytes image) {
+    BuildFmTable(kFmScale);
+    PlaceWords(image, kFmAt, FmTable);
+    BuildPsgTable(kPsgScale);
+    PlaceWords(image, kPsgAt, PsgTable);
+    return image;
+}
+
+void PutChecksum(Bytes& image) {
+    PutBigEndian16(image, 0x18E, ExpectedChecksum(image));
+}
+
+std::set<std::string> FolderEntries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Records what the panel would show.
+struct Panel {
+    std::string text = "old text";
+    int maximum = -1;
+    int position = -1;
+    int pumps = 0;
+
+    GemsFixCallbacks Callbacks() {
+        GemsFixCallbacks callbacks;
+        callbacks.clearStatus = [this] { text.clear(); };
+        callbacks.appendStatus = [this](std::string_view piece) { text += piece; };
+        callbacks.startProgress = [this](int max) {
+            maximum = max;
+            position = 0;
+        };
+        callbacks.advanceProgress = [this](int step) { position += step; };
+        callbacks.pumpMessages = [this] { ++pumps; };
+        return callbacks;
+    }
+};
+
+class GemsFixRun : public testing::Test {
+  protected:
+    void TearDown() override { InjectDiskFullAfter(-1); }
+
+    GemsFixResult Run(const std::string& in, const std::string& out, bool checksum) {
+        return RunGemsFix({in, out, kFmScale, kPsgScale, checksum}, m_image, m_panel.Callbacks());
+    }
+
+    // Runs expecting an IoError and returns it.
+    IoError RunFailing(const std::string& in, const std::string& out, bool checksum = true) {
+        try {
+            Run(in, out, checksum);
+        } catch (const IoError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "no IoError";
+        return IoError(0);
+    }
+
+    TempDir m_dir;
+    a_byte m_image;
+    Panel m_panel;
+};
+
+}  // namespace
+
+TEST_F(GemsFixRun, CheckedRunRetunesAndStoresChecksum) {
+    const Bytes input = ImageWithTables();
+    WriteFile(m_dir / "in.bin", input);
+
+    GemsFixResult result = Run(m_dir / "in.bin", m_dir / "out.bin", true);
+
+    Bytes expected = Retuned(input);
+    PutChecksum(expected);
+    EXPECT_EQ(ReadFile(m_dir / "out.bin"), expected);
+    EXPECT_EQ(ReadFile(m_dir / "in.bin"), input);
+    EXPECT_EQ(m_image, expected);
+    EXPECT_EQ(m_panel.text,
+              "Loading..\r\nfm fixed\r\npsg fixed\r\nchecksum fix..\r\nFix Finished!");
+    EXPECT_TRUE(result.ran && result.fmFixed && result.psgFixed && result.checksumWritten);
+    EXPECT_EQ(m_panel.maximum, 32);
+    EXPECT_EQ(m_panel.position, 32);
+    EXPECT_EQ(m_panel.pumps, 3);
+    EXPECT_EQ(FolderEntries(m_dir.path()), (std::set<std::string>{"in.bin", "out.bin"}));
+}
+
+TEST_F(GemsFixRun, UncheckedRunKeepsStoredChecksum) {
+    const Bytes input = ImageWithTables();
+    WriteFile(m_dir / "in.bin", input);
+
+    GemsFixResult result = Run(m_dir / "in.bin", m_dir / "out.bin", false);
+
+    EXPECT_EQ(ReadFile(m_dir / "out.bin"), Retuned(input));
+    EXPECT_EQ(m_panel.text, "Loading..\r\nfm fixed\r\npsg fixed\r\nFix Finished!");
+    EXPECT_FALSE(result.checksumWritten);
+    EXPECT_EQ(m_panel.maximum, 22);
+    EXPECT_EQ(m_panel.position, 22);
+}
+
+TEST_F(GemsFixRun, ImageWithoutTablesIsWrittenAnyway) {
+    const Bytes input = MakeRomImage(4096);
+    WriteFile(m_dir / "in.bin", input);
+
+    GemsFixResult result = Run(m_dir / "in.bin", m_dir / "out.bin", true);
+
+    Bytes expected = input;
+    PutChecksum(expected);
+    EXPECT_EQ(ReadFile(m_dir / "out.bin"), expected);
+    EXPECT_EQ(m_panel.text,
+              "Loading..\r\nfm not fixed\r\npsg not fixed\r\nchecksum fix..\r\nFix Finished!");
+    EXPECT_FALSE(result.fmFixed || result.psgFixed);
+}
+
+TEST_F(GemsFixRun, OutputMayBeTheInput) {
+    const Bytes input = ImageWithTables();
+    WriteFile(m_dir / "game.bin", input);
+
+    Run(m_dir / "game.bin", m_dir / "game.bin", true);
+
+    Bytes expected = Retuned(input);
+    PutChecksum(expected);
+    EXPECT_EQ(ReadFile(m_dir / "game.bin"), expected);
+    EXPECT_EQ(FolderEntries(m_dir.path()), std::set<std::string>{"game.bin"});
+}
+
+// Images too short for the checksum word are left without one; up to 512 bytes the summed
+// range is empty and the word is 0.
+TEST_F(GemsFixRun, ChecksumOfShortImages) {
+    struct Case {
+        std::size_t size;
+        bool written;
+        std::uint16_t checksum;
+    };
+    constexpr Case kCases[] = {
+        {0, false, 0},  {0x18F, false, 0},   {0x190, true, 0},
+        {512, true, 0}, {513, true, 0xAB00}, {514, true, 0xABCD},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.size);
+        Bytes input(c.size, 0x77);
+        if (c.size > 512) input[512] = 0xAB;
+        if (c.size > 513) input[513] = 0xCD;
+        WriteFile(m_dir / "in.bin", input);
+
+        GemsFixResult result = Run(m_dir / "in.bin", m_dir / "out.bin", true);
+
+        Bytes expected = input;
+        if (c.written) PutBigEndian16(expected, 0x18E, c.checksum);
+        EXPECT_EQ(ReadFile(m_dir / "out.bin"), expected);
+        EXPECT_EQ(result.checksumWritten, c.written);
+        EXPECT_EQ(m_panel.text, std::string("Loading..\r\nfm not fixed\r\npsg not fixed\r\n") +
+                                    (c.written ? "checksum fix..\r\n" : "") + "Fix Finished!");
+        EXPECT_EQ(m_panel.maximum, c.written ? 32 : 22);
+        EXPECT_EQ(m_panel.position, m_panel.maximum);
+    }
+}
+
+TEST_F(GemsFixRun, DiskFullLeavesExistingOutputUntouched) {
+    WriteFile(m_dir / "in.bin", ImageWithTables());
+    const Bytes previous = MakeRomImage(1024, true);
+    WriteFile(m_dir / "out.bin", previous);
+    InjectDiskFullAfter(100);
+
+    IoError error = RunFailing(m_dir / "in.bin", m_dir / "out.bin");
+
+    EXPECT_EQ(error.code(), io_code::kDiskFull);
+    EXPECT_STREQ(error.what(), "Disk full");
+    EXPECT_EQ(ReadFile(m_dir / "out.bin"), previous);
+    EXPECT_EQ(FolderEntries(m_dir.path()), (std::set<std::string>{"in.bin", "out.bin"}));
+    EXPECT_EQ(m_panel.text, "Loading..\r\nfm fixed\r\npsg fixed\r\nchecksum fix..\r\n");
+    EXPECT_EQ(m_panel.position, 31);  // everything but the write
+}
+
+TEST_F(GemsFixRun, DiskFullWithOutputSameAsInputKeepsInput) {
+    const Bytes input = ImageWithTables();
+    WriteFile(m_dir / "game.bin", input);
+    InjectDiskFullAfter(0);
+
+    IoError error = RunFailing(m_dir / "game.bin", m_dir / "game.bin");
+
+    EXPECT_EQ(error.code(), io_code::kDiskFull);
+    EXPECT_EQ(ReadFile(m_dir / "game.bin"), input);
+    EXPECT_EQ(FolderEntries(m_dir.path()), std::set<std::string>{"game.bin"});
+}
+
+TEST_F(GemsFixRun, UnreadableInputStopsBeforeOutputIsCreated) {
+    std::filesystem::create_directory(m_dir / "folder.bin");
+    struct Case {
+        const char* name;
+        int code;
+        const char* text;
+    };
+    constexpr Case kCases[] = {
+        {"missing.bin", io_code::kFileNotFound, "File not found"},
+        {"folder.bin", io_code::kAccessDenied, "File access denied"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        m_panel = Panel{};
+        IoError error = RunFailing(m_dir / c.name, m_dir / "out.bin");
+        EXPECT_EQ(error.code(), c.code);
+        EXPECT_STREQ(error.what(), c.text);
+        EXPECT_EQ(m_panel.text, "Loading..\r\n");
+        EXPECT_EQ(m_panel.maximum, -1);  // the bar was not reset
+        EXPECT_FALSE(std::filesystem::exists(m_dir / "out.bin"));
+    }
+}
+
+TEST_F(GemsFixRun, ReadOnlyOutputIsRefused) {
+    WriteFile(m_dir / "in.bin", ImageWithTables());
+    const Bytes previous = MakeRomImage(1024);
+    WriteFile(m_dir / "out.bin", previous);
+    MakeReadOnly(m_dir / "out.bin");
+
+    IoError error = RunFailing(m_dir / "in.bin", m_dir / "out.bin");
+
+    EXPECT_EQ(error.code(), io_code::kAccessDenied);
+    EXPECT_STREQ(error.what(), "File access denied");
+    EXPECT_EQ(ReadFile(m_dir / "out.bin"), previous);
+    EXPECT_EQ(FolderEntries(m_dir.path()), (std::set<std::string>{"in.bin", "out.bin"}));
+    EXPECT_EQ(m_panel.text, "Loading..\r\n");
+    EXPECT_EQ(m_panel.position, 0);
+}
+
+// A sparse file stands in for a 2 GiB image; it must be refused before the image is sized.
+TEST_F(GemsFixRun, InputOf2GiBIsRefusedBeforeAllocating) {
+    const std::string big = m_dir / "big.bin";
+    int fd = ::open(big.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 31), 0);
+    ::close(fd);
+    m_image.assign(10, 0x42);
+
+    IoError error = RunFailing(big, m_dir / "out.bin");
+
+    EXPECT_EQ(error.code(), io_code::kFileTooLarge);
+    EXPECT_STREQ(error.what(), "File too large");
+    EXPECT_EQ(m_image, a_byte(10, 0x42));
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "out.bin"));
+}
+
+TEST_F(GemsFixRun, EmptyPathDoesNothing) {
+    WriteFile(m_dir / "in.bin", ImageWithTables());
+    EXPECT_FALSE(Run(m_dir / "in.bin", "", true).ran);
+    EXPECT_FALSE(Run("", m_dir / "out.bin", true).ran);
+    EXPECT_EQ(m_panel.text, "old text");
+    EXPECT_EQ(m_panel.maximum, -1);
+    EXPECT_EQ(FolderEntries(m_dir.path()), std::set<std::string>{"in.bin"});
+}
