@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "rom/smd_header.h"
+
+namespace tarvelo {
+
+namespace smd_layout {
+inline constexpr std::size_t kHalfBlockSize = kBlockSize / 2;
+static_assert(kHalfBlockSize * 2 == kBlockSize);
+}  // namespace smd_layout
+
+// The plain image beside an SMD image: the path less its extension, then ".bin" in lower case
+// whatever the case of the input's extension ("a/b.c.SMD" gives "a/b.c.bin", "a/b" "a/b.bin").
+std::string SmdOutputPath(const std::string& smdPath);
+
+// One SMD block back in cartridge order: the block's first half holds the odd bytes and its
+// second half the even ones, so out[2j] = in[8192 + j] and out[2j + 1] = in[j].
+// `in` and `out` are kBlockSize bytes each and must not overlap.
+void DeinterleaveSmdBlock(const std::uint8_t* in, std::uint8_t* out);
+
+// Converts the SMD image at smdPath into a plain image at SmdOutputPath(smdPath), replacing a
+// file of that name, and returns that path. Exactly `blocks` blocks (none when blocks <= 0) are
+// read from offset 512 on, one block at a time; later input bytes are ignored and no checksum
+// is written. Throws IoError:
+// - before anything is read: the input cannot be opened, the output cannot be written
+//   ("File access denied", code 5, also when it would be the input itself);
+// - the input ends or fails within the declared blocks: the output keeps the complete blocks
+//   converted before it, and the read's error follows ("Read beyond end of file", code 100);
+// - a write fails (a full disk): nothing is left at the output path but what stood there before.
+std::string ConvertSmdToBin(const std::string& smdPath, std::int32_t blocks);
+
+}  // namespace tarvelo
