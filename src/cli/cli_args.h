@@ -1,0 +1,43 @@
+#pragma once
+
+#include <map>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelo::cli {
+
+// A command line the program cannot make sense of; the caller prints it with the help hint.
+class UsageError final : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct OptionSpec {
+    std::string_view name;  // long name without the dashes: "fix" for --fix
+    char shortName = 0;     // 'o' for -o, 0 when there is none
+    bool takesValue = false;
+};
+
+class ParsedArgs final {
+  public:
+    bool Has(std::string_view name) const { return m_options.count(std::string(name)) != 0; }
+    // The option's value, or nullptr when it was not given.
+    const std::string* Value(std::string_view name) const;
+    const std::vector<std::string>& operands() const { return m_operands; }
+
+  private:
+    friend ParsedArgs ParseArgs(std::span<const std::string>, std::span<const OptionSpec>);
+    std::map<std::string, std::string> m_options;
+    std::vector<std::string> m_operands;
+};
+
+// Options may stand anywhere among the operands, as "--name", "--name=value",
+// "--name value", "-o value" or "-ovalue"; after "--" everything is an operand, so a file
+// whose name begins with "-" can still be named. A lone "-" is an operand. Unknown options and
+// missing values throw UsageError.
+ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> specs);
+
+}  // namespace tarvelo::cli

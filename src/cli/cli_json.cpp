@@ -1,0 +1,144 @@
+#include "cli/cli_json.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "rom/header_text.h"
+
+namespace tarvelo::cli {
+
+namespace {
+
+constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
+
+// Length of the valid UTF-8 sequence at text[i], or 0 when there is none.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+    const std::uint8_t lead = byte(i);
+    std::size_t length = 0;
+    std::uint8_t minSecond = 0x80;
+    std::uint8_t maxSecond = 0xBF;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) minSecond = 0xA0;  // overlong
+        if (lead == 0xED) maxSecond = 0x9F;  // surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) minSecond = 0x90;
+        if (lead == 0xF4) maxSecond = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    if (byte(i + 1) < minSecond || byte(i + 1) > maxSecond) return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
+    return length;
+}
+
+std::string Hex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        const auto value = static_cast<std::uint8_t>(c);
+        hex += kDigits[value >> 4];
+        hex += kDigits[value & 0x0F];
+    }
+    return hex;
+}
+
+class ObjectWriter final {
+  public:
+    explicit ObjectWriter(const std::string& path) {
+        m_text = "  {\n";
+        Member("file", JsonString(path));
+    }
+
+    void Member(std::string_view name, const std::string& json) {
+        if (!m_first) m_text += ",\n";
+        m_first = false;
+        m_text += "    ";
+        m_text += JsonString(name);
+        m_text += ": ";
+        m_text += json;
+    }
+    void Bytes(std::string_view name, const std::string& bytes) {
+        Member(name, "{\"text\": " + JsonString(ReadableText(bytes)) +
+                         ", \"hex\": " + JsonString(Hex(bytes)) + "}");
+    }
+    void Number(std::string_view name, std::int64_t value) { Member(name, std::to_string(value)); }
+    void Boolean(std::string_view name, bool value) { Member(name, value ? "true" : "false"); }
+
+    std::string Finish() { return m_text + "\n  }"; }
+
+  private:
+    std::string m_text;
+    bool m_first = true;
+};
+
+}  // namespace
+
+std::string JsonString(std::string_view text) {
+    std::string json = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const std::size_t length = Utf8SequenceLength(text, i);
+        if (length == 0) {
+            json += kReplacementCharacter;
+            ++i;
+            continue;
+        }
+        if (length > 1) {
+            json.append(text, i, length);
+        } else if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
+            json += escaped;
+        } else {
+            json += c;
+        }
+        i += length;
+    }
+    return json + "\"";
+}
+
+std::string HeaderJson(const std::string& path, const iBIN_& header) {
+    ObjectWriter object(path);
+    object.Member("kind", "\"bin\"");
+    object.Bytes("Platform", header.Platform);
+    object.Bytes("Copyright", header.Copyright);
+    object.Bytes("DName", header.DName);
+    object.Bytes("OName", header.OName);
+    object.Bytes("RomType", header.RomType);
+    object.Bytes("Version", header.Version);
+    object.Number("HdrCrc", header.HdrCrc);
+    object.Number("FileCrc", header.FileCrc);
+    object.Bytes("IoDevices", header.IoDevices);
+    object.Number("RomStart", header.RomStart);
+    object.Number("RomEnd", header.RomEnd);
+    object.Number("RomSize", header.RomSize);
+    object.Number("FileSize", header.FileSize);
+    object.Bytes("Modem", header.Modem);
+    object.Bytes("Memo", header.Memo);
+    object.Bytes("Country", header.Country);
+    return object.Finish();
+}
+
+std::string SmdJson(const std::string& path, const SmdInfo_& smd) {
+    ObjectWriter object(path);
+    object.Member("kind", "\"smd\"");
+    object.Number("Blocks", smd.Blocks);
+    object.Boolean("Split", smd.Split);
+    object.Number("RomSize", smd.RomSize);
+    object.Number("FileSize", smd.FileSize);
+    return object.Finish();
+}
+
+}  // namespace tarvelo::cli

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelo::cli {
+
+inline constexpr char kProgramName[] = "tarvelo-cli";
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;  // a file failed, or was found bad
+inline constexpr int kExitUsage = 2;
+
+// What an image is taken for, decided by its extension as the information panel does.
+enum class ImageKind { kPlain, kSmd, kOther };
+ImageKind KindOf(const std::string& path);
+
+// "tarvelo-cli: PATH: message" on standard error.
+void ReportFileError(const std::string& path, std::string_view message);
+
+// The panel's text as a terminal shows it: every CR LF becomes LF.
+std::string WithLfLineEnds(std::string_view text);
+
+void WriteOut(std::string_view text);
+
+// Runs `process` on each path in turn, reporting what it throws as a file error and going
+// on with the next. Returns kExitFailure when any path threw or `process` returned false.
+int ForEachFile(const std::vector<std::string>& paths,
+                const std::function<bool(const std::string& path)>& process);
+
+// The message of the exception being handled, as the program words it.
+std::string CurrentErrorText();
+
+}  // namespace tarvelo::cli

@@ -1,0 +1,69 @@
+// checksum: the stored and the computed checksum of each image, and their repair.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "cli/cli_args.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_support.h"
+#include "platform/byte_file.h"
+#include "platform/errors.h"
+#include "rom/byte_order.h"
+#include "rom/rom_header.h"
+
+namespace tarvelo::cli {
+
+namespace {
+
+constexpr OptionSpec kChecksumOptions[] = {{"fix", 0, false}};
+
+// As the window's repair: only the two bytes of the stored checksum change.
+void StoreChecksum(const std::string& path, std::uint16_t checksum) {
+    std::uint8_t stored[2];
+    WriteBigEndian16(stored, checksum);
+    ByteFile file = ByteFile::OpenReadWrite(path);
+    file.Seek(rom_layout::kHdrCrcOffset);
+    file.Write(stored, sizeof stored);
+    file.Close();
+}
+
+std::string VerdictLine(const std::string& path, const iBIN_& header) {
+    char values[48];
+    std::snprintf(values, sizeof values, " stored %04X computed %04X",
+                  static_cast<unsigned>(header.HdrCrc), static_cast<unsigned>(header.FileCrc));
+    return path + (header.HdrCrc == header.FileCrc ? ": OK" : ": BAD") + values;
+}
+
+// True when the file ends up with a correct checksum.
+bool CheckFile(const std::string& path, bool fix) {
+    // An SMD image's header bytes are game data; the window repairs plain images only.
+    if (KindOf(path) != ImageKind::kPlain) throw OperationError("not a .bin or .gen image");
+    iBIN_ header;
+    ReadRomHeaderInto(path, header);
+    const std::string line = VerdictLine(path, header);
+    if (header.HdrCrc == header.FileCrc || !fix) {
+        WriteOut(line + "\n");
+        return header.HdrCrc == header.FileCrc;
+    }
+    try {
+        StoreChecksum(path, header.FileCrc);
+    } catch (...) {
+        WriteOut(line + "\n");
+        throw;
+    }
+    WriteOut(line + ", fixed\n");
+    return true;
+}
+
+}  // namespace
+
+int RunChecksum(std::span<const std::string> args) {
+    const ParsedArgs parsed = ParseArgs(args, kChecksumOptions);
+    if (parsed.operands().empty()) throw UsageError("checksum: no file given");
+    const bool fix = parsed.Has("fix");
+    return ForEachFile(parsed.operands(),
+                       [&](const std::string& path) { return CheckFile(path, fix); });
+}
+
+}  // namespace tarvelo::cli

@@ -1,0 +1,155 @@
+// gems: the GEMS retuning run from one image into another.
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "cli/cli_args.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_support.h"
+#include "gems/gems_fix_run.h"
+#include "gems/gems_presets.h"
+#include "platform/errors.h"
+#include "platform/paths.h"
+#include "rom/a_byte.h"
+
+namespace tarvelo::cli {
+
+namespace {
+
+constexpr OptionSpec kGemsOptions[] = {
+    {"preset", 0, true},
+    {"fm", 0, true},
+    {"psg", 0, true},
+    {"no-checksum", 0, false},
+};
+
+constexpr double kPositionsPerUnit = 1000.0;
+
+struct Scales {
+    double fm = 1.0;
+    double psg = 1.0;
+};
+
+// "Very Hi", "very-hi" and "VERY_HI" name the same preset.
+std::string PresetKey(std::string_view name) {
+    std::string key = UpperAscii(std::string(name));
+    for (char& c : key)
+        if (c == '-' || c == '_') c = ' ';
+    return key;
+}
+
+std::string PresetNames() {
+    std::string names;
+    for (const GemsPreset& preset : kGemsPresets) {
+        if (preset.custom) continue;
+        if (!names.empty()) names += ", ";
+        names += preset.label;
+    }
+    return names;
+}
+
+Scales PresetScales(const std::string& name) {
+    for (const GemsPreset& preset : kGemsPresets) {
+        if (PresetKey(preset.label) != PresetKey(name)) continue;
+        // The panel's Custom entry is its editable boxes; here they are --fm and --psg.
+        if (preset.custom) throw UsageError("gems: give custom scales with --fm and --psg");
+        return {preset.fmPosition / kPositionsPerUnit, preset.psgPosition / kPositionsPerUnit};
+    }
+    throw UsageError("gems: unknown preset '" + name + "' (presets: " + PresetNames() + ")");
+}
+
+// Always with "." as the separator, whatever the user's locale says.
+double ParseScale(std::string_view option, const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || !std::isfinite(value) || value <= 0)
+        throw UsageError("gems: " + std::string(option) + ": '" + text +
+                         "' is not a number greater than 0");
+    return value;
+}
+
+Scales ChosenScales(const ParsedArgs& parsed) {
+    const std::string* preset = parsed.Value("preset");
+    const std::string* fm = parsed.Value("fm");
+    const std::string* psg = parsed.Value("psg");
+    if (preset != nullptr) {
+        if (fm != nullptr || psg != nullptr)
+            throw UsageError("gems: --preset and --fm/--psg exclude each other");
+        return PresetScales(*preset);
+    }
+    if (fm == nullptr || psg == nullptr)
+        throw UsageError("gems: give --preset NAME, or both --fm SCALE and --psg SCALE");
+    return {ParseScale("--fm", *fm), ParseScale("--psg", *psg)};
+}
+
+// Prints the run's status pieces as they come, with LF line ends.
+class StatusPrinter final {
+  public:
+    void Append(std::string_view piece) {
+        // A CR LF pair may in principle be split across two pieces.
+        std::string text;
+        if (m_pendingCr) text += piece.starts_with('\n') ? "" : "\r";
+        m_pendingCr = piece.ends_with('\r');
+        if (m_pendingCr) piece.remove_suffix(1);
+        text += WithLfLineEnds(piece);
+        if (text.empty()) return;
+        WriteOut(text);
+        m_lineOpen = text.back() != '\n';
+        std::fflush(stdout);
+    }
+    // Ends the last status line.
+    void Finish() {
+        if (m_lineOpen) WriteOut("\n");
+        m_lineOpen = false;
+    }
+
+  private:
+    bool m_pendingCr = false;
+    bool m_lineOpen = false;
+};
+
+}  // namespace
+
+int RunGems(std::span<const std::string> args) {
+    const ParsedArgs parsed = ParseArgs(args, kGemsOptions);
+    const Scales scales = ChosenScales(parsed);
+    if (parsed.operands().size() != 2) throw UsageError("gems: give one input and one output file");
+    GemsFixRequest request;
+    request.inPath = parsed.operands()[0];
+    request.outPath = parsed.operands()[1];
+    if (request.inPath.empty() || request.outPath.empty())
+        throw UsageError("gems: a file name is empty");
+    request.fmScale = scales.fm;
+    request.psgScale = scales.psg;
+    request.fixChecksum = !parsed.Has("no-checksum");
+
+    StatusPrinter status;
+    // The input is opened and sized before the bar starts; after that only a short read
+    // belongs to the input, every other failure to the output being created and written.
+    bool inputSized = false;
+    GemsFixCallbacks callbacks;
+    callbacks.appendStatus = [&](std::string_view piece) { status.Append(piece); };
+    callbacks.startProgress = [&](int) { inputSized = true; };
+    a_byte image;
+    try {
+        RunGemsFix(request, image, callbacks);
+    } catch (const IoError& error) {
+        status.Finish();
+        const bool inputFailed = !inputSized || error.code() == io_code::kReadBeyondEnd;
+        ReportFileError(inputFailed ? request.inPath : request.outPath, error.what());
+        return kExitFailure;
+    } catch (...) {
+        // Holding the image is the input's affair; nothing else fails before the bar starts.
+        status.Finish();
+        ReportFileError(inputSized ? request.outPath : request.inPath, CurrentErrorText());
+        return kExitFailure;
+    }
+    status.Finish();
+    return kExitSuccess;
+}
+
+}  // namespace tarvelo::cli

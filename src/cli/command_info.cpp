@@ -1,0 +1,97 @@
+// info: the information panel's text, or every header field as JSON.
+
+#include <string>
+#include <vector>
+
+#include "cli/cli_args.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_json.h"
+#include "cli/cli_support.h"
+#include "platform/errors.h"
+#include "rom/header_text.h"
+#include "rom/rom_header.h"
+#include "rom/smd_header.h"
+
+namespace tarvelo::cli {
+
+namespace {
+
+constexpr OptionSpec kInfoOptions[] = {{"json", 0, false}};
+
+constexpr char kNotAnImageText[] = "not a .bin, .gen or .smd image";
+
+// The panel's composed text for the image; throws what the header reader throws.
+std::string PanelText(const std::string& path) {
+    switch (KindOf(path)) {
+        case ImageKind::kPlain: {
+            iBIN_ header;
+            ReadRomHeaderInto(path, header);
+            return FormatHeaderText(header);
+        }
+        case ImageKind::kSmd: {
+            SmdInfo_ smd;
+            ReadSmdHeaderInto(path, smd);
+            return FormatSmdText(smd);
+        }
+        case ImageKind::kOther:
+            break;
+    }
+    throw OperationError(kNotAnImageText);
+}
+
+std::string FieldsJson(const std::string& path) {
+    switch (KindOf(path)) {
+        case ImageKind::kPlain: {
+            iBIN_ header;
+            ReadRomHeaderInto(path, header);
+            return HeaderJson(path, header);
+        }
+        case ImageKind::kSmd: {
+            SmdInfo_ smd;
+            ReadSmdHeaderInto(path, smd);
+            return SmdJson(path, smd);
+        }
+        case ImageKind::kOther:
+            break;
+    }
+    throw OperationError(kNotAnImageText);
+}
+
+int PrintTexts(const std::vector<std::string>& paths) {
+    const bool titled = paths.size() > 1;
+    bool first = true;
+    return ForEachFile(paths, [&](const std::string& path) {
+        // Read before printing anything, so a failing file leaves no title behind.
+        const std::string text = WithLfLineEnds(ReadableText(PanelText(path)));
+        if (titled) WriteOut((first ? "==> " : "\n==> ") + path + " <==\n");
+        first = false;
+        WriteOut(text);
+        WriteOut("\n");
+        return true;
+    });
+}
+
+// One array whatever the number of files, so a script reads every answer the same way.
+int PrintJson(const std::vector<std::string>& paths) {
+    bool first = true;
+    WriteOut("[");
+    const int status = ForEachFile(paths, [&](const std::string& path) {
+        const std::string object = FieldsJson(path);
+        WriteOut(first ? "\n" : ",\n");
+        first = false;
+        WriteOut(object);
+        return true;
+    });
+    WriteOut(first ? "]\n" : "\n]\n");
+    return status;
+}
+
+}  // namespace
+
+int RunInfo(std::span<const std::string> args) {
+    const ParsedArgs parsed = ParseArgs(args, kInfoOptions);
+    if (parsed.operands().empty()) throw UsageError("info: no file given");
+    return parsed.Has("json") ? PrintJson(parsed.operands()) : PrintTexts(parsed.operands());
+}
+
+}  // namespace tarvelo::cli

@@ -1,0 +1,60 @@
+// multi: several games joined into one multi-game image.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cli/cli_args.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_support.h"
+#include "rom/multi_writer.h"
+#include "rom/rom_header.h"
+
+namespace tarvelo::cli {
+
+namespace {
+
+constexpr OptionSpec kMultiOptions[] = {
+    {"output", 'o', true},
+    {"fix-crc", 0, false},
+    {"no-swap", 0, false},
+};
+
+}  // namespace
+
+int RunMulti(std::span<const std::string> args) {
+    const ParsedArgs parsed = ParseArgs(args, kMultiOptions);
+    const std::string* output = parsed.Value("output");
+    if (output == nullptr || output->empty()) throw UsageError("multi: no output given (-o OUT)");
+    const std::vector<std::string>& games = parsed.operands();
+    if (games.empty()) throw UsageError("multi: no game given");
+
+    // The slot size as the panel measures it when the games are added. Every game is
+    // measured, so one run names every unreadable game.
+    std::int64_t maxGameSize = 0;
+    const int measured = ForEachFile(games, [&](const std::string& path) {
+        iBIN_ header;
+        ReadRomHeaderInto(path, header);
+        maxGameSize = std::max<std::int64_t>(maxGameSize, header.FileSize);
+        return true;
+    });
+    if (measured != kExitSuccess) {
+        // An image without one of its games is not what was asked for.
+        ReportFileError(*output, "not written");
+        return kExitFailure;
+    }
+
+    MultiBuildOptions options;
+    options.fixCrc = parsed.Has("fix-crc");
+    options.swapBytes = !parsed.Has("no-swap");
+    return ForEachFile({*output}, [&](const std::string& path) {
+        const std::int64_t length = WriteMultiImage(games, maxGameSize, options, path);
+        WriteOut(path + ": " + std::to_string(games.size()) +
+                 (games.size() == 1 ? " game" : " games") + " in slots of " +
+                 std::to_string(maxGameSize) + " bytes, " + std::to_string(length) + " bytes\n");
+        return true;
+    });
+}
+
+}  // namespace tarvelo::cli

@@ -1,0 +1,28 @@
+// smd2bin: each SMD image converted to a plain image beside it.
+
+#include <string>
+
+#include "cli/cli_args.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_support.h"
+#include "platform/errors.h"
+#include "rom/smd_convert.h"
+#include "rom/smd_header.h"
+
+namespace tarvelo::cli {
+
+int RunSmdToBin(std::span<const std::string> args) {
+    const ParsedArgs parsed = ParseArgs(args, {});
+    if (parsed.operands().empty()) throw UsageError("smd2bin: no file given");
+    return ForEachFile(parsed.operands(), [](const std::string& path) {
+        // The output path is derived from a .smd name only, so it never is the input itself.
+        if (KindOf(path) != ImageKind::kSmd) throw OperationError("not a .smd image");
+        SmdInfo_ smd;
+        ReadSmdHeaderInto(path, smd);
+        const std::string output = ConvertSmdToBin(path, smd.Blocks);
+        WriteOut(path + " -> " + output + "\n");
+        return true;
+    });
+}
+
+}  // namespace tarvelo::cli

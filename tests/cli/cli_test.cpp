@@ -1,0 +1,686 @@
+// tarvelo-cli as a user runs it: the real program in a folder of images, its output, its exit
+// status and what it leaves on the disk.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gems/gems_fix_run.h"
+#include "gems/pitch_tables.h"
+#include "rom/multi_writer.h"
+#include "rom/smd_convert.h"
+#include "test_support.h"
+
+extern char** environ;
+
+using namespace tarvelo;
+using namespace tarvelo::test;
+
+namespace {
+
+constexpr char kUsageHint[] = "Try 'tarvelo-cli --help' for more information.\n";
+
+struct CliResult {
+    int status = -1;  // the exit status; -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+std::string AsText(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs the program in `folder` with no shell in between, so arguments reach it as given.
+CliResult RunCliIn(const std::string& folder, const std::vector<std::string>& args,
+                   const std::string& stdoutPath = {}) {
+    const TempDir streams;
+    const std::string outPath = stdoutPath.empty() ? streams / "out" : stdoutPath;
+    const std::string errPath = streams / "err";
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+
+    std::vector<std::string> storage = {TARVELO_CLI_PATH};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : storage) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    CliResult result;
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, TARVELO_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << TARVELO_CLI_PATH;
+        return result;
+    }
+    int wstatus = 0;
+    while (waitpid(pid, &wstatus, 0) < 0) {
+    }
+    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+    if (stdoutPath.empty()) result.out = AsText(ReadFile(outPath));
+    result.err = AsText(ReadFile(errPath));
+    return result;
+}
+
+std::set<std::string> FolderEntries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::string Hex4(std::uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::uint16_t StoredChecksum(const Bytes& image) {
+    return static_cast<std::uint16_t>((image.at(0x18E) << 8) | image.at(0x18F));
+}
+
+template <typename Words>
+void PlaceWords(Bytes& image, std::size_t offset, const Words& words) {
+    for (auto word : words) {
+        image.at(offset++) = static_cast<std::uint8_t>(word & 0xFF);
+        image.at(offset++) = static_cast<std::uint8_t>((word >> 8) & 0xFF);
+    }
+}
+
+// An image holding the GEMS tables of scale 1, which a run finds and rewrites.
+Bytes ImageWithGemsTables() {
+    Bytes image = MakeRomImage(4096);
+    BuildFmTable(1.0);
+    PlaceWords(image, 0x301, FmTable);
+    BuildPsgTable(1.0);
+    PlaceWords(image, 0x400, PsgTable);
+    return image;
+}
+
+class CliTest : public testing::Test {
+  protected:
+    CliResult Run(const std::vector<std::string>& args) { return RunCliIn(m_dir.path(), args); }
+    void Write(const std::string& name, const Bytes& bytes) { WriteFile(m_dir / name, bytes); }
+    Bytes Read(const std::string& name) { return ReadFile(m_dir / name); }
+
+    TempDir m_dir;
+};
+
+// --- info ---
+
+using CliInfo = CliTest;
+
+// The panel's text of MakeRomImage(4096) with a Latin-1 letter and a NUL in its titles.
+Bytes InfoImage() {
+    Bytes image = MakeRomImage(4096);
+    image[0x121] = 0xF1;  // ñ in Latin-1
+    image[0x155] = 0x00;
+    return image;
+}
+
+std::string InfoImageText(const Bytes& image) {
+    return "platform: SEGA MEGA DRIVE \n"
+           "copyright: (C)SEGA 1991.APR\n"
+           "D-name: T\u00F1ST GAME DOMESTIC" +
+           std::string(30, ' ') +
+           "\n"
+           "O-name: TEST  AME OVERSEAS" +
+           std::string(30, ' ') +
+           "\n"
+           "type: Game\n"
+           "version:  00001009-0\n"
+           "country: JUE             \n"
+           "ROM size: 4096\n"
+           "File size: 4096\n"
+           "hdr CRC=" +
+           Hex4(StoredChecksum(image)) + "\nfile CRC=" + Hex4(ExpectedChecksum(image)) +
+           "\n"
+           "supported I/O devices:\n"
+           "> 3-button joypad\n" +
+           std::string(40, ' ') + "\n";
+}
+
+constexpr char kSmdText[] = "# blocks: 8\nSplit: Yes\nRom size: 131584\nFile size: 131584\n";
+
+TEST_F(CliInfo, ShowsThePanelTextReadablyWithLfLineEnds) {
+    const Bytes image = InfoImage();
+    Write("game.bin", image);
+    Write("GAME.SMD", MakeSmdImage(8, 8, 0xFF));
+
+    const CliResult plain = Run({"info", "game.bin"});
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, InfoImageText(image));
+    EXPECT_EQ(plain.err, "");
+
+    const CliResult smd = Run({"info", "GAME.SMD"});
+    EXPECT_EQ(smd.status, 0);
+    EXPECT_EQ(smd.out, kSmdText);
+}
+
+TEST_F(CliInfo, BatchTitlesEachImageAndGoesOnAfterFailures) {
+    const Bytes image = InfoImage();
+    Write("a.gen", image);
+    Write("c.smd", MakeSmdImage(8, 8, 0xFF));
+    Write("notes.txt", Bytes{'h', 'i'});
+
+    const CliResult result = Run({"info", "a.gen", "missing.bin", "c.smd", "notes.txt"});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+              "==> a.gen <==\n" + InfoImageText(image) + "\n==> c.smd <==\n" + kSmdText);
+    EXPECT_EQ(result.err,
+              "tarvelo-cli: missing.bin: File not found\n"
+              "tarvelo-cli: notes.txt: not a .bin, .gen or .smd image\n");
+}
+
+TEST_F(CliInfo, ReportsWhatKeepsAnImageFromBeingRead) {
+    Write("short.bin", Bytes(0x150, 0));
+    Write("empty.smd", Bytes{});
+    std::filesystem::create_directory(m_dir / "folder.bin");
+    struct Case {
+        const char* file;
+        const char* message;
+    };
+    constexpr Case kCases[] = {
+        {"missing.smd", "File not found"},           {"short.bin", "Read beyond end of file"},
+        {"empty.smd", "Read beyond end of file"},    {"folder.bin", "File access denied"},
+        {"image", "not a .bin, .gen or .smd image"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.file);
+        const CliResult result = Run({"info", c.file});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, std::string("tarvelo-cli: ") + c.file + ": " + c.message + "\n");
+    }
+}
+
+TEST_F(CliInfo, JsonGivesEveryFieldAsOneArray) {
+    Bytes image = InfoImage();
+    Put(image, 0x150, "Q\"\\");
+    Write("a.bin", image);
+    Write("b.smd", MakeSmdImage(8, 0, 0));
+
+    const CliResult result = Run({"info", "--json", "a.bin", "missing.bin", "b.smd"});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tarvelo-cli: missing.bin: File not found\n");
+    const std::string& json = result.out;
+    EXPECT_TRUE(json.starts_with("[\n  {\n    \"file\": \"a.bin\",\n    \"kind\": \"bin\",\n"))
+        << json;
+    EXPECT_TRUE(json.ends_with("\n  }\n]\n")) << json;
+    const std::string expected[] = {
+        "\"Platform\": {\"text\": \"SEGA MEGA DRIVE \", \"hex\": "
+        "\"53454741204D45474120445249564520\"}",
+        "\"DName\": {\"text\": \"T\u00F1ST GAME DOMESTIC",
+        "\"hex\": \"54F1535420",
+        "\"OName\": {\"text\": \"Q\\\"\\\\T  AME OVERSEAS",
+        "\"RomType\": {\"text\": \"GM\", \"hex\": \"474D\"}",
+        "\"Version\": {\"text\": \" 00001009-0\"",
+        "\"HdrCrc\": " + std::to_string(StoredChecksum(image)) + ",",
+        "\"FileCrc\": " + std::to_string(ExpectedChecksum(image)) + ",",
+        "\"IoDevices\": {\"text\": \"J               \"",
+        "\"RomStart\": 0,",
+        "\"RomEnd\": 4095,",
+        "\"RomSize\": 4096,",
+        "\"FileSize\": 4096,",
+        "\"Modem\": {\"text\": \"            \"",
+        "\"Memo\": {\"text\": \"",
+        "\"Country\": {\"text\": \"JUE             \"",
+        "  },\n  {\n    \"file\": \"b.smd\",\n    \"kind\": \"smd\",\n    \"Blocks\": 256,\n"
+        "    \"Split\": false,\n    \"RomSize\": 4194816,\n    \"FileSize\": 131584\n  }",
+    };
+    for (const std::string& part : expected) EXPECT_NE(json.find(part), std::string::npos) << part;
+}
+
+// --- checksum ---
+
+using CliChecksum = CliTest;
+
+TEST_F(CliChecksum, ReportsOkAndBadWithBothValues) {
+    const Bytes good = MakeRomImage(4096, true);
+    const Bytes bad = MakeRomImage(2048, false);
+    Write("good.bin", good);
+    Write("bad.GEN", bad);
+    const std::string goodLine = "good.bin: OK stored " + Hex4(ExpectedChecksum(good)) +
+                                 " computed " + Hex4(ExpectedChecksum(good)) + "\n";
+
+    const CliResult both = Run({"checksum", "good.bin", "bad.GEN"});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_EQ(both.out, goodLine + "bad.GEN: BAD stored " + Hex4(StoredChecksum(bad)) +
+                            " computed " + Hex4(ExpectedChecksum(bad)) + "\n");
+    EXPECT_EQ(both.err, "");
+
+    const CliResult goodOnly = Run({"checksum", "good.bin"});
+    EXPECT_EQ(goodOnly.status, 0);
+    EXPECT_EQ(goodOnly.out, goodLine);
+    EXPECT_EQ(Read("bad.GEN"), bad);
+}
+
+TEST_F(CliChecksum, FixChangesExactlyTheTwoChecksumBytesOfEachBadImage) {
+    const Bytes good = MakeRomImage(4096, true);
+    const Bytes bad1 = MakeRomImage(4096, false);
+    const Bytes bad2 = MakeRomImage(1001, false);  // odd length: the last byte counts high
+    Write("bad1.bin", bad1);
+    Write("good.bin", good);
+    Write("bad2.gen", bad2);
+
+    const CliResult fixed = Run({"checksum", "--fix", "bad1.bin", "good.bin", "bad2.gen"});
+
+    EXPECT_EQ(fixed.status, 0);
+    EXPECT_EQ(fixed.err, "");
+    EXPECT_EQ(Read("good.bin"), good);
+    for (const auto& [name, before] : {std::pair{"bad1.bin", bad1}, std::pair{"bad2.gen", bad2}}) {
+        SCOPED_TRACE(name);
+        const Bytes after = Read(name);
+        ASSERT_EQ(after.size(), before.size());
+        std::set<std::size_t> changed;
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (after[i] != before[i]) changed.insert(i);
+        EXPECT_EQ(changed, (std::set<std::size_t>{0x18E, 0x18F}));
+        EXPECT_EQ(StoredChecksum(after), ExpectedChecksum(before));
+        EXPECT_NE(
+            fixed.out.find(std::string(name) + ": BAD stored " + Hex4(StoredChecksum(before)) +
+                           " computed " + Hex4(ExpectedChecksum(before)) + ", fixed\n"),
+            std::string::npos)
+            << fixed.out;
+    }
+
+    const CliResult again = Run({"checksum", "bad1.bin", "good.bin", "bad2.gen"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out.find("BAD"), std::string::npos) << again.out;
+}
+
+TEST_F(CliChecksum, BatchGoesOnAfterFilesItCannotCheckOrFix) {
+    const Bytes bad = MakeRomImage(4096, false);
+    const Bytes locked = MakeRomImage(2048, false);
+    const Bytes smd = MakeSmdImage(1, 1);
+    Write("bad.bin", bad);
+    Write("locked.bin", locked);
+    MakeReadOnly(m_dir / "locked.bin");
+    Write("copy.smd", smd);
+
+    const CliResult result =
+        Run({"checksum", "--fix", "locked.bin", "missing.bin", "copy.smd", "bad.bin"});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "locked.bin: BAD stored " + Hex4(StoredChecksum(locked)) + " computed " +
+                              Hex4(ExpectedChecksum(locked)) + "\nbad.bin: BAD stored " +
+                              Hex4(StoredChecksum(bad)) + " computed " +
+                              Hex4(ExpectedChecksum(bad)) + ", fixed\n");
+    EXPECT_EQ(result.err,
+              "tarvelo-cli: locked.bin: File access denied\n"
+              "tarvelo-cli: missing.bin: File not found\n"
+              "tarvelo-cli: copy.smd: not a .bin or .gen image\n");
+    EXPECT_EQ(Read("locked.bin"), locked);
+    EXPECT_EQ(Read("copy.smd"), smd);
+    EXPECT_EQ(StoredChecksum(Read("bad.bin")), ExpectedChecksum(bad));
+}
+
+// --- smd2bin ---
+
+using CliSmdToBin = CliTest;
+
+TEST_F(CliSmdToBin, ConvertsEachImageBesideItAsTheWindowDoes) {
+    const TempDir reference;
+    const Bytes first = MakeSmdImage(3, 3);
+    const Bytes second = MakeSmdImage(2, 2, 0xFF);
+    Write("first.SMD", first);
+    Write("second.smd", second);
+    Write("notes.txt", Bytes{'x'});
+    WriteFile(reference / "first.smd", first);
+    WriteFile(reference / "second.smd", second);
+
+    const CliResult result =
+        Run({"smd2bin", "first.SMD", "missing.smd", "notes.txt", "second.smd"});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "first.SMD -> first.bin\nsecond.smd -> second.bin\n");
+    EXPECT_EQ(result.err,
+              "tarvelo-cli: missing.smd: File not found\n"
+              "tarvelo-cli: notes.txt: not a .smd image\n");
+    EXPECT_EQ(Read("first.bin"), ReadFile(ConvertSmdToBin(reference / "first.smd", 3)));
+    EXPECT_EQ(Read("second.bin"), ReadFile(ConvertSmdToBin(reference / "second.smd", 2)));
+    EXPECT_EQ(
+        FolderEntries(m_dir.path()),
+        (std::set<std::string>{"first.SMD", "first.bin", "second.smd", "second.bin", "notes.txt"}));
+}
+
+// --- gems ---
+
+struct GemsCase {
+    std::vector<std::string> options;
+    double fm;
+    double psg;
+    bool checksum;
+    bool withTables;
+    const char* status;
+};
+
+void PrintTo(const GemsCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.options);
+}
+
+const GemsCase kGemsCases[] = {
+    {{"--preset", "Little Hi"},
+     1.5,
+     1.5,
+     true,
+     true,
+     "Loading..\nfm fixed\npsg fixed\nchecksum fix..\nFix Finished!\n"},
+    {{"--preset=pellomar"},
+     1.25,
+     1.5,
+     true,
+     true,
+     "Loading..\nfm fixed\npsg fixed\nchecksum fix..\nFix Finished!\n"},
+    {{"--preset", "VERY_LOW", "--no-checksum"},
+     0.001,
+     0.001,
+     false,
+     true,
+     "Loading..\nfm fixed\npsg fixed\nFix Finished!\n"},
+    {{"--fm", "1.2345", "--no-checksum", "--psg=0.75"},
+     1.2345,
+     0.75,
+     false,
+     true,
+     "Loading..\nfm fixed\npsg fixed\nFix Finished!\n"},
+    {{"--fm", "2e0", "--psg", "33"},
+     2.0,
+     33.0,
+     true,
+     false,
+     "Loading..\nfm not fixed\npsg not fixed\nchecksum fix..\nFix Finished!\n"},
+};
+
+class CliGems : public CliTest, public testing::WithParamInterface<GemsCase> {};
+
+TEST_P(CliGems, WritesWhatTheLibraryRunWrites) {
+    const GemsCase& c = GetParam();
+    const Bytes input = c.withTables ? ImageWithGemsTables() : MakeRomImage(4096);
+    Write("in.bin", input);
+    const TempDir reference;
+    WriteFile(reference / "in.bin", input);
+    a_byte image;
+    RunGemsFix({reference / "in.bin", reference / "out.bin", c.fm, c.psg, c.checksum}, image, {});
+
+    std::vector<std::string> args = {"gems"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"in.bin", "out.bin"});
+    const CliResult result = Run(args);
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, c.status);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Read("out.bin"), ReadFile(reference / "out.bin"));
+    EXPECT_EQ(Read("in.bin"), input);
+    if (c.withTables) {
+        EXPECT_NE(Read("out.bin"), input);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, CliGems, testing::ValuesIn(kGemsCases));
+
+using CliGemsFailure = CliTest;
+
+TEST_F(CliGemsFailure, NamesTheFileThatFailed) {
+    const Bytes input = ImageWithGemsTables();
+    Write("in.bin", input);
+    Write("locked.bin", MakeRomImage(512));
+    MakeReadOnly(m_dir / "locked.bin");
+    struct Case {
+        const char* in;
+        const char* out;
+        const char* err;
+    };
+    const Case kCases[] = {
+        {"missing.bin", "out.bin", "tarvelo-cli: missing.bin: File not found\n"},
+        {"in.bin", "locked.bin", "tarvelo-cli: locked.bin: File access denied\n"},
+        {"in.bin", "no/out.bin", "tarvelo-cli: no/out.bin: File not found\n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.err);
+        const CliResult result = Run({"gems", "--preset", "Default", c.in, c.out});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "Loading..\n");
+        EXPECT_EQ(result.err, c.err);
+    }
+    EXPECT_EQ(FolderEntries(m_dir.path()), (std::set<std::string>{"in.bin", "locked.bin"}));
+    EXPECT_EQ(Read("locked.bin"), MakeRomImage(512));
+}
+
+// --- multi ---
+
+struct MultiCase {
+    std::vector<std::string> options;
+    bool fixCrc;
+    bool swapBytes;
+};
+
+void PrintTo(const MultiCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.options);
+}
+
+const MultiCase kMultiCases[] = {
+    {{}, false, true},
+    {{"--no-swap"}, false, false},
+    {{"--fix-crc", "--no-swap"}, true, false},
+    {{"--fix-crc"}, true, true},
+};
+
+class CliMulti : public CliTest, public testing::WithParamInterface<MultiCase> {};
+
+TEST_P(CliMulti, WritesWhatTheLibraryWritesWithTheLargestGameAsSlot) {
+    const MultiCase& c = GetParam();
+    const std::vector<std::pair<std::string, Bytes>> games = {
+        {"small.bin", MakeRomImage(2561)},
+        {"large.bin", MakeRomImage(4096)},
+        {"mid.gen", MakeRomImage(3000, true)}};
+    const TempDir reference;
+    std::vector<std::string> referencePaths;
+    std::vector<std::string> args = {"multi"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"-o", "out.bin"});
+    for (const auto& [name, bytes] : games) {
+        Write(name, bytes);
+        WriteFile(reference / name, bytes);
+        referencePaths.push_back(reference / name);
+        args.push_back(name);
+    }
+    WriteMultiImage(referencePaths, 4096, {c.fixCrc, c.swapBytes}, reference / "out.bin");
+
+    const CliResult result = Run(args);
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "out.bin: 3 games in slots of 4096 bytes, 12288 bytes\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(Read("out.bin"), ReadFile(reference / "out.bin"));
+    for (const auto& [name, bytes] : games) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Read(name), ReadFile(reference / name));
+        if (!c.fixCrc) {
+            EXPECT_EQ(Read(name), bytes);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, CliMulti, testing::ValuesIn(kMultiCases));
+
+using CliMultiFailure = CliTest;
+
+TEST_F(CliMultiFailure, WritesNothingWhenAGameCannotBeRead) {
+    const Bytes a = MakeRomImage(4096);
+    const Bytes b = MakeRomImage(2048);
+    Write("a.bin", a);
+    Write("b.bin", b);
+    Write("short.bin", Bytes(0x100, 0));
+
+    const CliResult result =
+        Run({"multi", "--fix-crc", "-o", "out.bin", "a.bin", "missing.bin", "short.bin", "b.bin"});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "tarvelo-cli: missing.bin: File not found\n"
+              "tarvelo-cli: short.bin: Read beyond end of file\n"
+              "tarvelo-cli: out.bin: not written\n");
+    EXPECT_EQ(FolderEntries(m_dir.path()), (std::set<std::string>{"a.bin", "b.bin", "short.bin"}));
+    EXPECT_EQ(Read("a.bin"), a);
+    EXPECT_EQ(Read("b.bin"), b);
+}
+
+TEST_F(CliMultiFailure, RefusesToOverwriteOneOfItsGames) {
+    const Bytes a = MakeRomImage(4096);
+    Write("a.bin", a);
+    Write("b.bin", MakeRomImage(2048));
+    ASSERT_EQ(::symlink("a.bin", (m_dir / "link.bin").c_str()), 0);
+
+    const CliResult result = Run({"multi", "-olink.bin", "a.bin", "b.bin"});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "tarvelo-cli: link.bin: The output file is one of the games of the list\n");
+    EXPECT_EQ(Read("a.bin"), a);
+}
+
+// --- the command line itself ---
+
+struct UsageCase {
+    std::vector<std::string> args;
+    const char* message;
+};
+
+const UsageCase kUsageCases[] = {
+    {{}, "no command given"},
+    {{"frobnicate", "a.bin"}, "unknown command 'frobnicate'"},
+    {{"--version", "a.bin"}, "--version takes no arguments"},
+    {{"info"}, "info: no file given"},
+    {{"info", "--bogus", "a.bin"}, "unknown option '--bogus'"},
+    {{"info", "-x", "a.bin"}, "unknown option '-x'"},
+    {{"checksum"}, "checksum: no file given"},
+    {{"checksum", "--fix=yes", "a.bin"}, "option '--fix' takes no value"},
+    {{"smd2bin"}, "smd2bin: no file given"},
+    {{"multi", "a.bin"}, "multi: no output given (-o OUT)"},
+    {{"multi", "a.bin", "-o"}, "option '-o' needs a value"},
+    {{"multi", "-o", "out.bin"}, "multi: no game given"},
+    {{"gems", "a.bin", "out.bin"}, "gems: give --preset NAME, or both --fm SCALE and --psg SCALE"},
+    {{"gems", "--fm", "1.5", "a.bin", "out.bin"},
+     "gems: give --preset NAME, or both --fm SCALE and --psg SCALE"},
+    {{"gems", "--preset", "Default", "--psg", "1", "a.bin", "out.bin"},
+     "gems: --preset and --fm/--psg exclude each other"},
+    {{"gems", "--preset", "Loud", "a.bin", "out.bin"},
+     "gems: unknown preset 'Loud' (presets: Pellomar, Very Hi, Little Hi, Default, Little Low, "
+     "Very Low)"},
+    {{"gems", "--preset", "custom", "a.bin", "out.bin"},
+     "gems: give custom scales with --fm and --psg"},
+    {{"gems", "--preset", "Default", "a.bin"}, "gems: give one input and one output file"},
+    {{"gems", "--preset", "Default", "a.bin", "b.bin", "c.bin"},
+     "gems: give one input and one output file"},
+    {{"gems", "--preset", "Default", "a.bin", ""}, "gems: a file name is empty"},
+    {{"gems", "--fm", "0", "--psg", "1", "a.bin", "out.bin"},
+     "gems: --fm: '0' is not a number greater than 0"},
+    {{"gems", "--fm", "1", "--psg", "-1", "a.bin", "out.bin"},
+     "gems: --psg: '-1' is not a number greater than 0"},
+    {{"gems", "--fm", "1,5", "--psg", "1", "a.bin", "out.bin"},
+     "gems: --fm: '1,5' is not a number greater than 0"},
+    {{"gems", "--fm", "1.5x", "--psg", "1", "a.bin", "out.bin"},
+     "gems: --fm: '1.5x' is not a number greater than 0"},
+    {{"gems", "--fm", " 1", "--psg", "1", "a.bin", "out.bin"},
+     "gems: --fm: ' 1' is not a number greater than 0"},
+    {{"gems", "--fm=", "--psg", "1", "a.bin", "out.bin"},
+     "gems: --fm: '' is not a number greater than 0"},
+    {{"gems", "--fm", "abc", "--psg", "1", "a.bin", "out.bin"},
+     "gems: --fm: 'abc' is not a number greater than 0"},
+    {{"gems", "--fm", "nan", "--psg", "1", "a.bin", "out.bin"},
+     "gems: --fm: 'nan' is not a number greater than 0"},
+    {{"gems", "--fm", "1", "--psg", "inf", "a.bin", "out.bin"},
+     "gems: --psg: 'inf' is not a number greater than 0"},
+};
+
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.args);
+}
+
+class CliUsage : public CliTest, public testing::WithParamInterface<UsageCase> {};
+
+// A usage error must stop the command before any file is read or written.
+TEST_P(CliUsage, ExitsWithTwoAndTouchesNothing) {
+    const Bytes image = MakeRomImage(4096);
+    Write("a.bin", image);
+
+    std::vector<std::string> args = GetParam().args;
+    const CliResult result = Run(args);
+
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, std::string("tarvelo-cli: ") + GetParam().message + "\n" + kUsageHint);
+    EXPECT_EQ(FolderEntries(m_dir.path()), std::set<std::string>{"a.bin"});
+    EXPECT_EQ(Read("a.bin"), image);
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, CliUsage, testing::ValuesIn(kUsageCases));
+
+using CliCommandLine = CliTest;
+
+TEST_F(CliCommandLine, HelpAndVersion) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"-h"}, {"gems", "--fm", "x", "--help"}}) {
+        const CliResult help = Run(args);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.starts_with("Usage: tarvelo-cli COMMAND")) << help.out;
+        for (const char* command : {"info", "checksum", "smd2bin", "gems", "multi"})
+            EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos)
+                << command;
+        EXPECT_EQ(help.err, "");
+    }
+    const CliResult version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("tarvelo-cli ") + TARVELO_VERSION + "\n");
+}
+
+// A file name from outside must stay a file name, even when it looks like an option.
+TEST_F(CliCommandLine, DoubleDashEndsTheOptions) {
+    const Bytes image = MakeRomImage(4096, true);
+    Write("--fix.bin", image);
+    Write("-o.bin", image);
+
+    const CliResult result = Run({"checksum", "--", "--fix.bin", "-o.bin"});
+
+    EXPECT_EQ(result.status, 0);
+    const std::string values = " stored " + Hex4(ExpectedChecksum(image)) + " computed " +
+                               Hex4(ExpectedChecksum(image)) + "\n";
+    EXPECT_EQ(result.out, "--fix.bin: OK" + values + "-o.bin: OK" + values);
+    EXPECT_EQ(result.err, "");
+}
+
+// Output that never arrived must not pass for success.
+TEST_F(CliCommandLine, FailsWhenItsOutputCannotBeWritten) {
+    Write("a.bin", MakeRomImage(4096, true));
+
+    const CliResult result = RunCliIn(m_dir.path(), {"info", "a.bin"}, "/dev/full");
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "tarvelo-cli: standard output: No space left on device\n");
+}
+
+}  // namespace
