@@ -20,18 +20,20 @@ constexpr OptionSpec kInfoOptions[] = {{"json", 0, false}};
 
 constexpr char kNotAnImageText[] = "not a .bin, .gen or .smd image";
 
-// The panel's composed text for the image; throws what the header reader throws.
-std::string PanelText(const std::string& path) {
+// Reads the image as the panel decides by its extension and describes it with `plain` or `smd`;
+// throws what the header reader throws.
+template <typename Plain, typename Smd>
+std::string Describe(const std::string& path, Plain plain, Smd smd) {
     switch (KindOf(path)) {
         case ImageKind::kPlain: {
             iBIN_ header;
             ReadRomHeaderInto(path, header);
-            return FormatHeaderText(header);
+            return plain(header);
         }
         case ImageKind::kSmd: {
-            SmdInfo_ smd;
-            ReadSmdHeaderInto(path, smd);
-            return FormatSmdText(smd);
+            SmdInfo_ info;
+            ReadSmdHeaderInto(path, info);
+            return smd(info);
         }
         case ImageKind::kOther:
             break;
@@ -39,22 +41,16 @@ std::string PanelText(const std::string& path) {
     throw OperationError(kNotAnImageText);
 }
 
+std::string PanelText(const std::string& path) {
+    return Describe(
+        path, [](const iBIN_& header) { return FormatHeaderText(header); },
+        [](const SmdInfo_& info) { return FormatSmdText(info); });
+}
+
 std::string FieldsJson(const std::string& path) {
-    switch (KindOf(path)) {
-        case ImageKind::kPlain: {
-            iBIN_ header;
-            ReadRomHeaderInto(path, header);
-            return HeaderJson(path, header);
-        }
-        case ImageKind::kSmd: {
-            SmdInfo_ smd;
-            ReadSmdHeaderInto(path, smd);
-            return SmdJson(path, smd);
-        }
-        case ImageKind::kOther:
-            break;
-    }
-    throw OperationError(kNotAnImageText);
+    return Describe(
+        path, [&](const iBIN_& header) { return HeaderJson(path, header); },
+        [&](const SmdInfo_& info) { return SmdJson(path, info); });
 }
 
 int PrintTexts(const std::vector<std::string>& paths) {
