@@ -1,12 +1,110 @@
 // The information panel, the checksum repair and the SMD conversion.
 
-#include "main/tform1.h"
+#include <QString>
+#include <cstdint>
 
-void TForm1::WireInformationPanel() {}
+#include "main/tform1.h"
+#include "platform/byte_file.h"
+#include "platform/folders.h"
+#include "platform/paths.h"
+#include "rom/byte_order.h"
+#include "rom/header_text.h"
+#include "rom/rom_header.h"
+#include "rom/smd_convert.h"
+#include "rom/smd_header.h"
+
+using namespace tarvelo;
+
+namespace {
+
+constexpr int kBackspaceKey = 8;
+constexpr int kEnterKey = 13;
+
+const QString kSelectFilePrompt = QStringLiteral("Select file.");
+
+// The composed text keeps every header byte; the label shows it readably.
+void ShowPanelText(QLabel* label, const std::string& bytes) {
+    const std::string readable = ReadableText(bytes);
+    label->setText(QString::fromUtf8(readable.data(), static_cast<qsizetype>(readable.size())));
+}
+
+}  // namespace
+
+void TForm1::WireInformationPanel() {
+    Wire(ui.CheckSumButton, &QToolButton::clicked, &TForm1::CheckSumButtonClick);
+    Wire(ui.SMDBINButton, &QToolButton::clicked, &TForm1::SMDBINButtonClick);
+}
+
+void TForm1::DescribeNoItem() {
+    ui.Label3->setText(kSelectFilePrompt);
+    CurrentFile.clear();
+    ui.DelButton->setEnabled(false);
+    ui.FixButton->setEnabled(false);
+    ui.CheckSumButton->setEnabled(false);
+    ui.SMDBINButton->setEnabled(false);
+}
 
 void TForm1::ListBox1KeyUp(int key) {
-    if (key == 8) SpeedButton4Click();
-    if (key == 13) ListBox1DblClick();
+    // The buttons that depend on the item alone.
+    if (SelectedIndex() < 0) SelectItem(0);
+    if (SelectedIndex() < 0) {
+        DescribeNoItem();  // an empty listing has nothing to describe
+        return;
+    }
+    if (ListItem(SelectedIndex()) == "..") {
+        ui.DelButton->setEnabled(false);
+        ui.SMDBINButton->setEnabled(false);
+        ui.CheckSumButton->setEnabled(false);
+    } else {
+        const std::string path = ItemPath(SelectedIndex());
+        if (IsExistingFile(path)) {
+            ui.DelButton->setEnabled(true);
+            ui.SMDBINButton->setEnabled(UpperAscii(ExtensionOf(path)) == ".SMD");
+        } else {
+            ui.DelButton->setEnabled(false);
+            ui.SMDBINButton->setEnabled(false);
+            ui.CheckSumButton->setEnabled(false);
+        }
+    }
+
+    if (key == kBackspaceKey) SpeedButton4Click();
+    if (key == kEnterKey) {
+        ListBox1DblClick();
+        return;
+    }
+
+    // The panel, for the item selected now (Backspace may have changed the folder).
+    if (SelectedIndex() < 0) {
+        DescribeNoItem();
+        return;
+    }
+    const std::string path = ItemPath(SelectedIndex());
+    const std::string ext = UpperAscii(ExtensionOf(path));
+    if (ext == ".SMD") {
+        CurrentFile = path;
+        // A failed read leaves the records describing no file: nothing may be repaired or
+        // converted.
+        ui.CheckSumButton->setEnabled(false);
+        m_smdInfoPath.clear();
+        ReadSmdHeader(path);
+        m_smdInfoPath = path;
+        ShowPanelText(ui.Label3, FormatSmdText(SmdInfo));
+        ui.FixButton->setEnabled(false);
+        ui.SMDBINButton->setEnabled(true);
+    } else if (ext == ".BIN" || ext == ".GEN") {
+        CurrentFile = path;
+        ui.CheckSumButton->setEnabled(false);
+        ReadRomHeader(path);
+        ShowPanelText(ui.Label3, FormatHeaderText(RomInfo));
+        ui.CheckSumButton->setEnabled(RomInfo.HdrCrc != RomInfo.FileCrc);
+        ui.FixButton->setEnabled(true);
+    } else {
+        ui.Label3->setText(kSelectFilePrompt);
+        CurrentFile.clear();
+        ui.FixButton->setEnabled(false);
+        ui.CheckSumButton->setEnabled(false);
+        ui.SMDBINButton->setEnabled(false);
+    }
 }
 
 void TForm1::ListBox1MouseDown(Qt::MouseButton) {
@@ -17,6 +115,22 @@ void TForm1::ListBox1KeyDown(int) {
     if (SelectedIndex() < 0 && ui.ListBox1->count() > 0) SelectItem(0);
 }
 
-void TForm1::CheckSumButtonClick() {}
+void TForm1::CheckSumButtonClick() {
+    // The value is the one the last refresh computed for CurrentFile; only its two bytes change.
+    std::uint8_t stored[2];
+    WriteBigEndian16(stored, RomInfo.FileCrc);
+    ByteFile file = ByteFile::OpenReadWrite(CurrentFile);
+    file.Seek(rom_layout::kHdrCrcOffset);
+    file.Write(stored, sizeof stored);
+    file.Close();
+    ListBox1KeyUp(0);
+}
 
-void TForm1::SMDBINButtonClick() {}
+void TForm1::SMDBINButtonClick() {
+    // The block count belongs to the image the panel read; any other file would be misconverted.
+    if (CurrentFile.empty() || CurrentFile != m_smdInfoPath ||
+        UpperAscii(ExtensionOf(CurrentFile)) != ".SMD")
+        return;
+    ConvertSmdToBin(CurrentFile, SmdInfo.Blocks);
+    CheckBox1Click();
+}

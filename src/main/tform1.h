@@ -87,6 +87,10 @@ public:
     void ListBox1KeyDown(int key);
     void CheckSumButtonClick();
     void SMDBINButtonClick();
+    // What the panel shows with no item to describe: the prompt, no file, no item buttons.
+    void DescribeNoItem();
+    // The image SmdInfo was read from; empty when the last read failed.
+    std::string m_smdInfoPath;
 
     // --- drives, root folder, deletion ---
     void FillDiskBox();

@@ -1,0 +1,442 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include "form_fixture.h"
+
+namespace tarvelo::test {
+namespace {
+
+constexpr std::size_t kChecksumOffset = 0x18E;
+constexpr std::size_t kSmdHeader = 512;
+constexpr std::size_t kSmdBlock = 16384;
+
+std::string Hex4(std::uint16_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
+    return text;
+}
+
+std::uint16_t StoredChecksum(const Bytes& image) {
+    return static_cast<std::uint16_t>((image.at(kChecksumOffset) << 8) |
+                                      image.at(kChecksumOffset + 1));
+}
+
+// The two checksum lines of the header text.
+QString ChecksumLines(std::uint16_t stored, std::uint16_t computed) {
+    return QString::fromStdString("hdr CRC=" + Hex4(stored) + "\r\nfile CRC=" + Hex4(computed) +
+                                  "\r\n");
+}
+
+// The first `blocks` blocks of an SMD image in cartridge order, worked out independently.
+Bytes PlainImage(const Bytes& smd, std::size_t blocks) {
+    Bytes plain;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t base = kSmdHeader + b * kSmdBlock;
+        for (std::size_t j = 0; j < kSmdBlock / 2; ++j) {
+            plain.push_back(smd.at(base + kSmdBlock / 2 + j));
+            plain.push_back(smd.at(base + j));
+        }
+    }
+    return plain;
+}
+
+bool Exists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
+
+class InformationPanelTest : public FormTest {
+  protected:
+    QString PanelText() const { return LabelText("Label3"); }
+    bool Listed(const std::string& name) const {
+        const std::vector<std::string> names = ListedNames();
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+    int IndexOf(const std::string& name) const {
+        const std::vector<std::string> names = ListedNames();
+        return static_cast<int>(std::find(names.begin(), names.end(), name) - names.begin());
+    }
+};
+
+TEST_F(InformationPanelTest, RepairWritesTheComputedChecksumAndNothingElse) {
+    const Bytes original = MakeRomImage(4096);
+    const std::uint16_t computed = ExpectedChecksum(original);
+    ASSERT_NE(StoredChecksum(original), computed);
+    WriteFile(dir / "bad.bin", original);
+    StartForm();
+
+    PressItemNamed("bad.bin");
+    EXPECT_TRUE(PanelText().contains(ChecksumLines(StoredChecksum(original), computed)));
+    EXPECT_TRUE(Enabled("CheckSumButton"));
+    EXPECT_EQ(form->CurrentFile, dir / "bad.bin");
+
+    Click("CheckSumButton");
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(PanelText().contains(ChecksumLines(computed, computed)));
+    EXPECT_FALSE(Enabled("CheckSumButton"));
+    Bytes expected = original;
+    PutBigEndian16(expected, kChecksumOffset, computed);
+    EXPECT_EQ(ReadFile(dir / "bad.bin"), expected);
+}
+
+TEST_F(InformationPanelTest, ShowsTheWholeHeaderReadably) {
+    Bytes image = MakeRomImage(4096);
+    // A Shift-JIS domestic title, two devices, a modem and a memo with a NUL and katakana.
+    Put(image, 0x120, std::string("\x82\xA0TEST GAME DOMESTIC") + std::string(28, ' '));
+    Put(image, 0x190, "J6");
+    Put(image, 0x1BC, "MOSEGA01.2  ");
+    Put(image, 0x1C8, std::string("HELLO\0\xB1\xB2", 8) + std::string(32, ' '));
+    WriteFile(dir / "jp.bin", image);
+    StartForm();
+
+    PressItemNamed("jp.bin");
+    const std::string expected =
+        "platform: SEGA MEGA DRIVE \r\n"
+        "copyright: (C)SEGA 1991.APR\r\n"
+        "D-name: \xE3\x81\x82TEST GAME DOMESTIC" +
+        std::string(28, ' ') +
+        "\r\n"
+        "O-name: TEST GAME OVERSEAS" +
+        std::string(30, ' ') +
+        "\r\n"
+        "type: Game\r\n"
+        "version:  00001009-0\r\n"
+        "country: JUE             \r\n"
+        "ROM size: 4096\r\n"
+        "File size: 4096\r\n"
+        "hdr CRC=" +
+        Hex4(StoredChecksum(image)) +
+        "\r\n"
+        "file CRC=" +
+        Hex4(ExpectedChecksum(image)) +
+        "\r\n"
+        "supported I/O devices:\r\n"
+        "> 3-button joypad\r\n"
+        "> 6-button joypad\r\n"
+        "> Modem support: \r\n"
+        "   firmware: SEGA\r\n"
+        "   modem No: 01\r\n"
+        "   version: 2\r\n"
+        "\r\n"
+        "HELLO \xEF\xBD\xB1\xEF\xBD\xB2" +
+        std::string(32, ' ');
+    EXPECT_EQ(PanelText(), QString::fromUtf8(expected.c_str()));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(InformationPanelTest, EachKindOfItemSetsTheButtonsAndTheText) {
+    ::mkdir((dir / "alpha").c_str(), 0755);
+    WriteFile(dir / "bad.bin", MakeRomImage(1024));
+    WriteFile(dir / "good.gen", MakeRomImage(1024, true));
+    WriteFile(dir / "c.smd", MakeSmdImage(1, 1));
+    WriteFile(dir / "notes.txt", std::string("x"));
+    StartForm();
+    Click("CheckBox1");  // both filters off: every file is listed
+    Click("CheckBox5");
+    ASSERT_EQ(ListedNames(), (std::vector<std::string>{"..", "alpha", "bad.bin", "c.smd",
+                                                       "good.gen", "notes.txt"}));
+
+    struct Case {
+        const char* item;
+        bool del, smdBin, checkSum, fix;
+        bool describesIt;  // CurrentFile is the item's path, else empty
+        const char* text;
+        bool wholeText;  // else the text starts with it
+    };
+    const Case cases[] = {
+        {"..", false, false, false, false, false, "Select file.", true},
+        {"alpha", false, false, false, false, false, "Select file.", true},
+        {"c.smd", true, true, false, false, true,
+         "# blocks: 1\r\nSplit: No\r\nRom size: 16896\r\nFile size: 16896", true},
+        {"bad.bin", true, false, true, true, true, "platform: SEGA MEGA DRIVE \r\n", false},
+        {"good.gen", true, false, false, true, true, "platform: SEGA MEGA DRIVE \r\n", false},
+        {"notes.txt", true, false, false, false, false, "Select file.", true},
+    };
+    // Each item is selected after one that enables the buttons it must disable.
+    for (const char* before : {"bad.bin", "c.smd"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << before << " then " << c.item);
+            PressItemNamed(before);
+            PressItemNamed(c.item);
+            EXPECT_EQ(Enabled("DelButton"), c.del);
+            EXPECT_EQ(Enabled("SMDBINButton"), c.smdBin);
+            EXPECT_EQ(Enabled("CheckSumButton"), c.checkSum);
+            EXPECT_EQ(Enabled("FixButton"), c.fix);
+            EXPECT_EQ(form->CurrentFile, c.describesIt ? dir / c.item : std::string());
+            if (c.wholeText)
+                EXPECT_EQ(PanelText(), QString::fromUtf8(c.text));
+            else
+                EXPECT_TRUE(PanelText().startsWith(QString::fromUtf8(c.text)))
+                    << PanelText().toStdString();
+        }
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(InformationPanelTest, SmdTextGivesBlocksSplitAndSizes) {
+    struct Case {
+        const char* name;
+        std::uint8_t blockByte;
+        int blocksPresent;
+        std::uint8_t splitFlag;
+        const char* text;
+    };
+    // Byte 0 equal to 0 stands for 256 blocks, however few the file holds.
+    const Case cases[] = {
+        {"zero.smd", 0, 1, 0xFF,
+         "# blocks: 256\r\nSplit: Yes\r\nRom size: 4194816\r\nFile size: 16896"},
+        {"eight.smd", 8, 8, 0x40,
+         "# blocks: 8\r\nSplit: No\r\nRom size: 131584\r\nFile size: 131584"},
+    };
+    for (const Case& c : cases)
+        WriteFile(dir / c.name, MakeSmdImage(c.blocksPresent, c.blockByte, c.splitFlag));
+    StartForm();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PressItemNamed(c.name);
+        EXPECT_EQ(PanelText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(form->CurrentFile, dir / c.name);
+        EXPECT_TRUE(Enabled("SMDBINButton"));
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(InformationPanelTest, AnyMouseButtonAndTheDoubleClickRefreshThePanel) {
+    WriteFile(dir / "a.bin", MakeRomImage(1024));
+    WriteFile(dir / "b.bin", MakeRomImage(1024));
+    StartForm();
+
+    PressItem(IndexOf("a.bin"), Qt::RightButton);
+    EXPECT_EQ(form->CurrentFile, dir / "a.bin");
+    EXPECT_TRUE(PanelText().startsWith("platform: "));
+
+    // The double click clears CurrentFile; the press reported after it describes the file again.
+    DoubleClickItem(IndexOf("b.bin"));
+    EXPECT_EQ(GetCurrentFolder(), dir.path());
+    EXPECT_EQ(form->CurrentFile, dir / "b.bin");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(InformationPanelTest, AnArrowKeyWithNothingSelectedMovesOnFromItemZero) {
+    WriteFile(dir / "a.bin", MakeRomImage(1024));
+    WriteFile(dir / "b.bin", MakeRomImage(1024));
+    StartForm();
+    form->SelectItem(-1);
+
+    TypeKey(Qt::Key_Down);
+    EXPECT_EQ(form->SelectedIndex(), 1);
+    EXPECT_EQ(form->CurrentFile, dir / "a.bin");  // the release refreshed the panel for it
+    TypeKey(Qt::Key_Down);
+    EXPECT_EQ(form->CurrentFile, dir / "b.bin");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(InformationPanelTest, EnterOpensAFolderUnrefreshedAndBackspaceDescribesTheFolderLeft) {
+    ::mkdir((dir / "Sub").c_str(), 0755);
+    WriteFile(dir / "Sub/inner.bin", MakeRomImage(1024));
+    WriteFile(dir / "top.bin", MakeRomImage(1024));
+    StartForm();
+    PressItemNamed("top.bin");
+    const QString topText = PanelText();
+    // Moved without a refresh, so the panel still describes top.bin.
+    form->SelectItem(IndexOf("Sub"));
+
+    TypeKey(Qt::Key_Return);
+    EXPECT_EQ(GetCurrentFolder(), dir / "Sub");
+    EXPECT_EQ(PanelText(), topText);
+    EXPECT_TRUE(form->CurrentFile.empty());
+
+    PressItemNamed("inner.bin");
+    EXPECT_EQ(form->CurrentFile, dir / "Sub/inner.bin");
+    TypeKey(Qt::Key_Backspace);
+    EXPECT_EQ(GetCurrentFolder(), dir.path());
+    EXPECT_EQ(form->ListItem(form->SelectedIndex()), "Sub");
+    // The panel then describes the folder selected, not the parent button's own prompt.
+    EXPECT_EQ(PanelText(), "Select file.");
+    EXPECT_TRUE(form->CurrentFile.empty());
+    EXPECT_FALSE(Enabled("CheckSumButton"));
+    EXPECT_FALSE(Enabled("FixButton"));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(InformationPanelTest, AnEmptyListingDescribesNothing) {
+    ::mkdir((dir / "gone").c_str(), 0755);
+    WriteFile(dir / "gone/bad.bin", MakeRomImage(1024));
+    StartForm(dir / "gone");
+    PressItemNamed("bad.bin");
+    ASSERT_TRUE(Enabled("CheckSumButton"));
+    std::filesystem::remove_all(dir / "gone");
+    Run(&TForm1::CheckBox1Click);
+    ASSERT_EQ(form->ui.ListBox1->count(), 0);
+
+    TypeKey(Qt::Key_Down);
+    EXPECT_EQ(PanelText(), "Select file.");
+    EXPECT_TRUE(form->CurrentFile.empty());
+    for (const char* name : {"DelButton", "SMDBINButton", "CheckSumButton", "FixButton"})
+        EXPECT_FALSE(Enabled(name)) << name;
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(InformationPanelTest, AFailedRepairWritesNothingAndLeavesThePanel) {
+    const Bytes original = MakeRomImage(1024);
+    Bytes edited = original;  // what a refresh would show, had it run
+    Put(edited, 0x1C8, "EDITED MEANWHILE");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> meanwhile;
+        const char* error;
+        bool fileStays;
+        const Bytes* content;
+        bool currentFileKept;
+    };
+    const Case cases[] = {
+        {"gone.bin", [](const std::string& path) { ::unlink(path.c_str()); }, "File not found.",
+         false, nullptr, true},
+        {"locked.bin",
+         [&](const std::string& path) {
+             WriteFile(path, edited);
+             MakeReadOnly(path);
+         },
+         "File access denied.", true, &edited, true},
+        // Enter on a file runs the open action, which empties CurrentFile without a refresh.
+        {"entered.bin", [this](const std::string&) { TypeKey(Qt::Key_Return); }, "File not found.",
+         true, &original, false},
+    };
+    for (const Case& c : cases) WriteFile(dir / c.name, original);
+    StartForm();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        PressItemNamed(c.name);
+        ASSERT_TRUE(Enabled("CheckSumButton"));
+        const QString shown = PanelText();
+        c.meanwhile(dir / c.name);
+
+        Click("CheckSumButton");
+        EXPECT_EQ(errors, std::vector<QString>{QString::fromUtf8(c.error)});
+        EXPECT_EQ(PanelText(), shown);
+        EXPECT_EQ(form->CurrentFile, c.currentFileKept ? dir / c.name : std::string());
+        EXPECT_EQ(Exists(dir / c.name), c.fileStays);
+        if (c.content) {
+            EXPECT_EQ(ReadFile(dir / c.name), *c.content);
+        }
+    }
+}
+
+TEST_F(InformationPanelTest, AFailedHeaderReadDisablesTheRepair) {
+    WriteFile(dir / "bad.bin", MakeRomImage(1024));
+    WriteFile(dir / "short.bin", Bytes(100, 0x41));
+    WriteFile(dir / "empty.smd", Bytes());
+    StartForm();
+    for (const char* name : {"short.bin", "empty.smd"}) {
+        SCOPED_TRACE(name);
+        errors.clear();
+        PressItemNamed("bad.bin");
+        ASSERT_TRUE(Enabled("CheckSumButton"));
+        const QString shown = PanelText();
+
+        PressItemNamed(name);
+        EXPECT_EQ(errors, std::vector<QString>{"Read beyond end of file."});
+        // The repair would write bad.bin's checksum into this file.
+        EXPECT_FALSE(Enabled("CheckSumButton"));
+        EXPECT_EQ(form->CurrentFile, dir / name);
+        EXPECT_EQ(PanelText(), shown);
+        EXPECT_TRUE(Enabled("DelButton"));
+        EXPECT_TRUE(Enabled("FixButton"));
+    }
+}
+
+TEST_F(InformationPanelTest, ConversionWritesThePlainImageBesideTheInputAndListsIt) {
+    struct Case {
+        const char* input;
+        const char* output;
+    };
+    const Case cases[] = {
+        {"game.smd", "game.bin"},
+        {"LOUD.SMD", "LOUD.bin"},
+        {"two.points.smd", "two.points.bin"},
+    };
+    const Bytes image = MakeSmdImage(3, 3);
+    for (const Case& c : cases) WriteFile(dir / c.input, image);
+    WriteFile(dir / "LOUD.bin", std::string("an older conversion"));
+    StartForm();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        PressItemNamed(c.input);
+        ASSERT_TRUE(Enabled("SMDBINButton"));
+
+        Click("SMDBINButton");
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(ReadFile(dir / c.output), PlainImage(image, 3));
+        EXPECT_EQ(ReadFile(dir / c.input), image);
+        EXPECT_TRUE(Listed(c.output));
+        // The listing refresh selected ".." again.
+        EXPECT_EQ(form->SelectedIndex(), 0);
+        EXPECT_TRUE(form->CurrentFile.empty());
+        EXPECT_FALSE(Enabled("SMDBINButton"));
+    }
+}
+
+TEST_F(InformationPanelTest, AShortImageKeepsItsCompleteBlocksAndReports) {
+    Bytes image = MakeSmdImage(2, 4);  // declares 4 blocks, holds 2 and a half
+    image.resize(image.size() + kSmdBlock / 2, 0x77);
+    WriteFile(dir / "short.smd", image);
+    StartForm();
+    PressItemNamed("short.smd");
+
+    Click("SMDBINButton");
+    EXPECT_EQ(errors, std::vector<QString>{"Read beyond end of file."});
+    EXPECT_EQ(ReadFile(dir / "short.bin"), PlainImage(image, 2));
+    EXPECT_FALSE(Listed("short.bin"));  // no listing refresh after a failure
+    EXPECT_EQ(form->CurrentFile, dir / "short.smd");
+}
+
+TEST_F(InformationPanelTest, ConversionRefusesAFileThePanelHasNotRead) {
+    WriteFile(dir / "empty.smd", Bytes());
+    WriteFile(dir / "c.smd", MakeSmdImage(1, 1));
+    const Bytes gen = MakeRomImage(1024);
+    WriteFile(dir / "good.gen", gen);
+    struct Case {
+        const char* name;
+        std::function<void()> select;
+        bool buttonEnabled;    // as the selection leaves it
+        const char* unwanted;  // the output that must not appear
+    };
+    const Case cases[] = {
+        {"header unread", [this] { PressItemNamed("empty.smd"); }, true, "empty.bin"},
+        {"emptied by Enter",
+         [this] {
+             PressItemNamed("c.smd");
+             TypeKey(Qt::Key_Return);
+         },
+         true, "c.bin"},
+        // SmdInfo still describes c.smd; its block count applied to the .gen would make good.bin.
+        {"another image",
+         [this] {
+             PressItemNamed("c.smd");
+             PressItemNamed("good.gen");
+         },
+         false, "good.bin"},
+    };
+    StartForm();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.select();
+        errors.clear();
+        ASSERT_EQ(Enabled("SMDBINButton"), c.buttonEnabled);
+        // A disabled button cannot be clicked; the handler must refuse all the same.
+        if (c.buttonEnabled)
+            Click("SMDBINButton");
+        else
+            Run(&TForm1::SMDBINButtonClick);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_FALSE(Exists(dir / c.unwanted));
+    }
+    EXPECT_EQ(ReadFile(dir / "good.gen"), gen);
+}
+
+}  // namespace
+}  // namespace tarvelo::test
