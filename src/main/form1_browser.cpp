@@ -89,6 +89,8 @@ void TForm1::DisableForEmptyListing() {
     ui.DelButton->setEnabled(false);
     ui.FixButton->setEnabled(false);
     ui.SMDBINButton->setEnabled(false);
+    // With CurrentFile gone a repair would have no file to write to.
+    ui.CheckSumButton->setEnabled(false);
     CurrentFile.clear();
     ui.SpeedButton4->setEnabled(false);
     ui.SpeedButton8->setEnabled(false);

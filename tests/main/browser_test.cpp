@@ -134,7 +134,8 @@ TEST_F(BrowserTest, EmptyListingRaisesNothingAndDisablesTheItemButtons) {
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(form->ui.ListBox1->count(), 0);
     EXPECT_EQ(form->SelectedIndex(), -1);
-    for (const char* name : {"DelButton", "FixButton", "SMDBINButton", "SpeedButton4", "SpeedButton8"})
+    for (const char* name :
+         {"DelButton", "FixButton", "SMDBINButton", "CheckSumButton", "SpeedButton4", "SpeedButton8"})
         EXPECT_FALSE(Enabled(name)) << name;
     EXPECT_TRUE(form->CurrentFile.empty());
 }
