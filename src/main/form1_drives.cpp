@@ -1,9 +1,82 @@
 // Drives, the root folder and deletion.
 
-#include "main/tform1.h"
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QFile>
+#include <algorithm>
 
-void TForm1::WireDrives() {}
-void TForm1::FillDiskBox() {}
-void TForm1::DiskBoxChange() {}
-void TForm1::SpeedButton8Click() {}
-void TForm1::DelButtonClick() {}
+#include "main/display_text.h"
+#include "main/tform1.h"
+#include "platform/errors.h"
+#include "platform/folders.h"
+#include "platform/volumes.h"
+
+using namespace tarvelo;
+
+namespace {
+
+// Room for the scroll bar and the frame, so that no entry of the open list is cut off.
+constexpr int kPopupMargin = 24;
+
+}  // namespace
+
+void TForm1::WireDrives() {
+    // activated, not currentIndexChanged: the box's own selection at start must not change folder.
+    Wire(ui.DiskBox, &QComboBox::activated, &TForm1::DiskBoxChange);
+    Wire(ui.SpeedButton8, &QToolButton::clicked, &TForm1::SpeedButton8Click);
+    Wire(ui.DelButton, &QToolButton::clicked, &TForm1::DelButtonClick);
+}
+
+std::string TForm1::GetVolumeLabel(const std::string& mountPoint) const {
+    for (const VolumeInfo& volume : DiskVolumes)
+        if (volume.mountPoint == mountPoint) return volume.label;
+    return {};
+}
+
+void TForm1::FillDiskBox() {
+    std::vector<VolumeInfo> volumes =
+        m_environment.volumes ? m_environment.volumes() : MountedVolumes();
+    std::stable_sort(volumes.begin(), volumes.end(), [](const VolumeInfo& a, const VolumeInfo& b) {
+        return a.mountPoint < b.mountPoint;
+    });
+    DiskVolumes = std::move(volumes);
+    ui.DiskBox->clear();
+    for (const VolumeInfo& volume : DiskVolumes) {
+        const std::string label = GetVolumeLabel(volume.mountPoint);
+        ui.DiskBox->addItem(DisplayName(volume.mountPoint) + QStringLiteral(" [") +
+                            DisplayName(label.empty() ? volume.typeText : label) +
+                            QStringLiteral("]"));
+    }
+    ui.DiskBox->view()->setMinimumWidth(ui.DiskBox->view()->sizeHintForColumn(0) + kPopupMargin);
+    const std::string programFolder =
+        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    ui.DiskBox->setCurrentIndex(HoldingVolume(programFolder, DiskVolumes));
+}
+
+void TForm1::DiskBoxChange() {
+    GiveListFocus();
+    const int chosen = ui.DiskBox->currentIndex();
+    if (chosen < 0 || chosen >= static_cast<int>(DiskVolumes.size())) return;
+    try {
+        SetCurrentFolder(DiskVolumes[static_cast<std::size_t>(chosen)].mountPoint);
+    } catch (const IoError&) {
+        // A drive that cannot be entered (no medium, gone) leaves the folder as it was.
+    }
+    SetPathLabel();
+    CheckBox1Click();
+    ListBox1KeyUp(0);
+}
+
+void TForm1::SpeedButton8Click() {
+    SetCurrentFolder(VolumeRootOf(GetCurrentFolder(), DiskVolumes));
+    SetPathLabel();
+    CheckBox1Click();
+}
+
+void TForm1::DelButtonClick() {
+    const int selected = SelectedIndex();
+    if (selected < 0) return;
+    // Unasked, and unreported when the file stays: the refreshed listing shows what happened.
+    TrashOrDeleteFile(ItemPath(selected));
+    CheckBox1Click();
+}

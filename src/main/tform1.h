@@ -97,6 +97,9 @@ public:
     void DiskBoxChange();
     void SpeedButton8Click();
     void DelButtonClick();
+    // The label of the listed volume at `mountPoint`; empty when it has none or is not listed.
+    std::string GetVolumeLabel(const std::string& mountPoint) const;
+    std::vector<tarvelo::VolumeInfo> DiskVolumes;  // one per DiskBox entry, in its order
 
     // --- About panel, sound-engine list, title animation ---
     void SetAboutText();

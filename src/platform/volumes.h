@@ -19,4 +19,39 @@ using VolumeSource = std::function<std::vector<VolumeInfo>()>;
 // The volumes of this machine that a desktop file manager would show, by mount point.
 std::vector<VolumeInfo> MountedVolumes();
 
+// One line of the system's mount table.
+struct MountRecord {
+    std::string mountPoint;
+    std::string fileSystemType;
+    std::string device;
+    std::string label;
+};
+
+// The drive box's choice from the mount table: the root, the home volume, what is mounted under
+// /media, /run/media and /mnt, and network volumes outside the system's own places; never a
+// pseudo file system. A mount point mounted over keeps only its last mount. By mount point.
+std::vector<VolumeInfo> ListedVolumes(const std::vector<MountRecord>& mounts,
+                                      const std::string& homeMountPoint,
+                                      const std::function<bool(const std::string&)>& isRemovable);
+
+// "CDROM", "Remote", "RAM", "Removable" or "Fixed".
+std::string VolumeTypeText(const std::string& fileSystemType, bool removableDevice);
+
+// The kernel marks the block device (or the disk it is a partition of) removable, or it hangs
+// off a USB bus. `sysRoot` is where sysfs is mounted.
+bool IsRemovableBlockDevice(const std::string& device, const std::string& sysRoot = "/sys");
+
+// The index of the volume whose mount point holds `path` most deeply; -1 when none does.
+int HoldingVolume(const std::string& path, const std::vector<VolumeInfo>& volumes);
+
+// The mount point of the volume that holds `path`: the deepest of the listed volumes and the
+// system's mounts that holds it, "/" when nothing does.
+std::string VolumeRootOf(const std::string& path, const std::vector<VolumeInfo>& listed);
+
+// Moves a file into the trash of its volume, so that the file manager can put it back; where the
+// volume has no trash the file is deleted. Folders, read-only files and what cannot be read are
+// left alone. `path` is absolute and named by its bytes, whatever their encoding. True when the
+// file is gone.
+bool TrashOrDeleteFile(const std::string& path);
+
 }  // namespace tarvelo
