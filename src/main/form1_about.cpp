@@ -2,10 +2,104 @@
 
 #include "main/tform1.h"
 
-void TForm1::WireAboutAndSoundEngines() {}
-void TForm1::SetAboutText() {}
-void TForm1::SpeedButton13Click() {}
-void TForm1::SpeedButton15Click() {}
-void TForm1::SEListButtonClick() {}
-void TForm1::SpeedButton10Click() {}
-void TForm1::Timer1Timer() {}
+#include <QTableWidget>
+#include <QTimer>
+
+#include "main/pixel_label.h"
+#include "main/sound_engine_table.h"
+#include "main/title_wave.h"
+
+namespace {
+
+// The contact addresses are build settings, so a fork can name its own people.
+constexpr const char* kAuthorEmail = TARVELO_AUTHOR_EMAIL;
+constexpr const char* kGemsEmail = TARVELO_GEMS_EMAIL;
+
+// The column widths leave room for the vertical scroll bar inside the grid.
+constexpr int kGameNameWidth = 170;
+constexpr int kSoundEngineWidth = 164;
+constexpr int kGridRowHeight = 16;
+
+const QColor kFixedCellColour(0, 128, 255);
+const QColor kValueCellColour(128, 128, 128);
+
+// Game names stand as fixed cells: never highlighted, never edited.
+void FillSoundEngineGrid(QTableWidget* grid) {
+    const std::vector<SoundEngineRow> rows = SoundEngineRows();
+    grid->setRowCount(static_cast<int>(rows.size()));
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        const SoundEngineRow& row = rows[static_cast<std::size_t>(r)];
+        auto* name = new QTableWidgetItem(QString::fromStdString(row.title));
+        name->setFlags(Qt::ItemIsEnabled);
+        name->setBackground(kFixedCellColour);
+        name->setForeground(Qt::black);
+        auto* engine = new QTableWidgetItem(QString::fromStdString(row.engine));
+        engine->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        engine->setBackground(kValueCellColour);
+        engine->setForeground(Qt::black);
+        grid->setItem(r, 0, name);
+        grid->setItem(r, 1, engine);
+    }
+    QHeaderView* titles = grid->horizontalHeader();
+    titles->setSectionResizeMode(QHeaderView::Fixed);
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titles->setSectionsClickable(false);
+    titles->setFixedHeight(kGridRowHeight);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
+    grid->setColumnWidth(0, kGameNameWidth);
+    grid->setColumnWidth(1, kSoundEngineWidth);
+    // A grid always has a current row; the first one is where the user starts.
+    if (grid->rowCount() > 0) grid->setCurrentCell(0, 1);
+}
+
+}  // namespace
+
+void TForm1::WireAboutAndSoundEngines() {
+    aboutUi.setupUi(ui.AboutBox);
+    seListUi.setupUi(ui.SEListBox);
+    FillSoundEngineGrid(seListUi.ValueListEditor1);
+
+    Wire(ui.SpeedButton13, &QToolButton::clicked, &TForm1::SpeedButton13Click);
+    Wire(ui.SpeedButton15, &QToolButton::clicked, &TForm1::SpeedButton15Click);
+    Wire(ui.SEListButton, &QToolButton::clicked, &TForm1::SEListButtonClick);
+    Wire(ui.SpeedButton10, &QToolButton::clicked, &TForm1::SpeedButton10Click);
+    Wire(findChild<QTimer*>(QStringLiteral("Timer1")), &QTimer::timeout, &TForm1::Timer1Timer);
+}
+
+void TForm1::SetAboutText() {
+    aboutUi.Label25->setText(
+        QStringLiteral("Tarvelo v.0x20150419\r\n"
+                       "\r\n"
+                       "NOT FOR SALE\r\n"
+                       "\r\n"
+                       "%1\r\n"
+                       "GEMS code: %2")
+            .arg(QString::fromUtf8(kAuthorEmail), QString::fromUtf8(kGemsEmail)));
+}
+
+void TForm1::SpeedButton13Click() {
+    OpenOverlay(Overlay::About);
+}
+
+void TForm1::SpeedButton15Click() {
+    CloseOverlay(Overlay::About);
+}
+
+void TForm1::SEListButtonClick() {
+    OpenOverlay(Overlay::SEList);
+    seListUi.ValueListEditor1->setFocus();
+}
+
+void TForm1::SpeedButton10Click() {
+    CloseOverlay(Overlay::SEList);
+}
+
+void TForm1::Timer1Timer() {
+    const WavePhases before{WavePhaseA, WavePhaseB};
+    for (const WavePixel& pixel : TitleWaveStep(before, ui.Label2->width()))
+        ui.Label2->SetPixel(pixel.x, pixel.y, pixel.colour);
+    const WavePhases after = AdvanceWavePhases(before);
+    WavePhaseA = after.a;
+    WavePhaseB = after.b;
+}

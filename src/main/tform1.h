@@ -13,6 +13,8 @@
 #include "main/form_services.h"
 #include "main/overlay_panels.h"
 #include "rom/a_byte.h"
+#include "ui_about_box.h"
+#include "ui_se_list_box.h"
 #include "ui_tform1.h"
 
 class QLabel;
@@ -110,6 +112,8 @@ public:
     void Timer1Timer();
     std::int32_t WavePhaseA = 0;
     std::int32_t WavePhaseB = 0;
+    Ui::AboutBoxContents aboutUi;
+    Ui::SEListBoxContents seListUi;
 
     // --- GEMS Fix panel ---
     void FillPresetBox();

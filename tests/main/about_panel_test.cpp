@@ -1,0 +1,293 @@
+#include <QGroupBox>
+#include <QImage>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "form_fixture.h"
+#include "main/pixel_label.h"
+#include "main/sound_engine_table.h"
+#include "main/title_wave.h"
+
+namespace tarvelo::test {
+namespace {
+
+// A folder whose item 0 is ".." and which holds a few images, so a refresh has work to do.
+class PanelTest : public FormTest {
+  protected:
+    void SetUp() override {
+        ::mkdir((dir / "sub").c_str(), 0755);
+        WriteFile(dir / "sub/a.bin", MakeRomImage(1024));
+        WriteFile(dir / "sub/b.smd", MakeSmdImage(1, 1));
+        StartForm(dir / "sub");
+    }
+
+    // A state the closing refresh must undo: another item selected, the checksum repair on.
+    void LeaveBrowserElsewhere() {
+        form->SelectItem(2);
+        form->ui.CheckSumButton->setEnabled(true);
+    }
+
+    void ExpectBrowserRefreshed() {
+        EXPECT_EQ(form->SelectedIndex(), 0);
+        EXPECT_FALSE(Enabled("CheckSumButton"));
+        EXPECT_FALSE(Enabled("DelButton"));  // item 0 is ".."
+        EXPECT_TRUE(form->ui.ListBox1->hasFocus());
+    }
+
+    void ExpectEnabled(std::initializer_list<const char*> names, bool enabled) {
+        for (const char* name : names) EXPECT_EQ(Enabled(name), enabled) << name;
+    }
+
+    QTableWidget* Grid() { return Control<QTableWidget>("ValueListEditor1"); }
+};
+
+using AboutPanelTest = PanelTest;
+using SoundEngineListTest = PanelTest;
+
+bool HasColour(const QImage& image, QColor colour) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == colour) return true;
+    return false;
+}
+
+TEST_F(AboutPanelTest, TextNamesProgramVersionAndTwoContacts) {
+    QLabel* text = Control<QLabel>("Label25");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->parentWidget(), form->ui.AboutBox);
+    const QStringList lines = text->text().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 6) << text->text().toStdString();
+    EXPECT_EQ(lines[0], "Tarvelo v.0x20150419");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "NOT FOR SALE");
+    EXPECT_EQ(lines[3], "");
+    const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[a-z]+$"));
+    EXPECT_TRUE(address.match(lines[4]).hasMatch()) << lines[4].toStdString();
+    ASSERT_TRUE(lines[5].startsWith(QStringLiteral("GEMS code: ")));
+    EXPECT_TRUE(address.match(lines[5].mid(11)).hasMatch()) << lines[5].toStdString();
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(AboutPanelTest, TextIsLargeGreenOverTheBlackPanel) {
+    Click("SpeedButton13");
+    QLabel* text = Control<QLabel>("Label25");
+    EXPECT_EQ(text->geometry(), QRect(8, 32, 345, 145));
+    EXPECT_EQ(text->font().pixelSize(), 18);
+    const QImage shot = form->ui.AboutBox->grab().toImage();
+    EXPECT_TRUE(HasColour(shot, QColor(0, 255, 64)));
+}
+
+TEST_F(AboutPanelTest, OpeningDisablesEveryOtherTaskAndClosingRefreshesTheBrowser) {
+    LeaveBrowserElsewhere();
+    Click("SpeedButton13");
+    EXPECT_TRUE(form->ui.AboutBox->isVisible());
+    ExpectEnabled({"MultiButton", "SEListButton", "FixButton", "DelButton", "ListBox1",
+                   "CheckSumButton", "SMDBINButton"},
+                  false);
+    // No other panel can be opened over it.
+    Click("SEListButton");
+    Click("MultiButton");
+    Click("FixButton");
+    EXPECT_FALSE(form->ui.SEListBox->isVisible());
+    EXPECT_FALSE(form->ui.MultiBox->isVisible());
+    EXPECT_FALSE(form->ui.FixBox->isVisible());
+
+    Click("SpeedButton15");
+    EXPECT_FALSE(form->ui.AboutBox->isVisible());
+    ExpectBrowserRefreshed();
+    ExpectEnabled({"ListBox1", "MultiButton", "SEListButton", "SpeedButton13"}, true);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SoundEngineListTest, GridShowsTheCompiledTableInOrderReadOnly) {
+    QTableWidget* grid = Grid();
+    const std::vector<SoundEngineRow> rows = SoundEngineRows();
+    ASSERT_EQ(grid->rowCount(), static_cast<int>(rows.size()));
+    ASSERT_EQ(grid->columnCount(), 2);
+    EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "Game Name");
+    EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), "Sound Engine");
+    EXPECT_EQ(grid->columnWidth(0), 170);
+    EXPECT_EQ(grid->columnWidth(1), 164);
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        const SoundEngineRow& row = rows[std::size_t(r)];
+        ASSERT_EQ(grid->item(r, 0)->text().toStdString(), row.title);
+        ASSERT_EQ(grid->item(r, 1)->text().toStdString(), row.engine);
+    }
+
+    Click("SEListButton");
+    // A user's attempt to edit a value changes nothing.
+    const QRect cell = grid->visualRect(grid->model()->index(1, 1));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::keyClicks(grid, QStringLiteral("xyz"));
+    QTest::keyClick(grid, Qt::Key_F2);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(grid->item(1, 1)->text().toStdString(), rows[1].engine);
+    EXPECT_EQ(grid->rowCount(), static_cast<int>(rows.size()));
+    EXPECT_EQ(QApplication::focusWidget(), grid) << "an editor opened";
+}
+
+TEST_F(SoundEngineListTest, LooksLikeAGridWithFixedNameCells) {
+    Click("SEListButton");
+    QTableWidget* grid = Grid();
+    EXPECT_EQ(grid->geometry(), QRect(8, 24, 353, 161));
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(grid->verticalScrollBar()->isVisible());
+    const QImage shot = grid->grab().toImage();
+    const int rowY = grid->visualRect(grid->model()->index(3, 0)).center().y();
+    const int headerHeight = grid->horizontalHeader()->height();
+    const QColor fixed(0, 128, 255);
+    EXPECT_EQ(shot.pixelColor(160, headerHeight / 2), fixed) << "title row";
+    EXPECT_EQ(shot.pixelColor(165, headerHeight + rowY), fixed) << "name column";
+    EXPECT_EQ(shot.pixelColor(330, headerHeight + rowY), QColor(128, 128, 128)) << "value cell";
+
+    // A click selects the whole row; the name cell stays a fixed cell.
+    const QRect value = grid->visualRect(grid->model()->index(3, 1));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, value.center());
+    EXPECT_EQ(grid->currentRow(), 3);
+    ASSERT_EQ(grid->selectionModel()->selectedRows(1).size(), 1);
+    EXPECT_EQ(grid->selectionModel()->selectedRows(1)[0].row(), 3);
+    EXPECT_FALSE(grid->item(3, 0)->isSelected());
+}
+
+TEST_F(SoundEngineListTest, OpensWithFocusOnTheGridAndClosesIntoTheBrowser) {
+    LeaveBrowserElsewhere();
+    Click("SEListButton");
+    EXPECT_TRUE(form->ui.SEListBox->isVisible());
+    ExpectEnabled({"SpeedButton13", "SpeedButton4", "SpeedButton8", "DelButton", "CheckSumButton",
+                   "SEListButton", "FixButton", "MultiButton", "SMDBINButton"},
+                  false);
+    EXPECT_TRUE(Enabled("ListBox1"));
+    EXPECT_TRUE(Grid()->hasFocus());
+
+    Click("SpeedButton10");
+    EXPECT_FALSE(form->ui.SEListBox->isVisible());
+    ExpectBrowserRefreshed();
+    ExpectEnabled({"ListBox1", "MultiButton", "SEListButton", "SpeedButton13", "SpeedButton4"},
+                  true);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SoundEngineListTest, ReopensAtTheRowAndScrollPositionLeft) {
+    Click("SEListButton");
+    QTableWidget* grid = Grid();
+    QScrollBar* bar = grid->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    const int scrolled = bar->value();
+    ASSERT_GT(scrolled, 0);
+    const QModelIndex visible = grid->indexAt(QPoint(200, 40));
+    ASSERT_TRUE(visible.isValid());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->visualRect(visible).center());
+    const int chosen = visible.row();
+    ASSERT_EQ(grid->currentRow(), chosen);
+
+    Click("SpeedButton10");
+    Click("SpeedButton13");
+    Click("SpeedButton15");
+    Click("SEListButton");
+    EXPECT_EQ(bar->value(), scrolled);
+    EXPECT_EQ(grid->currentRow(), chosen);
+    ASSERT_EQ(grid->selectionModel()->selectedRows(1).size(), 1);
+    EXPECT_EQ(grid->selectionModel()->selectedRows(1)[0].row(), chosen);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(SoundEngineListTest, LabelNamesTheMainSourceOfTheData) {
+    std::map<std::string, int> counts;
+    for (const SoundEngineRow& row : SoundEngineRows()) ++counts[row.source];
+    const auto main = std::max_element(counts.begin(), counts.end(),
+                                       [](auto& a, auto& b) { return a.second < b.second; });
+    ASSERT_NE(main, counts.end());
+    // A source is owner/repository/file; the label names the repository.
+    const QStringList parts = QString::fromStdString(main->first).split('/');
+    ASSERT_GE(parts.size(), 2);
+    const QString text = LabelText("Label11");
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Only for information")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("(github.com/%1/%2)").arg(parts[0], parts[1])))
+        << text.toStdString();
+}
+
+// The animation through the form, on the window's 153-pixel caption strip.
+class TitleAnimationTest : public FormTest {
+  protected:
+    void SetUp() override {
+        StartForm();
+        timer = form->findChild<QTimer*>(QStringLiteral("Timer1"));
+        ASSERT_TRUE(timer);
+        startedActive = timer->isActive();
+        timer->stop();
+        label = Control<PixelLabel>("Label2");
+        ASSERT_EQ(label->width(), 153);
+        ASSERT_EQ(label->height(), 11);
+        ASSERT_EQ(form->WavePhaseA, 0);
+    }
+
+    // What the traces at these phase shifts leave visible: at each step i, the green
+    // pixels are set after the red ones and a later step covers an earlier one.
+    static std::map<std::pair<int, int>, QColor> Drawn(int shiftA, int shiftB) {
+        std::map<std::pair<int, int>, QColor> drawn;
+        auto x = [](int i, int shift) {
+            return 143 - static_cast<int>(std::lround(10 * std::sin(0.05 * (i + shift))));
+        };
+        for (int i = 1; i <= 100; ++i)
+            for (auto [shift, colour] :
+                 {std::pair{shiftA, QColor(255, 0, 0)}, {shiftB, QColor(0, 128, 0)}})
+                for (int dx : {0, 1}) drawn[{x(i, shift) + dx, i / 10}] = colour;
+        return drawn;
+    }
+
+    // Every drawn pixel inside the label has its trace's colour; every other pixel set is
+    // the panel's background.
+    void ExpectLayer(const std::map<std::pair<int, int>, QColor>& drawn) {
+        const QImage& layer = label->pixels();
+        ASSERT_EQ(layer.size(), label->size());
+        for (int y = 0; y < layer.height(); ++y)
+            for (int x = 0; x < layer.width(); ++x) {
+                const QColor seen = layer.pixelColor(x, y);
+                const auto it = drawn.find({x, y});
+                if (it != drawn.end()) {
+                    EXPECT_EQ(seen, it->second) << x << "," << y;
+                } else if (seen.alpha() != 0) {
+                    EXPECT_EQ(seen, QColor(0, 64, 128)) << x << "," << y;
+                }
+            }
+    }
+
+    QTimer* timer = nullptr;
+    bool startedActive = false;
+    PixelLabel* label = nullptr;
+};
+
+TEST_F(TitleAnimationTest, FirstStepDrawsBothTracesAtPhaseOne) {
+    Run(&TForm1::Timer1Timer);
+    EXPECT_EQ(form->WavePhaseA, 1);
+    EXPECT_EQ(form->WavePhaseB, 1);
+    ExpectLayer(Drawn(2, 65));
+    // Spot checks of xA(1) = 142 and xB(1) = 145 on row 0; columns 153 and 154 are clipped.
+    EXPECT_EQ(label->pixels().pixelColor(142, 0), QColor(255, 0, 0));
+    EXPECT_EQ(label->pixels().pixelColor(146, 0), QColor(0, 128, 0));
+}
+
+TEST_F(TitleAnimationTest, SixtyThreeStepsBringThePictureBack) {
+    for (int step = 0; step < 63; ++step) Run(&TForm1::Timer1Timer);
+    EXPECT_EQ(form->WavePhaseA, 0);
+    EXPECT_EQ(form->WavePhaseB, 0);
+    ExpectLayer(Drawn(0, 63));
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(TitleAnimationTest, TimerDrivesTheAnimationFromStartUp) {
+    EXPECT_TRUE(startedActive);
+    EXPECT_EQ(timer->interval(), 100);
+    timer->start();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->WavePhaseA > 0; }, 5000));
+    EXPECT_EQ(form->WavePhaseA, form->WavePhaseB);
+}
+
+}  // namespace
+}  // namespace tarvelo::test
