@@ -38,6 +38,7 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
 
 private:
+    friend class ReplacingFile;  // keeps the descriptor of the temporary file it creates
     explicit ByteFile(int fd) : m_fd(fd) {}
     static ByteFile OpenChecked(const std::string& path, int flags, bool forWriting);
 

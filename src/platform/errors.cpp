@@ -5,25 +5,16 @@
 
 namespace tarvelo {
 
-std::string IoErrorText(int code) {
-    switch (code) {
-        case io_code::kFileNotFound: return "File not found";
-        case io_code::kInvalidFilename: return "Invalid filename";
-        case io_code::kTooManyOpenFiles: return "Too many open files";
-        case io_code::kAccessDenied: return "File access denied";
-        case io_code::kFileTooLarge: return "File too large";
-        case io_code::kReadBeyondEnd: return "Read beyond end of file";
-        case io_code::kDiskFull: return "Disk full";
-        case io_code::kInvalidNumericInput: return "Invalid numeric input";
-        default: {
-            char text[32];
-            std::snprintf(text, sizeof text, "I/O error %d", code);
-            return text;
-        }
-    }
+namespace {
+
+std::string NumberedIoText(int code) {
+    char text[32];
+    std::snprintf(text, sizeof text, "I/O error %d", code);
+    return text;
 }
 
-int IoCodeFromErrno(int err) {
+// The program's own code for an errno value, or -1 when it has none.
+int OwnCodeOfErrno(int err) {
     switch (err) {
         case ENOENT: return io_code::kFileNotFound;
         case ENOTDIR:
@@ -38,11 +29,39 @@ int IoCodeFromErrno(int err) {
         case ENOSPC:
         case EDQUOT: return io_code::kDiskFull;
         case EFBIG: return io_code::kFileTooLarge;
-        default: return err;
+        default: return -1;
     }
 }
 
-void ThrowLastIoError() { throw IoError(IoCodeFromErrno(errno)); }
+}  // namespace
+
+std::string IoErrorText(int code) {
+    switch (code) {
+        case io_code::kFileNotFound: return "File not found";
+        case io_code::kInvalidFilename: return "Invalid filename";
+        case io_code::kTooManyOpenFiles: return "Too many open files";
+        case io_code::kAccessDenied: return "File access denied";
+        case io_code::kFileTooLarge: return "File too large";
+        case io_code::kReadBeyondEnd: return "Read beyond end of file";
+        case io_code::kDiskFull: return "Disk full";
+        case io_code::kInvalidNumericInput: return "Invalid numeric input";
+        default: return NumberedIoText(code);
+    }
+}
+
+int IoCodeFromErrno(int err) {
+    int own = OwnCodeOfErrno(err);
+    return own >= 0 ? own : err;
+}
+
+void ThrowLastIoError() {
+    int err = errno;
+    int own = OwnCodeOfErrno(err);
+    // EIO is 5 and ENETDOWN 100: an unmapped errno keeps its number but must not borrow the
+    // text of the program's code that happens to share it.
+    if (own < 0) throw IoError(err, NumberedIoText(err));
+    throw IoError(own);
+}
 
 IoError::IoError(int code) : TarveloError(IoErrorText(code)), m_code(code) {}
 

@@ -23,12 +23,23 @@ std::string ResolveTarget(const std::string& target) {
     return target;
 }
 
-ByteFile CreateTemp(const std::string& target, std::string& tempPath) {
-    std::string::size_type slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    if (slash == 0) folder = "/";
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    if (folder.back() != '/') folder += '/';
+}  // namespace
+
+ReplacingFile::ReplacingFile(const std::string& target) : m_target(ResolveTarget(target)) {
+    CheckWritableTarget(m_target);
+    CreateTemp();
+    struct stat st {};
+    if (::stat(m_target.c_str(), &st) == 0) ::fchmod(m_file.m_fd, st.st_mode & 07777);
+}
+
+// The descriptor that created the file is kept: opening the file again would fail when the
+// umask leaves it without write bits, and would leave it behind.
+void ReplacingFile::CreateTemp() {
+    std::string::size_type slash = m_target.rfind('/');
+    // The folder part keeps its separator: "/x" gives "/", "x" gives "./".
+    std::string folder =
+        slash == std::string::npos ? std::string("./") : m_target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
     std::random_device seed;
     std::mt19937 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -37,22 +48,13 @@ ByteFile CreateTemp(const std::string& target, std::string& tempPath) {
         std::string candidate = folder + "." + base + suffix + ".part";
         int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            ::close(fd);
-            tempPath = candidate;
-            return ByteFile::OpenReadWrite(candidate);
+            m_file = ByteFile(fd);
+            m_tempPath = candidate;
+            return;
         }
         if (errno != EEXIST) ThrowLastIoError();
     }
     throw IoError(io_code::kAccessDenied);
-}
-
-}  // namespace
-
-ReplacingFile::ReplacingFile(const std::string& target) : m_target(ResolveTarget(target)) {
-    CheckWritableTarget(m_target);
-    m_file = CreateTemp(m_target, m_tempPath);
-    struct stat st {};
-    if (::stat(m_target.c_str(), &st) == 0) ::chmod(m_tempPath.c_str(), st.st_mode & 07777);
 }
 
 ReplacingFile::~ReplacingFile() {

@@ -22,6 +22,8 @@ public:
     void Commit();
 
 private:
+    void CreateTemp();
+
     std::string m_target;
     std::string m_tempPath;
     ByteFile m_file;

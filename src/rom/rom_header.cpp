@@ -1,10 +1,10 @@
 #include "rom/rom_header.h"
 
 #include <limits>
+#include <memory>
 
 #include "platform/byte_file.h"
 #include "platform/errors.h"
-#include "rom/a_byte.h"
 #include "rom/byte_order.h"
 #include "rom/checksum.h"
 
@@ -54,12 +54,16 @@ void ReadRomHeaderInto(const std::string& path, iBIN_& record) {
     record.Country = ReadField(file, kCountrySize);
     std::int64_t size = file.Size();
     if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(io_code::kFileTooLarge);
+    // The header was read, yet the file may have shrunk since: never size a buffer from that.
+    if (size < kDataOffset) throw IoError(io_code::kReadBeyondEnd);
     record.FileSize = static_cast<std::int32_t>(size);
     file.Seek(kDataOffset);
-    a_byte data(static_cast<std::size_t>(size - kDataOffset));
-    file.ReadExact(data.data(), data.size());
-    record.FileCrc = static_cast<std::uint16_t>(
-        CalcChecksum(0, static_cast<std::int32_t>(data.size()) - 1, data) & 0xFFFF);
+    // The read fills the whole buffer, so it is left uninitialised: zeroing a few MiB first
+    // would cost as much as the sum.
+    const auto count = static_cast<std::size_t>(size - kDataOffset);
+    std::unique_ptr<std::uint8_t[]> data = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+    file.ReadExact(data.get(), count);
+    record.FileCrc = static_cast<std::uint16_t>(ChecksumOfRange(data.get(), count, 0) & 0xFFFF);
     file.Close();
 }
 

@@ -1,4 +1,15 @@
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <utility>
 
 #include "platform/errors.h"
 #include "rom/checksum.h"
@@ -7,16 +18,325 @@
 
 using namespace tarvelo;
 using namespace tarvelo::test;
+using namespace std::chrono_literals;
 
-TEST(RomHeader, ReadsTypicalHeader) {
-    TempDir dir;
+namespace {
+
+// Runs `action` and gives the IoError it threw as (code, text); (0, "") when none.
+std::pair<int, std::string> IoFailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const IoError& e) {
+        return {e.code(), e.what()};
+    }
+    return {0, ""};
+}
+
+const std::pair<int, std::string> kBeyondEnd{100, "Read beyond end of file"};
+
+int OpenDescriptorCount() {
+    int count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (::readdir(dir) != nullptr) ++count;
+        ::closedir(dir);
+    }
+    return count;
+}
+
+std::string Slice(const Bytes& image, std::size_t offset, std::size_t size) {
+    return std::string(image.begin() + offset, image.begin() + offset + size);
+}
+
+// A 512-byte image whose header byte at offset o is o & 0xFF: every header byte differs from
+// its neighbours, so a field read one byte off shows, and the fields hold NULs, blanks and
+// bytes >= 0x80.
+Bytes DistinctHeaderImage() {
+    Bytes image(512, 0xEE);
+    for (std::size_t i = 0x100; i < 0x200; ++i) image[i] = static_cast<std::uint8_t>(i & 0xFF);
+    return image;
+}
+
+struct StringField {
+    const char* name;
+    std::size_t offset;
+    std::size_t size;
+    std::string iBIN_::*member;
+};
+
+constexpr StringField kStringFields[] = {
+    {"Platform", 0x100, 16, &iBIN_::Platform},   {"Copyright", 0x110, 16, &iBIN_::Copyright},
+    {"DName", 0x120, 48, &iBIN_::DName},         {"OName", 0x150, 48, &iBIN_::OName},
+    {"RomType", 0x180, 2, &iBIN_::RomType},      {"Version", 0x182, 11, &iBIN_::Version},
+    {"IoDevices", 0x190, 16, &iBIN_::IoDevices}, {"Modem", 0x1BC, 12, &iBIN_::Modem},
+    {"Memo", 0x1C8, 40, &iBIN_::Memo},           {"Country", 0x1F0, 16, &iBIN_::Country},
+};
+
+class RomHeaderTest : public ::testing::Test {
+  protected:
+    void SetUp() override { RomInfo = iBIN_{}; }
+    // Writes the image and reads it into RomInfo.
+    void Read(const Bytes& image, const std::string& name = "a.bin") {
+        WriteFile(m_dir / name, image);
+        ReadRomHeader(m_dir / name);
+    }
+    TempDir m_dir;
+};
+
+}  // namespace
+
+TEST_F(RomHeaderTest, ReadsTypicalHeader) {
     Bytes image = MakeRomImage(4096);
-    WriteFile(dir / "a.bin", image);
-    ReadRomHeader(dir / "a.bin");
+    Read(image);
     EXPECT_EQ(RomInfo.Platform, "SEGA MEGA DRIVE ");
+    EXPECT_EQ(RomInfo.Copyright, "(C)SEGA 1991.APR");
+    EXPECT_EQ(RomInfo.DName, "TEST GAME DOMESTIC" + std::string(30, ' '));
+    EXPECT_EQ(RomInfo.OName, "TEST GAME OVERSEAS" + std::string(30, ' '));
     EXPECT_EQ(RomInfo.RomType, "GM");
     EXPECT_EQ(RomInfo.Version, " 00001009-0");
+    EXPECT_EQ(RomInfo.IoDevices, "J               ");
+    EXPECT_EQ(RomInfo.RomStart, 0);
+    EXPECT_EQ(RomInfo.RomEnd, 4095);
+    EXPECT_EQ(RomInfo.RomSize, 4096);
+    EXPECT_EQ(RomInfo.Modem, std::string(12, ' '));
+    EXPECT_EQ(RomInfo.Memo, std::string(40, ' '));
+    EXPECT_EQ(RomInfo.Country, "JUE             ");
     EXPECT_EQ(RomInfo.FileSize, 4096);
     EXPECT_EQ(RomInfo.FileCrc, ExpectedChecksum(image));
-    EXPECT_NE(RomInfo.HdrCrc, RomInfo.FileCrc);
+    EXPECT_EQ(RomInfo.HdrCrc, ExpectedChecksum(image) ^ 0x5A5A);
+}
+
+TEST_F(RomHeaderTest, EveryFieldComesFromItsOffsetWithItsRawBytes) {
+    const Bytes image = DistinctHeaderImage();
+    Read(image);
+    for (const StringField& f : kStringFields) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(RomInfo.*f.member, Slice(image, f.offset, f.size));
+    }
+    EXPECT_EQ(RomInfo.HdrCrc, 0x8E8F);
+    EXPECT_EQ(RomInfo.RomStart, static_cast<std::int32_t>(0xA0A1A2A3u));
+    EXPECT_EQ(RomInfo.RomEnd, static_cast<std::int32_t>(0xA4A5A6A7u));
+    EXPECT_EQ(RomInfo.RomSize, 0x04040405);
+    EXPECT_EQ(RomInfo.FileSize, 512);
+    EXPECT_EQ(RomInfo.FileCrc, 0);
+}
+
+TEST_F(RomHeaderTest, StringsKeepTrailingBlanksAndNulBytes) {
+    Bytes image = MakeRomImage(1024);
+    Put(image, 0x120, std::string("SONIC\0\0 ", 8) + std::string(39, ' ') + std::string(1, '\0'));
+    Put(image, 0x1F0, std::string("U\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16));
+    Put(image, 0x180, "AL 12345678-99");
+    Read(image);
+    EXPECT_EQ(RomInfo.DName, std::string("SONIC\0\0 ", 8) + std::string(39, ' ') + '\0');
+    EXPECT_EQ(RomInfo.DName.size(), 48u);
+    EXPECT_EQ(RomInfo.Country, std::string("U\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16));
+    EXPECT_EQ(RomInfo.RomType, "AL");
+    EXPECT_EQ(RomInfo.Version, " 12345678-9");
+}
+
+TEST_F(RomHeaderTest, HeaderChecksumIsBigEndian) {
+    Bytes image = MakeRomImage(1024);
+    image[0x18E] = 0x12;
+    image[0x18F] = 0x34;
+    Read(image);
+    EXPECT_EQ(RomInfo.HdrCrc, 0x1234);
+}
+
+TEST_F(RomHeaderTest, RomSizeIsEndMinusStartPlusOneWrapping) {
+    struct Case {
+        std::uint32_t start, end;
+        std::int32_t romStart, romEnd, romSize;
+    };
+    constexpr Case kCases[] = {
+        {0, 0xFFFFF, 0, 0xFFFFF, 1048576},
+        {0, 0xFFFFFFFF, 0, -1, 0},
+        {0x100000, 0, 0x100000, 0, -1048575},
+        {0x200, 0x1FF, 0x200, 0x1FF, 0},
+        {0x80000000, 0x7FFFFFFF, INT32_MIN, INT32_MAX, 0},
+        {0x7FFFFFFF, 0x80000000, INT32_MAX, INT32_MIN, 2},
+        {0x12345678, 0x9ABCDEF0, 0x12345678, static_cast<std::int32_t>(0x9ABCDEF0u),
+         static_cast<std::int32_t>(0x88888879u)},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.start << " " << c.end);
+        Bytes image = MakeRomImage(1024);
+        PutBigEndian32(image, 0x1A0, c.start);
+        PutBigEndian32(image, 0x1A4, c.end);
+        Read(image);
+        EXPECT_EQ(RomInfo.RomStart, c.romStart);
+        EXPECT_EQ(RomInfo.RomEnd, c.romEnd);
+        EXPECT_EQ(RomInfo.RomSize, c.romSize);
+    }
+}
+
+TEST_F(RomHeaderTest, FileChecksumSumsBigEndianWordsFrom512) {
+    struct Case {
+        const char* what;
+        Bytes body;
+        std::uint16_t fileCrc;
+    };
+    const Case cases[] = {
+        {"no body", {}, 0x0000},
+        {"odd length", {0x01, 0x02, 0x03}, 0x0402},
+        {"one byte counts high", {0xFF}, 0xFF00},
+        {"two words", {0x12, 0x34, 0x56, 0x78}, 0x68AC},
+        {"carry out of 16 bits", {0xFF, 0xFF, 0x00, 0x02}, 0x0001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes image = MakeRomImage(512);
+        image.insert(image.end(), c.body.begin(), c.body.end());
+        Read(image);
+        EXPECT_EQ(RomInfo.FileSize, static_cast<std::int32_t>(512 + c.body.size()));
+        EXPECT_EQ(RomInfo.FileCrc, c.fileCrc);
+    }
+}
+
+TEST_F(RomHeaderTest, HeaderBytesDoNotCountInTheFileChecksum) {
+    Bytes a = MakeRomImage(2048), b = a;
+    for (std::size_t i = 0; i < 512; ++i) b[i] = static_cast<std::uint8_t>(~b[i]);
+    Read(a);
+    const std::uint16_t crc = RomInfo.FileCrc;
+    Read(b);
+    EXPECT_EQ(RomInfo.FileCrc, crc);
+}
+
+// 70000 words of 0xFFFF sum to more than 2^32; only the low 16 bits are kept and they must
+// survive the wrap.
+TEST_F(RomHeaderTest, FileChecksumOfASumBeyond32BitsKeepsTheLow16Bits) {
+    constexpr std::size_t kWords = 70000;
+    Bytes image = MakeRomImage(512);
+    image.resize(512 + 2 * kWords + 1, 0xFF);
+    std::uint64_t sum = 0;
+    for (std::size_t i = 512; i < image.size(); i += 2)
+        sum += (std::uint64_t{image[i]} << 8) | (i + 1 < image.size() ? image[i + 1] : 0);
+    ASSERT_GT(sum, 0xFFFFFFFFull);
+    Read(image);
+    EXPECT_EQ(RomInfo.FileCrc, static_cast<std::uint16_t>(sum & 0xFFFF));
+    EXPECT_EQ(RomInfo.FileCrc, 0xEE90 + 0xFF00 - 0x10000);
+}
+
+TEST_F(RomHeaderTest, ASecondFileReplacesEveryField) {
+    Read(MakeRomImage(4096, true), "first.bin");
+    const iBIN_ first = RomInfo;
+    const Bytes second = DistinctHeaderImage();
+    Read(second, "second.bin");
+    iBIN_ fresh;
+    ReadRomHeaderInto(m_dir / "second.bin", fresh);
+    EXPECT_EQ(RomInfo, fresh);
+    EXPECT_NE(RomInfo.Platform, first.Platform);
+    EXPECT_EQ(RomInfo.FileSize, 512);
+    EXPECT_EQ(RomInfo.FileCrc, 0);
+}
+
+TEST_F(RomHeaderTest, ShortFileKeepsTheFieldsReadBeforeTheFailureAndClearsTheRest) {
+    const Bytes image = DistinctHeaderImage();
+    // The fields in the order the reader fills them; RomSize comes with RomEnd.
+    const std::vector<std::function<void(iBIN_&)>> steps = {
+        [&](iBIN_& r) { r.Platform = Slice(image, 0x100, 16); },
+        [&](iBIN_& r) { r.Copyright = Slice(image, 0x110, 16); },
+        [&](iBIN_& r) { r.DName = Slice(image, 0x120, 48); },
+        [&](iBIN_& r) { r.OName = Slice(image, 0x150, 48); },
+        [&](iBIN_& r) { r.RomType = Slice(image, 0x180, 2); },
+        [&](iBIN_& r) { r.Version = Slice(image, 0x182, 11); },
+        [&](iBIN_& r) { r.HdrCrc = 0x8E8F; },
+        [&](iBIN_& r) { r.IoDevices = Slice(image, 0x190, 16); },
+        [&](iBIN_& r) { r.RomStart = static_cast<std::int32_t>(0xA0A1A2A3u); },
+        [&](iBIN_& r) {
+            r.RomEnd = static_cast<std::int32_t>(0xA4A5A6A7u);
+            r.RomSize = 0x04040405;
+        },
+        [&](iBIN_& r) { r.Modem = Slice(image, 0x1BC, 12); },
+        [&](iBIN_& r) { r.Memo = Slice(image, 0x1C8, 40); },
+    };
+    struct Case {
+        std::size_t size;
+        std::size_t stepsDone;
+    };
+    constexpr Case kCases[] = {
+        {0, 0},      {0x100, 0},  {0x10F, 0},  {0x110, 1},  {300, 2},    {0x14F, 2},  {0x150, 3},
+        {0x17F, 3},  {0x180, 4},  {0x181, 4},  {0x182, 5},  {0x18C, 5},  {0x18D, 6},  {0x18E, 6},
+        {0x18F, 6},  {0x190, 7},  {0x19F, 7},  {0x1A0, 8},  {0x1A3, 8},  {0x1A4, 9},  {0x1A7, 9},
+        {0x1A8, 10}, {0x1BC, 10}, {0x1C7, 10}, {0x1C8, 11}, {0x1EF, 11}, {0x1F0, 12}, {0x1FF, 12},
+    };
+    // Every case starts from the record of another, complete image.
+    Read(MakeRomImage(2048), "full.bin");
+    const iBIN_ previous = RomInfo;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size);
+        WriteFile(m_dir / "short.bin", Bytes(image.begin(), image.begin() + c.size));
+        RomInfo = previous;
+        EXPECT_EQ(IoFailureOf([&] { ReadRomHeader(m_dir / "short.bin"); }), kBeyondEnd);
+        iBIN_ expected;
+        for (std::size_t i = 0; i < c.stepsDone; ++i) steps[i](expected);
+        EXPECT_EQ(RomInfo, expected);
+    }
+}
+
+TEST_F(RomHeaderTest, FileOfExactly512BytesReadsWithAnEmptyChecksum) {
+    Read(MakeRomImage(512));
+    EXPECT_EQ(RomInfo.FileSize, 512);
+    EXPECT_EQ(RomInfo.FileCrc, 0);
+    EXPECT_EQ(RomInfo.Country, "JUE             ");
+}
+
+TEST_F(RomHeaderTest, ReadOnlyFileIsRead) {
+    WriteFile(m_dir / "ro.bin", MakeRomImage(1024));
+    MakeReadOnly(m_dir / "ro.bin");
+    ReadRomHeader(m_dir / "ro.bin");
+    EXPECT_EQ(RomInfo.FileSize, 1024);
+}
+
+TEST_F(RomHeaderTest, FailuresCarryCodeAndTextAndCloseTheFile) {
+    WriteFile(m_dir / "short.bin", Bytes(300, 0x41));
+    WriteFile(m_dir / "plain.bin", MakeRomImage(1024));
+    std::filesystem::create_directory(m_dir / "folder.bin");
+    struct Case {
+        std::string path;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {m_dir / "missing.bin", 2, "File not found"},
+        {m_dir / "folder.bin", 5, "File access denied"},
+        {m_dir / "short.bin", 100, "Read beyond end of file"},
+        {m_dir / "plain.bin/x", 3, "Invalid filename"},
+        {m_dir / (std::string(300, 'n') + ".bin"), 3, "Invalid filename"},
+    };
+    const int descriptors = OpenDescriptorCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(IoFailureOf([&] { ReadRomHeader(c.path); }),
+                  (std::pair<int, std::string>{c.code, c.text}));
+    }
+    ReadRomHeader(m_dir / "plain.bin");
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+}
+
+TEST_F(RomHeaderTest, FifoIsRefusedWithoutBlocking) {
+    const std::string fifo = m_dir / "x.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    auto task =
+        std::async(std::launch::async, [&] { return IoFailureOf([&] { ReadRomHeader(fifo); }); });
+    if (task.wait_for(5s) != std::future_status::ready) {
+        // Release the stuck reader so that the test fails instead of hanging.
+        int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        task.wait();
+        if (fd >= 0) ::close(fd);
+        ADD_FAILURE() << "reading a FIFO blocked";
+    }
+    EXPECT_EQ(task.get(), (std::pair<int, std::string>{5, "File access denied"}));
+}
+
+// A sparse file of 2 GiB takes no disk space; the reader must refuse it before it allocates
+// a buffer of that size.
+TEST_F(RomHeaderTest, FileOf2GiBIsRefusedAsTooLarge) {
+    const std::string path = m_dir / "huge.bin";
+    WriteFile(path, MakeRomImage(512));
+    ASSERT_EQ(::truncate(path.c_str(), std::int64_t{1} << 31), 0);
+    EXPECT_EQ(IoFailureOf([&] { ReadRomHeader(path); }),
+              (std::pair<int, std::string>{27, "File too large"}));
+    EXPECT_EQ(RomInfo.Platform, "SEGA MEGA DRIVE ");
+    EXPECT_EQ(RomInfo.Country, "JUE             ");
+    EXPECT_EQ(RomInfo.FileSize, 0);
+    EXPECT_EQ(RomInfo.FileCrc, 0);
 }

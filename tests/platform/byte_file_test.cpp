@@ -1,0 +1,203 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <utility>
+
+#include "platform/byte_file.h"
+#include "platform/errors.h"
+#include "test_support.h"
+
+using namespace tarvelo;
+using namespace tarvelo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs `action` and gives the IoError it threw as (code, text); (0, "") when none.
+std::pair<int, std::string> IoFailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const IoError& e) {
+        return {e.code(), e.what()};
+    }
+    return {0, ""};
+}
+
+const std::pair<int, std::string> kNotFound{2, "File not found"};
+const std::pair<int, std::string> kInvalidName{3, "Invalid filename"};
+const std::pair<int, std::string> kDenied{5, "File access denied"};
+const std::pair<int, std::string> kBeyondEnd{100, "Read beyond end of file"};
+const std::pair<int, std::string> kDiskFull{101, "Disk full"};
+
+// Runs the open on a FIFO in a task, so that an open that blocks fails the test instead of
+// hanging it; a stuck open is released by opening the FIFO's other end.
+std::pair<int, std::string> FailureOnFifo(const std::string& fifo,
+                                          const std::function<void()>& open) {
+    auto task = std::async(std::launch::async, [&] { return IoFailureOf(open); });
+    if (task.wait_for(5s) != std::future_status::ready) {
+        int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        task.wait();
+        if (fd >= 0) ::close(fd);
+        ADD_FAILURE() << "opening a FIFO blocked";
+    }
+    return task.get();
+}
+
+class ByteFileTest : public ::testing::Test {
+  protected:
+    void TearDown() override { InjectDiskFullAfter(-1); }
+    TempDir m_dir;
+};
+
+}  // namespace
+
+TEST_F(ByteFileTest, ReadsAndWritesAtExplicitPositions) {
+    WriteFile(m_dir / "a.bin", Bytes{0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    {
+        ByteFile file = ByteFile::OpenReadWrite(m_dir / "a.bin");
+        EXPECT_TRUE(file.IsOpen());
+        EXPECT_EQ(file.Size(), 10);
+        file.Seek(6);
+        EXPECT_EQ(file.ReadExact(3), (Bytes{6, 7, 8}));
+        EXPECT_EQ(file.ReadByte(), 9);
+        file.Seek(2);
+        const std::uint8_t patch[] = {0xAB, 0xCD};
+        file.Write(patch, sizeof patch);
+        EXPECT_EQ(file.ReadByte(), 4);  // the position moved on past the write
+        file.Seek(12);                  // beyond the end: a later write fills the gap
+        file.Write(patch, 1);
+        EXPECT_EQ(file.Size(), 13);
+        file.Close();
+        EXPECT_FALSE(file.IsOpen());
+    }
+    EXPECT_EQ(ReadFile(m_dir / "a.bin"), (Bytes{0, 1, 0xAB, 0xCD, 4, 5, 6, 7, 8, 9, 0, 0, 0xAB}));
+}
+
+TEST_F(ByteFileTest, CreateEmptiesAnExistingFileAndMakesAMissingOne) {
+    WriteFile(m_dir / "old.bin", "previous content");
+    {
+        ByteFile file = ByteFile::Create(m_dir / "old.bin");
+        EXPECT_EQ(file.Size(), 0);
+        file.Write("new", 3);
+        ByteFile fresh = ByteFile::Create(m_dir / "fresh.bin");
+        fresh.Write("x", 1);
+    }
+    EXPECT_EQ(ReadFile(m_dir / "old.bin"), (Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(ReadFile(m_dir / "fresh.bin"), (Bytes{'x'}));
+}
+
+TEST_F(ByteFileTest, AShortReadIsReadBeyondEnd) {
+    WriteFile(m_dir / "short.bin", Bytes{1, 2, 3});
+    ByteFile file = ByteFile::OpenRead(m_dir / "short.bin");
+    EXPECT_EQ(IoFailureOf([&] { file.ReadExact(4); }), kBeyondEnd);
+    file.Seek(3);
+    EXPECT_EQ(IoFailureOf([&] { file.ReadByte(); }), kBeyondEnd);
+    file.Seek(100);
+    std::uint8_t buffer[1];
+    EXPECT_EQ(IoFailureOf([&] { file.ReadExact(buffer, 1); }), kBeyondEnd);
+    file.Seek(0);
+    EXPECT_EQ(file.ReadExact(0), Bytes{});
+}
+
+TEST_F(ByteFileTest, ReadOnlyFileIsRefusedForWritingAndKeepsItsContent) {
+    WriteFile(m_dir / "ro.bin", "keep me");
+    MakeReadOnly(m_dir / "ro.bin");
+    EXPECT_EQ(IoFailureOf([&] { ByteFile::OpenReadWrite(m_dir / "ro.bin"); }), kDenied);
+    EXPECT_EQ(IoFailureOf([&] { ByteFile::Create(m_dir / "ro.bin"); }), kDenied);
+    EXPECT_EQ(ReadFile(m_dir / "ro.bin"), (Bytes{'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    // Reading it is fine.
+    EXPECT_EQ(ByteFile::OpenRead(m_dir / "ro.bin").Size(), 7);
+}
+
+TEST_F(ByteFileTest, OpenFailuresCarryCodeAndText) {
+    WriteFile(m_dir / "file.bin", "x");
+    std::filesystem::create_directory(m_dir / "folder.bin");
+    const std::string tooLong = m_dir / (std::string(300, 'n') + ".bin");
+    struct Case {
+        const char* what;
+        std::function<void()> open;
+        std::pair<int, std::string> failure;
+    };
+    const Case cases[] = {
+        {"missing", [&] { ByteFile::OpenRead(m_dir / "none.bin"); }, kNotFound},
+        {"missing rw", [&] { ByteFile::OpenReadWrite(m_dir / "none.bin"); }, kNotFound},
+        {"empty path", [&] { ByteFile::OpenRead(""); }, kNotFound},
+        {"create in missing folder", [&] { ByteFile::Create(m_dir / "no/x.bin"); }, kNotFound},
+        {"folder read", [&] { ByteFile::OpenRead(m_dir / "folder.bin"); }, kDenied},
+        {"folder rw", [&] { ByteFile::OpenReadWrite(m_dir / "folder.bin"); }, kDenied},
+        {"folder create", [&] { ByteFile::Create(m_dir / "folder.bin"); }, kDenied},
+        {"file as folder", [&] { ByteFile::OpenRead(m_dir / "file.bin/x"); }, kInvalidName},
+        {"create under file", [&] { ByteFile::Create(m_dir / "file.bin/x"); }, kInvalidName},
+        {"name too long", [&] { ByteFile::Create(tooLong); }, kInvalidName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(IoFailureOf(c.open), c.failure);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(m_dir / "folder.bin"));
+}
+
+TEST_F(ByteFileTest, FifoIsRefusedWithoutBlocking) {
+    const std::string fifo = m_dir / "x.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_EQ(FailureOnFifo(fifo, [&] { ByteFile::OpenRead(fifo); }), kDenied);
+    EXPECT_EQ(FailureOnFifo(fifo, [&] { ByteFile::OpenReadWrite(fifo); }), kDenied);
+    EXPECT_EQ(FailureOnFifo(fifo, [&] { ByteFile::Create(fifo); }), kDenied);
+}
+
+TEST_F(ByteFileTest, InjectedDiskFullFailsTheWriteThatExceedsTheBudget) {
+    ByteFile file = ByteFile::Create(m_dir / "out.bin");
+    InjectDiskFullAfter(6);
+    file.Write("abcd", 4);
+    EXPECT_EQ(IoFailureOf([&] { file.Write("efgh", 4); }), kDiskFull);
+    EXPECT_EQ(IoFailureOf([&] { file.Write("i", 1); }), kDiskFull);
+    InjectDiskFullAfter(-1);
+    file.Write("j", 1);
+    file.Close();
+    EXPECT_EQ(ReadFile(m_dir / "out.bin"), (Bytes{'a', 'b', 'c', 'd', 'j'}));
+}
+
+TEST_F(ByteFileTest, MoveHandsOverTheDescriptor) {
+    WriteFile(m_dir / "a.bin", Bytes{7});
+    ByteFile first = ByteFile::OpenRead(m_dir / "a.bin");
+    ByteFile second = std::move(first);
+    EXPECT_FALSE(first.IsOpen());
+    EXPECT_TRUE(second.IsOpen());
+    EXPECT_EQ(second.ReadByte(), 7);
+    ByteFile third;
+    EXPECT_FALSE(third.IsOpen());
+    third = std::move(second);
+    EXPECT_EQ(third.Size(), 1);
+    third.Close();
+    third.Close();  // closing twice is harmless
+    EXPECT_FALSE(third.IsOpen());
+}
+
+TEST(ReadOnlyMode, MeansNoWriteBitAtAll) {
+    EXPECT_TRUE(IsReadOnlyMode(0444));
+    EXPECT_TRUE(IsReadOnlyMode(0555));
+    EXPECT_TRUE(IsReadOnlyMode(0));
+    EXPECT_FALSE(IsReadOnlyMode(0644));
+    EXPECT_FALSE(IsReadOnlyMode(0400 | 0020));
+    EXPECT_FALSE(IsReadOnlyMode(0002));
+}
+
+TEST_F(ByteFileTest, CheckWritableTargetRefusesWhatWouldNotBeOpenedForWriting) {
+    WriteFile(m_dir / "ro.bin", "x");
+    MakeReadOnly(m_dir / "ro.bin");
+    WriteFile(m_dir / "rw.bin", "x");
+    std::filesystem::create_directory(m_dir / "dir");
+    ASSERT_EQ(::mkfifo((m_dir / "fifo.bin").c_str(), 0644), 0);
+    EXPECT_EQ(IoFailureOf([&] { CheckWritableTarget(m_dir / "ro.bin"); }), kDenied);
+    EXPECT_EQ(IoFailureOf([&] { CheckWritableTarget(m_dir / "dir"); }), kDenied);
+    EXPECT_EQ(IoFailureOf([&] { CheckWritableTarget(m_dir / "fifo.bin"); }), kDenied);
+    EXPECT_EQ(IoFailureOf([&] { CheckWritableTarget(m_dir / "rw.bin/x"); }), kInvalidName);
+    EXPECT_EQ(IoFailureOf([&] { CheckWritableTarget(m_dir / "rw.bin"); }).first, 0);
+    EXPECT_EQ(IoFailureOf([&] { CheckWritableTarget(m_dir / "missing.bin"); }).first, 0);
+}

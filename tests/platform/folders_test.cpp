@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/folders.h"
+#include "test_support.h"
+
+using namespace tarvelo;
+using namespace tarvelo::test;
+
+namespace {
+
+using Listing = std::vector<std::pair<std::string, std::uint32_t>>;
+
+Listing ListingOf(const std::vector<FolderEntry>& entries) {
+    Listing listing;
+    for (const FolderEntry& e : entries) listing.emplace_back(e.name, e.attributes);
+    return listing;
+}
+
+const std::string kOddName = "\xE9t\xE9.bin";  // Latin-1 bytes, not valid UTF-8
+
+// A folder with every kind of entry the browser meets. Names are chosen so that a plain byte
+// sort, a case-sensitive sort or a sort that mixes folders and files each give another order.
+class FolderFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        for (const char* folder : {"beta", "Alpha", ".hidden", "gamma.bin", "Zulu"})
+            fs::create_directory(m_dir / folder);
+        for (const char* file :
+             {"b.bin", "A.gen", ".secret.bin", "c.SMD", "noext", "ro.bin", "B2.bin"})
+            WriteFile(m_dir / file, "x");
+        WriteFile(m_dir / kOddName, "x");
+        MakeReadOnly(m_dir / "ro.bin");
+        fs::create_symlink(m_dir / "Alpha", m_dir / "linkdir");
+        fs::create_symlink(m_dir / "b.bin", m_dir / "linkfile.bin");
+        fs::create_symlink(m_dir / "missing", m_dir / "broken.bin");
+    }
+    TempDir m_dir;
+};
+
+constexpr std::uint32_t kDir = attr::kDirectory;
+constexpr std::uint32_t kFile = attr::kArchive;
+
+}  // namespace
+
+TEST_F(FolderFixture, FolderPassListsDotDotFoldersThenPlainFilesButNothingHidden) {
+    const Listing expected = {
+        {"..", kDir},          {"Alpha", kDir},
+        {"beta", kDir},        {"gamma.bin", kDir},
+        {"linkdir", kDir},  // a symlink to a folder is a folder
+        {"Zulu", kDir},        {"A.gen", kFile},
+        {"b.bin", kFile},      {"B2.bin", kFile},
+        {"broken.bin", kFile},  // a dangling symlink is still an entry: a file
+        {"c.SMD", kFile},      {"linkfile.bin", kFile},
+        {"noext", kFile},      {"ro.bin", kFile | attr::kReadOnly},
+        {kOddName, kFile},  // bytes >= 0x80 sort after ASCII and stay as they are
+    };
+    EXPECT_EQ(ListingOf(EnumerateFolder(m_dir.path(), attr::kFolderPassMask)), expected);
+}
+
+TEST_F(FolderFixture, FilePassListsEveryFileHiddenOnesIncludedAndNoFolder) {
+    const Listing expected = {
+        {".secret.bin", kFile | attr::kHidden},
+        {"A.gen", kFile},
+        {"b.bin", kFile},
+        {"B2.bin", kFile},
+        {"broken.bin", kFile},
+        {"c.SMD", kFile},
+        {"linkfile.bin", kFile},
+        {"noext", kFile},
+        {"ro.bin", kFile | attr::kReadOnly},
+        {kOddName, kFile},
+    };
+    EXPECT_EQ(ListingOf(EnumerateFolder(m_dir.path(), attr::kFilePassMask)), expected);
+}
+
+TEST_F(FolderFixture, FolderGivenWithTrailingSeparatorListsTheSame) {
+    EXPECT_EQ(ListingOf(EnumerateFolder(m_dir.path() + "/", attr::kFolderPassMask)),
+              ListingOf(EnumerateFolder(m_dir.path(), attr::kFolderPassMask)));
+}
+
+TEST(EnumerateFolder, RootHasNoDotDot) {
+    const auto entries = EnumerateFolder("/", attr::kFolderPassMask);
+    ASSERT_FALSE(entries.empty());
+    for (const FolderEntry& e : entries) {
+        EXPECT_NE(e.name, "..");
+        EXPECT_NE(e.name, ".");
+    }
+    // Folders before files, even at the root.
+    bool seenFile = false;
+    for (const FolderEntry& e : entries) {
+        if (!(e.attributes & attr::kDirectory)) seenFile = true;
+        if (seenFile) {
+            EXPECT_FALSE(e.attributes & attr::kDirectory) << e.name;
+        }
+    }
+}
+
+TEST(EnumerateFolder, UnreadableOrMissingFolderGivesNothing) {
+    TempDir dir;
+    WriteFile(dir / "file.bin", "x");
+    EXPECT_TRUE(EnumerateFolder(dir / "missing", attr::kFolderPassMask).empty());
+    EXPECT_TRUE(EnumerateFolder(dir / "file.bin", attr::kFilePassMask).empty());
+}
+
+TEST(EnumerateFolder, EmptyFolderHasOnlyDotDotInTheFolderPass) {
+    TempDir dir;
+    EXPECT_EQ(ListingOf(EnumerateFolder(dir.path(), attr::kFolderPassMask)),
+              (Listing{{"..", kDir}}));
+    EXPECT_TRUE(EnumerateFolder(dir.path(), attr::kFilePassMask).empty());
+}
+
+TEST_F(FolderFixture, AttributesOfEachKindOfPath) {
+    struct Case {
+        const char* name;
+        std::uint32_t attributes;
+    };
+    const Case cases[] = {
+        {"b.bin", kFile},
+        {"ro.bin", kFile | attr::kReadOnly},
+        {".secret.bin", kFile | attr::kHidden},
+        {".hidden", kDir | attr::kHidden},
+        {"Alpha", kDir},
+        {"linkdir", kDir},
+        {"linkfile.bin", kFile},
+        {"broken.bin", attr::kFailure},  // nothing behind the link to read
+        {"vanished.bin", attr::kFailure},
+        {"b.bin/x", attr::kFailure},
+        {"..", kDir},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(GetAttributes(m_dir / c.name), c.attributes);
+    }
+    EXPECT_EQ(GetAttributes(""), attr::kFailure);
+    EXPECT_EQ(GetAttributes(m_dir.path() + "/.hidden/"), kDir | attr::kHidden);
+    // The failure value counts as a folder.
+    EXPECT_TRUE(attr::kFailure & attr::kDirectory);
+}
+
+TEST_F(FolderFixture, IsExistingFileMeansAFileNotAFolder) {
+    EXPECT_TRUE(IsExistingFile(m_dir / "b.bin"));
+    EXPECT_TRUE(IsExistingFile(m_dir / "ro.bin"));
+    EXPECT_TRUE(IsExistingFile(m_dir / ".secret.bin"));
+    EXPECT_TRUE(IsExistingFile(m_dir / "linkfile.bin"));
+    EXPECT_TRUE(IsExistingFile(m_dir / kOddName));
+    EXPECT_FALSE(IsExistingFile(m_dir / "Alpha"));
+    EXPECT_FALSE(IsExistingFile(m_dir / "linkdir"));
+    EXPECT_FALSE(IsExistingFile(m_dir / "broken.bin"));
+    EXPECT_FALSE(IsExistingFile(m_dir / "vanished.bin"));
+    EXPECT_FALSE(IsExistingFile(""));
+}
+
+namespace {
+
+class CurrentFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override { m_before = GetCurrentFolder(); }
+    void TearDown() override { ASSERT_EQ(::chdir(m_before.c_str()), 0); }
+    std::string m_before;
+    TempDir m_dir;
+};
+
+}  // namespace
+
+TEST_F(CurrentFolderTest, SetChangesTheProcessFolder) {
+    std::filesystem::create_directory(m_dir / "sub");
+    SetCurrentFolder(m_dir / "sub");
+    EXPECT_EQ(GetCurrentFolder(), std::filesystem::canonical(m_dir / "sub").string());
+    SetCurrentFolder("..");
+    EXPECT_EQ(GetCurrentFolder(), std::filesystem::canonical(m_dir.path()).string());
+}
+
+TEST_F(CurrentFolderTest, FailedChangeReportsAndKeepsTheFolder) {
+    WriteFile(m_dir / "file.bin", "x");
+    SetCurrentFolder(m_dir.path());
+    const std::string here = GetCurrentFolder();
+    struct Case {
+        std::string path;
+        int code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {m_dir / "missing", 2, "File not found"},
+        {"", 2, "File not found"},
+        {m_dir / "file.bin", 3, "Invalid filename"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            SetCurrentFolder(c.path);
+            ADD_FAILURE() << "no error";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.code(), c.code);
+            EXPECT_STREQ(e.what(), c.text);
+        }
+        EXPECT_EQ(GetCurrentFolder(), here);
+    }
+}
