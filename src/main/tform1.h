@@ -14,6 +14,7 @@
 #include "main/overlay_panels.h"
 #include "rom/a_byte.h"
 #include "ui_about_box.h"
+#include "ui_multi_box.h"
 #include "ui_se_list_box.h"
 #include "ui_tform1.h"
 
@@ -140,6 +141,11 @@ public:
     void Label16Click();
     void SpeedButton9Click();
     std::int32_t MaxGameSize = 0;
+    // "-" and "Make MultiROM" are usable exactly while games are listed.
+    void EnableGameListButtons();
+    // "Up" (-1) and "Dn" (+1): the selected game changes places with its neighbour.
+    void MoveSelectedGame(int step);
+    Ui::MultiBoxContents multiUi;
 
     // The form's shared dialogs, with the settings that carry over between uses.
     FileDialogSetup OpenDialog1;
