@@ -12,5 +12,6 @@ int RunChecksum(std::span<const std::string> args);
 int RunSmdToBin(std::span<const std::string> args);
 int RunGems(std::span<const std::string> args);
 int RunMulti(std::span<const std::string> args);
+int RunEngines(std::span<const std::string> args);
 
 }  // namespace tarvelo::cli

@@ -15,11 +15,15 @@ ImageKind KindOf(const std::string& path) {
     return ImageKind::kOther;
 }
 
-void ReportFileError(const std::string& path, std::string_view message) {
-    std::string line = std::string(kProgramName) + ": " + path + ": ";
+void ReportError(std::string_view message) {
+    std::string line = std::string(kProgramName) + ": ";
     line += message;
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void ReportFileError(const std::string& path, std::string_view message) {
+    ReportError(path + ": " + std::string(message));
 }
 
 std::string WithLfLineEnds(std::string_view text) {

@@ -17,6 +17,9 @@ inline constexpr int kExitUsage = 2;
 enum class ImageKind { kPlain, kSmd, kOther };
 ImageKind KindOf(const std::string& path);
 
+// "tarvelo-cli: message" on standard error.
+void ReportError(std::string_view message);
+
 // "tarvelo-cli: PATH: message" on standard error.
 void ReportFileError(const std::string& path, std::string_view message);
 

@@ -41,6 +41,9 @@ Commands:
       size of the largest; --fix-crc first repairs each game's checksum in its
       own file, --no-swap keeps the byte order (the bytes of every pair are
       exchanged otherwise).
+  engines [TEXT]
+      List the games of the sound-engine reference table whose title contains
+      TEXT (any case), each with its engine, separated by a tab.
 
 Options:
   -h, --help   show this help and exit
@@ -59,7 +62,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"info", RunInfo}, {"checksum", RunChecksum}, {"smd2bin", RunSmdToBin},
-    {"gems", RunGems}, {"multi", RunMulti},
+    {"gems", RunGems}, {"multi", RunMulti},       {"engines", RunEngines},
 };
 
 // --help anywhere before "--" asks for help, whatever else the line holds.
@@ -106,7 +109,7 @@ int main(int argc, char* argv[]) {
     int status = Run(args);
     // Output that never arrived (a full disk, a closed pipe) must not pass for success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: standard output: %s\n", kProgramName, std::strerror(errno));
+        ReportError(std::string("standard output: ") + std::strerror(errno));
         if (status == kExitSuccess) status = kExitFailure;
     }
     return status;

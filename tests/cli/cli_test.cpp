@@ -16,8 +16,12 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+#include <QStringList>
+
 #include "gems/gems_fix_run.h"
 #include "gems/pitch_tables.h"
+#include "main/sound_engine_table.h"
 #include "rom/multi_writer.h"
 #include "rom/smd_convert.h"
 #include "test_support.h"
@@ -563,6 +567,51 @@ TEST_F(CliMultiFailure, RefusesToOverwriteOneOfItsGames) {
     EXPECT_EQ(Read("a.bin"), a);
 }
 
+// --- engines ---
+
+using CliEngines = CliTest;
+
+std::string RowLine(const SoundEngineRow& row) {
+    return row.title + "\t" + row.engine + "\n";
+}
+
+TEST_F(CliEngines, ListsTheRowsWhoseTitleContainsTheTextInAnyCase) {
+    const std::vector<SoundEngineRow> rows = SoundEngineRows();
+    ASSERT_FALSE(rows.empty());
+    std::string all;
+    for (const SoundEngineRow& row : rows) all += RowLine(row);
+    EXPECT_EQ(Run({"engines"}).out, all);
+
+    // A title of several words, typed without quotes and in another case.
+    const SoundEngineRow* wordy = nullptr;
+    const SoundEngineRow* accented = nullptr;
+    for (const SoundEngineRow& row : rows) {
+        if (!wordy && row.title.find(' ') != std::string::npos) wordy = &row;
+        for (char c : row.title)
+            if (!accented && static_cast<unsigned char>(c) >= 0x80) accented = &row;
+    }
+    ASSERT_NE(wordy, nullptr);
+    std::vector<std::string> args = {"engines"};
+    const QString upper = QString::fromStdString(wordy->title).toUpper();
+    for (const QString& word : upper.split(' ', Qt::SkipEmptyParts))
+        args.push_back(word.toStdString());
+    const CliResult found = Run(args);
+    EXPECT_EQ(found.status, 0);
+    EXPECT_NE(found.out.find(RowLine(*wordy)), std::string::npos) << found.out;
+    EXPECT_EQ(found.err, "");
+
+    // Case folding must reach beyond ASCII ("é" matches "É").
+    if (accented != nullptr) {
+        const CliResult folded =
+            Run({"engines", QString::fromStdString(accented->title).toUpper().toStdString()});
+        EXPECT_NE(folded.out.find(RowLine(*accented)), std::string::npos) << accented->title;
+    }
+
+    const CliResult none = Run({"engines", "no such game at all"});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "");
+}
+
 // --- the command line itself ---
 
 struct UsageCase {
@@ -648,7 +697,7 @@ TEST_F(CliCommandLine, HelpAndVersion) {
         const CliResult help = Run(args);
         EXPECT_EQ(help.status, 0);
         EXPECT_TRUE(help.out.starts_with("Usage: tarvelo-cli COMMAND")) << help.out;
-        for (const char* command : {"info", "checksum", "smd2bin", "gems", "multi"})
+        for (const char* command : {"info", "checksum", "smd2bin", "gems", "multi", "engines"})
             EXPECT_NE(help.out.find(std::string("\n  ") + command + " "), std::string::npos)
                 << command;
         EXPECT_EQ(help.err, "");
