@@ -14,6 +14,7 @@
 #include "main/overlay_panels.h"
 #include "rom/a_byte.h"
 #include "ui_about_box.h"
+#include "ui_fix_box.h"
 #include "ui_multi_box.h"
 #include "ui_se_list_box.h"
 #include "ui_tform1.h"
@@ -125,6 +126,16 @@ public:
     void SpeedButton7Click();
     void PresetBoxChange();
     void In_EditChange();
+    void UpDown1ChangingEx(bool& allowChange, int newValue);
+    void UpDown2ChangingEx(bool& allowChange, int newValue);
+    // Clearing `key` discards the typed character.
+    void FMBoxKeyPress(QLineEdit* box, QString& key);
+    void Label10MouseDown(Qt::MouseButton button);
+    // Sets a text of the panel; a change runs In_EditChange, whose error then ends the caller.
+    void SetGemsText(QLineEdit* edit, const QString& text);
+    Ui::FixBoxContents fixUi;
+    // Set while a run lets messages through, so that nothing can start or close over it.
+    bool m_gemsRunActive = false;
     tarvelo::a_byte GemsImage;
     std::string GemsInFile;
     std::string GemsOutFile;

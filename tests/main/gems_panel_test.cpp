@@ -1,0 +1,613 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QLocale>
+#include <QProgressBar>
+#include <QTimer>
+#include <array>
+#include <cctype>
+
+#include "form_fixture.h"
+#include "gems/pitch_tables.h"
+#include "main/up_down.h"
+#include "platform/byte_file.h"
+
+namespace tarvelo::test {
+namespace {
+
+constexpr std::array<int, 13> kFmScale1 = {644, 682,  723,  766,  811,  859, 910,
+                                           965, 1022, 1083, 1147, 1215, 1288};
+constexpr std::array<int, 64> kPsgScale1 = {
+    1017, 960, 906, 855, 807, 762, 719, 679, 641, 605, 571, 539, 508, 480, 453, 428,
+    404,  381, 360, 339, 320, 302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170,
+    160,  151, 143, 135, 127, 120, 113, 107, 101, 95,  90,  85,  80,  76,  71,  67,
+    64,   60,  57,  53,  50,  48,  45,  42,  40,  38,  36,  34,  32,  30,  28,  27};
+
+const QString kCheckedLines =
+    "Loading..\r\nfm fixed\r\npsg fixed\r\nchecksum fix..\r\nFix Finished!";
+
+template <typename Words>
+void PlaceWords(Bytes& image, std::size_t offset, const Words& words) {
+    for (int word : words) {
+        image.at(offset++) = static_cast<std::uint8_t>(word & 0xFF);
+        image.at(offset++) = static_cast<std::uint8_t>((word >> 8) & 0xFF);
+    }
+}
+
+struct TablePlaces {
+    std::size_t fm;
+    std::size_t psg;
+};
+constexpr TablePlaces kRomPlaces{0x301, 0x400};  // the FM table at an odd offset on purpose
+
+Bytes WithTables(Bytes image, TablePlaces at) {
+    PlaceWords(image, at.fm, kFmScale1);
+    PlaceWords(image, at.psg, kPsgScale1);
+    return image;
+}
+
+// The image as a run with these scales leaves it before the checksum.
+Bytes Retuned(Bytes image, TablePlaces at, double fmScale, double psgScale) {
+    BuildFmTable(fmScale);
+    PlaceWords(image, at.fm, FmTable);
+    BuildPsgTable(psgScale);
+    PlaceWords(image, at.psg, PsgTable);
+    return image;
+}
+
+void PutChecksum(Bytes& image) {
+    PutBigEndian16(image, 0x18E, ExpectedChecksum(image));
+}
+
+// Answers like the scripted dialog and changes the folder meanwhile, as native dialogs may;
+// `removeFolder` also removes the folder the form started from.
+class FolderChangingDialog final : public FileDialog {
+  public:
+    FolderChangingDialog(std::string elsewhere, std::string removeFolder, std::string answer)
+        : m_elsewhere(std::move(elsewhere)),
+          m_remove(std::move(removeFolder)),
+          m_answer(std::move(answer)) {}
+    bool Execute(FileDialogSetup&, std::vector<std::string>& chosen) override {
+        SetCurrentFolder(m_elsewhere);
+        if (!m_remove.empty()) ::rmdir(m_remove.c_str());
+        chosen = {m_answer};
+        return true;
+    }
+
+  private:
+    std::string m_elsewhere, m_remove, m_answer;
+};
+
+class GemsPanelTest : public FormTest {
+  protected:
+    GemsPanelTest() : m_locale(QLocale()) {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+    ~GemsPanelTest() override {
+        InjectDiskFullAfter(-1);
+        QLocale::setDefault(m_locale);
+    }
+
+    Ui::FixBoxContents& fix() { return form->fixUi; }
+
+    // Starts the form, selects `name` in the browser by a click and opens the panel.
+    void OpenPanelOn(const std::string& name) {
+        StartForm();
+        PressItemNamed(name);
+        Click("FixButton");
+    }
+    void ChooseOutput(const std::string& path) {
+        saveAnswers.push_back({true, {path}});
+        Click("SpeedButton6");
+    }
+    // Moves through the preset list with the arrow keys, as the keyboard does.
+    void ChoosePreset(int index) {
+        QComboBox* presets = fix().PresetBox;
+        while (presets->currentIndex() < index) QTest::keyClick(presets, Qt::Key_Down);
+        while (presets->currentIndex() > index) QTest::keyClick(presets, Qt::Key_Up);
+    }
+    // Selects the whole text and types over it.
+    void TypeOver(QLineEdit* box, const QString& text) {
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClicks(box, text);
+    }
+    void EmptyBox(QLineEdit* box) {
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClick(box, Qt::Key_Delete);
+    }
+
+  private:
+    QLocale m_locale;
+};
+
+TEST_F(GemsPanelTest, StartsWithTheFirstPresetAndAnIdlePanel) {
+    StartForm();
+    EXPECT_FALSE(form->ui.FixBox->isVisible());
+    ASSERT_EQ(fix().PresetBox->count(), 7);
+    EXPECT_EQ(fix().PresetBox->currentText(), "Pellomar");
+    EXPECT_EQ(fix().FMBox->text(), "1.250");
+    EXPECT_EQ(fix().PSGBox->text(), "1.500");
+    EXPECT_TRUE(fix().CheckBox2->isChecked());
+    EXPECT_FALSE(fix().SpeedButton7->isEnabled());
+    EXPECT_EQ(fix().ProgressBar1->value(), 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GemsPanelTest, RunOnTheSelectedImageRetunesItAndStoresItsChecksum) {
+    const Bytes input = WithTables(MakeRomImage(4096), kRomPlaces);
+    WriteFile(dir / "game.bin", input);
+    OpenPanelOn("game.bin");
+
+    EXPECT_TRUE(form->ui.FixBox->isVisible());
+    EXPECT_EQ(form->GemsInFile, dir / "game.bin");
+    EXPECT_EQ(fix().In_Edit->text(), QString::fromStdString(dir / "game.bin"));
+    EXPECT_EQ(fix().Out_Edit->text(), "");
+    EXPECT_FALSE(fix().SpeedButton7->isEnabled());
+    for (const char* name :
+         {"SpeedButton13", "DelButton", "CheckSumButton", "SEListButton", "SMDBINButton"})
+        EXPECT_FALSE(Enabled(name)) << name;
+    for (const char* name : {"FixButton", "MultiButton", "SpeedButton4", "ListBox1"})
+        EXPECT_TRUE(Enabled(name)) << name;
+
+    ChooseOutput(dir / "retuned.bin");
+    EXPECT_EQ(fix().Out_Edit->text(), QString::fromStdString(dir / "retuned.bin"));
+    EXPECT_TRUE(fix().SpeedButton7->isEnabled());
+    Click("SpeedButton7");
+
+    Bytes expected = Retuned(input, kRomPlaces, 1.25, 1.5);
+    PutChecksum(expected);
+    EXPECT_EQ(ReadFile(dir / "retuned.bin"), expected);
+    EXPECT_EQ(ReadFile(dir / "game.bin"), input);
+    EXPECT_EQ(LabelText("Label3"), kCheckedLines);
+    EXPECT_EQ(fix().ProgressBar1->maximum(), 32);
+    EXPECT_EQ(fix().ProgressBar1->value(), 32);
+    EXPECT_TRUE(errors.empty());
+}
+
+struct RunCase {
+    const char* name;
+    std::size_t size;  // 0: a cartridge image of 4096 bytes
+    bool tables;
+    bool checksumChecked;
+    bool intoInput;
+    const char* lines;
+    int barMaximum;
+};
+
+const RunCase kRunCases[] = {
+    {"checksum cleared", 0, true, false, false,
+     "Loading..\r\nfm fixed\r\npsg fixed\r\nFix Finished!", 22},
+    {"neither table", 0, false, true, false,
+     "Loading..\r\nfm not fixed\r\npsg not fixed\r\nchecksum fix..\r\nFix Finished!", 32},
+    {"into the input", 0, true, true, true,
+     "Loading..\r\nfm fixed\r\npsg fixed\r\nchecksum fix..\r\nFix Finished!", 32},
+    // No room for the checksum word: none is written, and no step is announced for it.
+    {"shorter than 0x190", 300, true, true, false,
+     "Loading..\r\nfm fixed\r\npsg fixed\r\nFix Finished!", 22},
+    // The summed range from 0x200 is empty: the word becomes 0.
+    {"shorter than 0x200", 450, true, true, false,
+     "Loading..\r\nfm fixed\r\npsg fixed\r\nchecksum fix..\r\nFix Finished!", 32},
+};
+
+class GemsRunTest : public GemsPanelTest, public testing::WithParamInterface<RunCase> {};
+
+TEST_P(GemsRunTest, WritesWhatTheRunMadeAndReportsIt) {
+    const RunCase& c = GetParam();
+    constexpr TablePlaces kSmallPlaces{3, 40};
+    const TablePlaces places = c.size == 0 ? kRomPlaces : kSmallPlaces;
+    Bytes input = c.size == 0 ? MakeRomImage(4096) : Bytes(c.size, 0x5A);
+    if (c.tables) input = WithTables(input, places);
+    WriteFile(dir / "game.bin", input);
+    const std::string out = c.intoInput ? dir / "game.bin" : dir / "out.bin";
+
+    if (c.size == 0) {
+        OpenPanelOn("game.bin");
+    } else {
+        // The browser cannot describe so short an image: it is chosen in the panel.
+        WriteFile(dir / "selected.bin", MakeRomImage(1024));
+        OpenPanelOn("selected.bin");
+        openAnswers.push_back({true, {dir / "game.bin"}});
+        Click("SpeedButton5");
+    }
+    if (!c.checksumChecked) QTest::mouseClick(fix().Label10, Qt::RightButton);
+    EXPECT_EQ(fix().CheckBox2->isChecked(), c.checksumChecked);
+    ChooseOutput(out);
+    Click("SpeedButton7");
+
+    Bytes expected = c.tables ? Retuned(input, places, 1.25, 1.5) : input;
+    if (c.checksumChecked && expected.size() >= 0x190) PutChecksum(expected);
+    EXPECT_EQ(ReadFile(out), expected);
+    if (c.size == 450) {
+        EXPECT_EQ(expected[0x18E] | expected[0x18F], 0);
+    }
+    EXPECT_EQ(LabelText("Label3"), c.lines);
+    EXPECT_EQ(fix().ProgressBar1->maximum(), c.barMaximum);
+    EXPECT_EQ(fix().ProgressBar1->value(), c.barMaximum);
+    EXPECT_TRUE(errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GemsRunTest, testing::ValuesIn(kRunCases),
+                         [](const testing::TestParamInfo<RunCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
+
+TEST_F(GemsPanelTest, PresetsSetTheScalesAndWhetherTheyMayBeEdited) {
+    struct Case {
+        const char* label;
+        const char* fm;
+        const char* psg;
+        int fmPosition;
+        int psgPosition;
+        bool custom;
+    };
+    const Case kCases[] = {
+        {"Pellomar", "1.250", "1.500", 1250, 1500, false},
+        {"Very Hi", "2", "2", 2000, 2000, false},
+        {"Little Hi", "1.500", "1.500", 1500, 1500, false},
+        {"Default", "1", "1", 1000, 1000, false},
+        {"Little Low", "0.500", "0.500", 500, 500, false},
+        {"Very Low", "0.001", "0.001", 1, 1, false},
+        {"Custom", "0.001", "0.001", 1, 1, true},
+    };
+    StartForm();
+    Click("FixButton");
+    for (int i = 0; i < 7; ++i) {
+        const Case& c = kCases[i];
+        SCOPED_TRACE(c.label);
+        ChoosePreset(i);
+        EXPECT_EQ(fix().PresetBox->currentText(), c.label);
+        EXPECT_EQ(fix().FMBox->text(), c.fm);
+        EXPECT_EQ(fix().PSGBox->text(), c.psg);
+        EXPECT_EQ(fix().UpDown1->position(), c.fmPosition);
+        EXPECT_EQ(fix().UpDown2->position(), c.psgPosition);
+        EXPECT_EQ(fix().FMBox->isReadOnly(), !c.custom);
+        EXPECT_EQ(fix().PSGBox->isReadOnly(), !c.custom);
+        EXPECT_EQ(fix().UpDown1->isEnabled(), c.custom);
+        EXPECT_EQ(fix().UpDown2->isEnabled(), c.custom);
+    }
+    // Going back from Custom makes the boxes read-only again.
+    ChoosePreset(2);
+    EXPECT_EQ(fix().FMBox->text(), "1.500");
+    EXPECT_TRUE(fix().FMBox->isReadOnly());
+    EXPECT_FALSE(fix().UpDown1->isEnabled());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GemsPanelTest, ArrowsStepByAThousandthAndNeverReachZero) {
+    StartForm();
+    Click("FixButton");
+    ChoosePreset(6);
+    TypeOver(fix().FMBox, "1.299");
+    ASSERT_EQ(fix().UpDown1->position(), 1299);
+
+    QTest::mouseClick(fix().UpDown1->upArrow(), Qt::LeftButton);
+    EXPECT_EQ(fix().FMBox->text(), "1.3");
+    EXPECT_EQ(fix().UpDown1->position(), 1300);
+    QTest::mouseClick(fix().UpDown1->downArrow(), Qt::LeftButton);
+    EXPECT_EQ(fix().FMBox->text(), "1.299");
+
+    QTest::mouseClick(fix().UpDown2->downArrow(), Qt::LeftButton);
+    EXPECT_EQ(fix().PSGBox->text(), "0.001");
+    EXPECT_EQ(fix().UpDown2->position(), 1);
+    QTest::mouseClick(fix().UpDown2->upArrow(), Qt::LeftButton);
+    EXPECT_EQ(fix().PSGBox->text(), "0.002");
+
+    TypeOver(fix().FMBox, "32.767");
+    QTest::mouseClick(fix().UpDown1->upArrow(), Qt::LeftButton);
+    EXPECT_EQ(fix().FMBox->text(), "32.767");
+    EXPECT_EQ(fix().UpDown1->position(), 32767);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GemsPanelTest, ChangedTextsMoveTheUpDownsToTheirRoundedThousandths) {
+    struct Case {
+        const char* from;
+        const char* text;
+        const char* shown;
+        int position;
+    };
+    const Case kCases[] = {
+        {"1.234", "1.2344", "1.2344", 1234},  // already there: the text stays as it came
+        {"1", "1.2346", "1.235", 1235},
+        {"1", "1.2345", "1.234", 1234},  // halves to even
+        {"1", "0.0035", "0.004", 4},
+        {"1", "0.0005", "0.0005", 1000},  // a position of 0 is refused
+        {"1", "0", "0", 1000},
+        // Beyond the range the up-down stops at its end and the box keeps the scale.
+        {"1", "40", "40", 32767},
+    };
+    StartForm();
+    Click("FixButton");
+    ChoosePreset(6);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.text);
+        fix().FMBox->setText(c.from);
+        fix().FMBox->setText(c.text);  // as a paste would
+        EXPECT_EQ(fix().FMBox->text(), c.shown);
+        EXPECT_EQ(fix().UpDown1->position(), c.position);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GemsPanelTest, AScaleBeyondTheUpDownsRangeIsTheOneTheRunUses) {
+    const Bytes input = WithTables(MakeRomImage(4096), kRomPlaces);
+    WriteFile(dir / "game.bin", input);
+    OpenPanelOn("game.bin");
+    ChoosePreset(6);
+    TypeOver(fix().FMBox, "40");
+    TypeOver(fix().PSGBox, "2");
+    ChooseOutput(dir / "out.bin");
+    Click("SpeedButton7");
+
+    Bytes expected = Retuned(input, kRomPlaces, 40.0, 2.0);
+    PutChecksum(expected);
+    EXPECT_EQ(ReadFile(dir / "out.bin"), expected);
+    EXPECT_EQ(fix().UpDown1->position(), 32767);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GemsPanelTest, ScaleBoxesTakeDigitsAndOneSeparatorOnly) {
+    StartForm();
+    Click("FixButton");
+    ChoosePreset(6);
+    QLineEdit* box = fix().PSGBox;
+    QTest::keyClick(box, Qt::Key_End);
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_Period, Qt::Key_Comma, Qt::Key_Minus, Qt::Key_Space,
+                        Qt::Key_Backspace, Qt::Key_E}) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(box, key);
+        EXPECT_EQ(box->text(), "0.001");
+    }
+    QTest::keyClicks(box, "27");
+    EXPECT_EQ(box->text(), "0.00127");
+    // Keys that type no character work as usual.
+    QTest::keyClick(box, Qt::Key_Home);
+    QTest::keyClick(box, Qt::Key_Delete);
+    EXPECT_EQ(box->text(), ".00127");
+    QTest::keyClick(box, Qt::Key_Right);
+    QTest::keyClick(box, Qt::Key_Period);
+    QTest::keyClick(box, Qt::Key_Home);
+    QTest::keyClick(box, Qt::Key_0);
+    EXPECT_EQ(box->text(), "0.00127");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GemsPanelTest, AnotherLocaleShowsAndTakesItsOwnSeparator) {
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    StartForm();
+    Click("FixButton");
+    EXPECT_EQ(fix().FMBox->text(), "1,250");
+    ChoosePreset(6);
+    QLineEdit* box = fix().FMBox;
+    TypeOver(box, "1.2");
+    EXPECT_EQ(box->text(), "12");
+    TypeOver(box, "1,25");
+    EXPECT_EQ(box->text(), "1,25");
+    EXPECT_EQ(fix().UpDown1->position(), 1250);
+    QTest::mouseClick(fix().UpDown1->upArrow(), Qt::LeftButton);
+    EXPECT_EQ(box->text(), "1,251");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GemsPanelTest, AScaleThatIsNoNumberIsReportedAndStopsTheRun) {
+    WriteFile(dir / "game.bin", MakeRomImage(1024));
+    OpenPanelOn("game.bin");
+    ChoosePreset(6);
+    EmptyBox(fix().FMBox);
+    ASSERT_EQ(errors, std::vector<QString>{"'' is not a valid floating point value."});
+    EXPECT_EQ(fix().UpDown1->position(), 1);
+
+    // Without an output the run does nothing, before it reads any scale.
+    Run(&TForm1::SpeedButton7Click);
+    EXPECT_EQ(errors.size(), 1u);
+
+    ChooseOutput(dir / "out.bin");
+    EXPECT_EQ(errors.size(), 2u);
+    form->ui.Label3->setText("before");
+    Run(&TForm1::SpeedButton7Click);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[2], "'' is not a valid floating point value.");
+    EXPECT_FALSE(IsExistingFile(dir / "out.bin"));
+    EXPECT_EQ(LabelText("Label3"), "before");
+}
+
+// The box that holds no number can only be mended in the panel, so the panel still opens.
+TEST_F(GemsPanelTest, ThePanelOpensWhileAScaleIsNoNumber) {
+    WriteFile(dir / "a.bin", MakeRomImage(1024));
+    WriteFile(dir / "b.bin", MakeRomImage(1024));
+    OpenPanelOn("a.bin");
+    ChoosePreset(6);
+    EmptyBox(fix().FMBox);
+    Click("SpeedButton2");
+    PressItemNamed("b.bin");
+    errors.clear();
+
+    Click("FixButton");
+    EXPECT_EQ(errors, std::vector<QString>{"'' is not a valid floating point value."});
+    EXPECT_TRUE(form->ui.FixBox->isVisible());
+    EXPECT_FALSE(Enabled("SEListButton"));
+    TypeOver(fix().FMBox, "2");
+    EXPECT_EQ(fix().UpDown1->position(), 2000);
+}
+
+TEST_F(GemsPanelTest, AnyButtonOnTheCaptionTogglesTheCheckBox) {
+    StartForm();
+    Click("FixButton");
+    bool expected = true;
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton, Qt::MiddleButton}) {
+        SCOPED_TRACE(button);
+        QTest::mouseClick(fix().Label10, button);
+        expected = !expected;
+        EXPECT_EQ(fix().CheckBox2->isChecked(), expected);
+    }
+    // Both presses of a double click count; the second one comes as the double click.
+    QTest::mousePress(fix().Label10, Qt::LeftButton);
+    QTest::mouseRelease(fix().Label10, Qt::LeftButton);
+    QTest::mouseDClick(fix().Label10, Qt::LeftButton);
+    QTest::mouseRelease(fix().Label10, Qt::LeftButton);
+    EXPECT_EQ(fix().CheckBox2->isChecked(), expected);
+}
+
+TEST_F(GemsPanelTest, AFullDiskLeavesTheTargetAsItWas) {
+    WriteFile(dir / "game.bin", WithTables(MakeRomImage(4096), kRomPlaces));
+    const Bytes old = MakeRomImage(2048);
+    WriteFile(dir / "target.bin", old);
+    OpenPanelOn("game.bin");
+    ChooseOutput(dir / "target.bin");
+    InjectDiskFullAfter(100);
+    Click("SpeedButton7");
+    InjectDiskFullAfter(-1);
+
+    EXPECT_EQ(errors, std::vector<QString>{"Disk full."});
+    EXPECT_EQ(ReadFile(dir / "target.bin"), old);
+    EXPECT_EQ(LabelText("Label3"), "Loading..\r\nfm fixed\r\npsg fixed\r\nchecksum fix..\r\n");
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "game.bin", "target.bin"}));
+}
+
+TEST_F(GemsPanelTest, AMissingInputIsReportedAndWritesNothing) {
+    WriteFile(dir / "game.bin", MakeRomImage(1024));
+    OpenPanelOn("game.bin");
+    ChooseOutput(dir / "out.bin");
+    ::unlink((dir / "game.bin").c_str());
+    Click("SpeedButton7");
+    EXPECT_EQ(errors, std::vector<QString>{"File not found."});
+    EXPECT_FALSE(IsExistingFile(dir / "out.bin"));
+    EXPECT_EQ(LabelText("Label3"), "Loading..\r\n");
+}
+
+TEST_F(GemsPanelTest, ClosingGivesBackTheToolBarAndListsTheFolderAgain) {
+    WriteFile(dir / "game.bin", MakeRomImage(1024));
+    OpenPanelOn("game.bin");
+    WriteFile(dir / "new.bin", MakeRomImage(1024));
+    form->ui.ListBox1->clearFocus();
+    Click("SpeedButton2");
+
+    EXPECT_FALSE(form->ui.FixBox->isVisible());
+    for (const char* name : {"SpeedButton13", "SEListButton", "ListBox1"})
+        EXPECT_TRUE(Enabled(name)) << name;
+    EXPECT_FALSE(Enabled("CheckSumButton"));
+    EXPECT_TRUE(form->ui.ListBox1->hasFocus());
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "game.bin", "new.bin"}));
+    EXPECT_EQ(form->SelectedIndex(), 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GemsPanelTest, TheSaveDialogProposesUntitledOfTheInputsType) {
+    struct Case {
+        const char* input;
+        int filterIndex;
+    };
+    const Case kCases[] = {{"a.GEN", 1}, {"b.Bin", 1}, {"c.gen", 1},
+                           {"d.smd", 2}, {"e", 2},     {"f.bin.txt", 2}};
+    StartForm();
+    Click("FixButton");
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.input);
+        const FileDialogSetup openBefore = form->OpenDialog1;
+        openAnswers.push_back({true, {dir / c.input}});
+        Click("SpeedButton5");
+        EXPECT_EQ(form->GemsInFile, dir / c.input);
+        EXPECT_EQ(openShown.back().fileName, openBefore.fileName);
+        EXPECT_EQ(openShown.back().filterIndex, openBefore.filterIndex);
+        EXPECT_EQ(openShown.back().initialDir, openBefore.initialDir);
+
+        saveAnswers.push_back({false, {}});
+        Click("SpeedButton6");
+        EXPECT_EQ(saveShown.back().fileName, "Untitled");
+        EXPECT_EQ(saveShown.back().filterIndex, c.filterIndex);
+        EXPECT_EQ(saveShown.back().defaultExt, "bin");
+    }
+    // Cancelled choices change neither path nor edit.
+    EXPECT_TRUE(form->GemsOutFile.empty());
+    EXPECT_EQ(fix().Out_Edit->text(), "");
+    openAnswers.push_back({false, {}});
+    Click("SpeedButton5");
+    EXPECT_EQ(form->GemsInFile, dir / "f.bin.txt");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(GemsPanelTest, AFileChoiceReturnsToTheBrowsersFolder) {
+    ::mkdir((dir / "elsewhere").c_str(), 0755);
+    ::mkdir((dir / "browsed").c_str(), 0755);
+    FormEnvironment environment;
+    environment.startFolder = dir / "browsed";
+    environment.errorBox = std::make_unique<RecordingErrorBox>(&errors);
+    environment.openDialog =
+        std::make_unique<FolderChangingDialog>(dir / "elsewhere", "", dir / "elsewhere/in.bin");
+    environment.saveDialog = std::make_unique<FolderChangingDialog>(
+        dir / "elsewhere", dir / "browsed", dir / "elsewhere/out.bin");
+    form = std::make_unique<TForm1>(std::move(environment));
+    form->show();
+    Click("FixButton");
+
+    Click("SpeedButton5");
+    EXPECT_EQ(form->GemsInFile, dir / "elsewhere/in.bin");
+    EXPECT_EQ(GetCurrentFolder(), dir / "browsed");
+    EXPECT_TRUE(errors.empty());
+
+    // The folder vanished while the dialog was shown: the choice stands, the failure is told.
+    Click("SpeedButton6");
+    EXPECT_EQ(form->GemsOutFile, dir / "elsewhere/out.bin");
+    EXPECT_EQ(errors, std::vector<QString>{"File not found."});
+}
+
+TEST_F(GemsPanelTest, ALongPathIsShortenedToTheEdit) {
+    std::string folder = dir.path();
+    for (const char* name : {"a-rather-long-folder-name", "another-long-folder-name", "roms"}) {
+        folder += std::string("/") + name;
+        ::mkdir(folder.c_str(), 0755);
+    }
+    WriteFile(folder + "/game.bin", MakeRomImage(1024));
+    StartForm(folder);
+    PressItemNamed("game.bin");
+    Click("FixButton");
+    const QString shown = fix().In_Edit->text();
+    EXPECT_TRUE(shown.startsWith("/.../")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("/roms/game.bin")) << shown.toStdString();
+    EXPECT_LE(QFontMetrics(form->font()).horizontalAdvance(shown), fix().In_Edit->width());
+    EXPECT_EQ(form->GemsInFile, folder + "/game.bin");
+}
+
+// The run lets messages through; clicks meanwhile must neither start a second run, nor close
+// or reopen the panel, nor change the files or the preset.
+TEST_F(GemsPanelTest, ClicksDuringARunDoNothing) {
+    const Bytes input = WithTables(MakeRomImage(4096), kRomPlaces);
+    WriteFile(dir / "game.bin", input);
+    WriteFile(dir / "other.bin", MakeRomImage(1024));
+    OpenPanelOn("game.bin");
+    ChooseOutput(dir / "out.bin");
+    bool clicked = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        clicked = true;
+        openAnswers.push_back({true, {dir / "other.bin"}});
+        saveAnswers.push_back({true, {dir / "other-out.bin"}});
+        for (const char* name :
+             {"SpeedButton7", "SpeedButton2", "FixButton", "SpeedButton5", "SpeedButton6"})
+            Click(name);
+        fix().PresetBox->setCurrentIndex(1);
+        emit fix().PresetBox->activated(1);
+    });
+    Click("SpeedButton7");
+
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(form->ui.FixBox->isVisible());
+    EXPECT_EQ(LabelText("Label3"), kCheckedLines);
+    Bytes expected = Retuned(input, kRomPlaces, 1.25, 1.5);
+    PutChecksum(expected);
+    EXPECT_EQ(ReadFile(dir / "out.bin"), expected);
+    EXPECT_EQ(form->GemsInFile, dir / "game.bin");
+    EXPECT_EQ(form->GemsOutFile, dir / "out.bin");
+    EXPECT_EQ(fix().FMBox->text(), "1.250");
+    EXPECT_TRUE(saveShown.size() == 1 && openShown.empty());
+    EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
+}  // namespace tarvelo::test
