@@ -102,6 +102,7 @@ BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 // the medians when the runs were repeated.
 class RatioReporter final : public benchmark::ConsoleReporter {
   public:
+    RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
