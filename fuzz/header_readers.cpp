@@ -1,0 +1,138 @@
+// The cartridge and SMD header readers on arbitrary file contents. A reader may refuse a file
+// only with "Read beyond end of file", and only when the file is too short for its fields; what
+// it did read must be the bytes at their offsets, and the checksum the console's sum.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_support.h"
+#include "platform/errors.h"
+#include "rom/rom_header.h"
+#include "rom/smd_header.h"
+
+namespace {
+
+using namespace tarvelo;
+
+struct Input {
+    const std::uint8_t* data;
+    std::size_t size;
+
+    bool Has(std::size_t offset, std::size_t count) const { return offset + count <= size; }
+    std::string Text(std::size_t offset, std::size_t count) const {
+        return std::string(reinterpret_cast<const char*>(data + offset), count);
+    }
+    std::uint32_t BigEndian(std::size_t offset, std::size_t count) const {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < count; ++i) value = value << 8 | data[offset + i];
+        return value;
+    }
+};
+
+// Big-endian words from 0x200 to the end; a last odd byte is a high byte.
+FUZZ_UNGUIDED std::uint16_t ConsoleChecksum(const Input& in) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0x200; i < in.size; i += 2)
+        sum += std::uint32_t{in.data[i]} << 8 | (i + 1 < in.size ? in.data[i + 1] : 0u);
+    return static_cast<std::uint16_t>(sum);
+}
+
+// The record as reading field after field in file order leaves it: complete when the file
+// holds the whole header, otherwise filled up to the first field that does not fit.
+iBIN_ ExpectedRom(const Input& in, bool& complete) {
+    iBIN_ r;
+    complete = false;
+    struct Field {
+        std::string iBIN_::*member;
+        std::size_t offset;
+        std::size_t size;
+    };
+    constexpr Field kHead[] = {
+        {&iBIN_::Platform, 0x100, 16}, {&iBIN_::Copyright, 0x110, 16}, {&iBIN_::DName, 0x120, 48},
+        {&iBIN_::OName, 0x150, 48},    {&iBIN_::RomType, 0x180, 2},    {&iBIN_::Version, 0x182, 11},
+    };
+    for (const Field& f : kHead) {
+        if (!in.Has(f.offset, f.size)) return r;
+        r.*f.member = in.Text(f.offset, f.size);
+    }
+    if (!in.Has(0x18E, 2)) return r;
+    r.HdrCrc = static_cast<std::uint16_t>(in.BigEndian(0x18E, 2));
+    if (!in.Has(0x190, 16)) return r;
+    r.IoDevices = in.Text(0x190, 16);
+    if (!in.Has(0x1A0, 4)) return r;
+    r.RomStart = static_cast<std::int32_t>(in.BigEndian(0x1A0, 4));
+    if (!in.Has(0x1A4, 4)) return r;
+    r.RomEnd = static_cast<std::int32_t>(in.BigEndian(0x1A4, 4));
+    r.RomSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(r.RomEnd) -
+                                          static_cast<std::uint32_t>(r.RomStart) + 1u);
+    constexpr Field kTail[] = {
+        {&iBIN_::Modem, 0x1BC, 12}, {&iBIN_::Memo, 0x1C8, 40}, {&iBIN_::Country, 0x1F0, 16}};
+    for (const Field& f : kTail) {
+        if (!in.Has(f.offset, f.size)) return r;
+        r.*f.member = in.Text(f.offset, f.size);
+    }
+    r.FileSize = static_cast<std::int32_t>(in.size);
+    r.FileCrc = ConsoleChecksum(in);
+    complete = true;
+    return r;
+}
+
+SmdInfo_ ExpectedSmd(const Input& in, bool& complete) {
+    SmdInfo_ s;
+    complete = false;
+    if (!in.Has(0, 1)) return s;
+    s.Blocks = in.data[0] == 0 ? 256 : in.data[0];
+    s.RomSize = s.Blocks * 16384 + 512;
+    if (!in.Has(2, 1)) return s;
+    s.Split = in.data[2] == 0xFF;
+    s.FileSize = static_cast<std::int32_t>(in.size);
+    complete = true;
+    return s;
+}
+
+// Values of an earlier file, which the reader must replace in every field.
+iBIN_ StaleRecord(const iBIN_&) {
+    iBIN_ r;
+    for (std::string* s : {&r.Platform, &r.Copyright, &r.DName, &r.OName, &r.RomType, &r.Version,
+                           &r.IoDevices, &r.Modem, &r.Memo, &r.Country})
+        *s = "stale";
+    r.HdrCrc = r.FileCrc = 0x5A5A;
+    r.RomStart = r.RomEnd = r.RomSize = r.FileSize = -7;
+    return r;
+}
+
+SmdInfo_ StaleRecord(const SmdInfo_&) {
+    return {77, true, -7, -7};
+}
+
+template <typename Record, typename Reader>
+void CheckReader(Reader read, const std::string& path, const Record& expected, bool complete) {
+    Record record = StaleRecord(expected);
+    bool threw = false;
+    try {
+        read(path, record);
+    } catch (const IoError& e) {
+        threw = true;
+        FUZZ_CHECK(e.code() == io_code::kReadBeyondEnd);
+    }
+    FUZZ_CHECK(threw != complete);
+    FUZZ_CHECK(record == expected);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const tarvelo::fuzz::MemoryFile file;
+    file.Assign(data, size);
+    const std::string& path = file.path();
+    const Input in{data, size};
+
+    bool complete = false;
+    const iBIN_ rom = ExpectedRom(in, complete);
+    CheckReader(ReadRomHeaderInto, path, rom, complete);
+
+    const SmdInfo_ smd = ExpectedSmd(in, complete);
+    CheckReader(ReadSmdHeaderInto, path, smd, complete);
+    return 0;
+}

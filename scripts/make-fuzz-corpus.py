@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz targets to fuzz/corpus/<target>/.
+
+The seeds are small made-up inputs that lead each target to its interesting paths at once
+(a whole cartridge header, a GEMS table at an odd offset, a complete SMD block...); the fuzzer
+finds the rest. Run it again after changing an input format; it replaces the seeds it writes.
+"""
+
+import pathlib
+import shutil
+import struct
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent / "fuzz" / "corpus"
+
+# The GEMS tables of scale 1 as the driver stores them.
+FM_TABLE = [644, 682, 723, 766, 811, 859, 910, 965, 1022, 1083, 1147, 1215, 1288]
+PSG_TABLE = [
+    1017, 960, 906, 855, 807, 762, 719, 679, 641, 605, 571, 539, 508, 480, 453, 428,
+    404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170,
+    160, 151, 143, 135, 127, 120, 113, 107, 101, 95, 90, 85, 80, 76, 71, 67,
+    64, 60, 57, 53, 50, 48, 45, 42, 40, 38, 36, 34, 32, 30, 28, 27,
+]
+
+
+def words(values):
+    return b"".join(struct.pack("<H", v & 0xFFFF) for v in values)
+
+
+def write(target, name, data):
+    folder = ROOT / target
+    folder.mkdir(parents=True, exist_ok=True)
+    (folder / name).write_bytes(bytes(data))
+
+
+def rom_header(modem=b" " * 12, memo=b" " * 40):
+    image = bytearray(512)
+    image[0x100:0x110] = b"SEGA MEGA DRIVE "
+    image[0x110:0x120] = b"(C)SEGA 1991.APR"
+    image[0x120:0x150] = b"TEST GAME".ljust(48)
+    image[0x150:0x180] = "ﾃｽﾄ".encode("shift_jis").ljust(48)
+    image[0x180:0x18E] = b"GM 00001009-00"
+    image[0x18E:0x190] = b"\x12\x34"
+    image[0x190:0x1A0] = b"J6".ljust(16)
+    image[0x1A0:0x1A8] = struct.pack(">II", 0, 0xFFFFF)
+    image[0x1BC:0x1C8] = modem
+    image[0x1C8:0x1F0] = memo
+    image[0x1F0:0x200] = b"JUE".ljust(16)
+    return image
+
+
+def header_readers():
+    write("header_readers", "empty", b"")
+    write("header_readers", "smd-one-byte", b"\x08")
+    write("header_readers", "smd-split", b"\x00\x03\xff")
+    write("header_readers", "cut-in-title", rom_header()[:0x130])
+    write("header_readers", "cut-in-checksum", rom_header()[:0x18F])
+    write("header_readers", "one-short", rom_header()[:511])
+    write("header_readers", "header-only", rom_header())
+    write("header_readers", "odd-length", rom_header() + b"\x01\x02\x03")
+    modem = rom_header(modem=b"MOSEGA05.1  ", memo=b"memo\r\nline\x00\xff".ljust(40))
+    write("header_readers", "modem-and-body", modem + bytes(range(256)) * 2)
+
+
+def provider_integers(values):
+    """Integers as FuzzedDataProvider takes them from the end of the input, in that order."""
+    consumed = b""
+    for value, size, signed in values:
+        offset = 1 << (8 * size - 1) if signed else 0
+        consumed += (value + offset).to_bytes(size, "big")
+    return consumed[::-1]
+
+
+def provider_strings(fields):
+    """Strings as ConsumeRandomLengthString reads them: a backslash and another byte end one."""
+    return b"".join(f.replace(b"\\", b"\\\\") + b"\\ " for f in fields)
+
+
+def header_text():
+    def seed(name, fields, numbers, rest=b""):
+        write("header_text", name, provider_strings(fields) + rest + provider_integers(numbers))
+
+    # HdrCrc, FileCrc, RomStart, RomEnd, RomSize, FileSize, then the SMD record.
+    numbers = [(0x1234, 2, False), (0x0402, 2, False), (0, 4, True), (0xFFFFF, 4, True),
+               (1 << 20, 4, True), (515, 4, True), (8, 4, True), (1, 1, False),
+               (8 * 16384 + 512, 4, True), (131584, 4, True)]
+    typical = [b"SEGA MEGA DRIVE ", b"(C)SEGA 1991.APR", b"TEST GAME".ljust(48),
+               "ﾃｽﾄ　ゲーム".encode("shift_jis").ljust(48), b"GM", b" 00001009-0", b"J6KP".ljust(16),
+               b"MOSEGA05.1  ", b"memo".ljust(40), b"JUE".ljust(16)]
+    seed("typical", typical, numbers)
+    odd = [b"", b"S", b"\r\n", b"\r", b"G", b"\n\x00", b"JJ", b"MO", b"MOSEG", b"\x81"]
+    negative = [(0xFFFF, 2, False), (0, 2, False), (-1, 4, True), (-2147483648, 4, True),
+                (-2147483648, 4, True), (-1, 4, True), (-5, 4, True), (0, 1, False),
+                (2147483647, 4, True), (-2147483648, 4, True)]
+    seed("odd-lengths", odd, negative)
+    seed("shift-jis-and-latin1", [b"\x82\xa0\x83\x41\xe0\x41\xe0", b"\xa1\xdf\x80\x9f\xa0\xff"],
+         numbers, rest=b"\x81\x40\r\n\x7f\x00\xef\xfc\xea")
+
+
+def pitch_tables():
+    # Selector numbers of the special scales in fuzz/pitch_tables.cpp.
+    one, two, half, zero, minus_one, inf, nan = 0, 1, 2, 3, 5, 13, 15
+    fm, psg = words(FM_TABLE), words(PSG_TABLE)
+    write("pitch_tables", "fm-exact", bytes([one, one]) + fm)
+    write("pitch_tables", "both-odd-offset", bytes([two, half]) + b"\x07" + fm + b"\x00" * 3 + psg)
+    off_by_one = words([1016] + PSG_TABLE[1:])
+    write("pitch_tables", "psg-low-byte-off", bytes([zero, zero]) + off_by_one + fm)
+    write("pitch_tables", "twice", bytes([inf, nan]) + (fm + psg) * 2)
+    raw = b"\xff" + struct.pack("<d", 1.5)
+    write("pitch_tables", "raw-scale", raw + bytes([minus_one]) + b"\x00" * 300 + psg + fm)
+    scaled = words([v * 2 for v in FM_TABLE])
+    write("pitch_tables", "near-miss", bytes([one, one]) + scaled + fm[:-1] + b"\x09")
+
+
+def smd_convert():
+    def seed(name, flags, blocks, image, length):
+        growth = max(0, length - len(image))
+        head = bytes([flags]) + struct.pack("<i", blocks) + growth.to_bytes(3, "little")
+        write("smd_convert", name, head + image)
+
+    header = bytearray(512)
+    header[0:3] = b"\x01\x03\x00"
+    body = bytes((i * 13) & 0xFF for i in range(64))
+    seed("one-block", 0, 1, header + body, 512 + 16384)
+    seed("short-upper-case", 1 | 8, 2, header + body, 512 + 16384 + 8192)
+    seed("two-points-no-blocks", 2, 0, header + body, 512)
+    seed("no-extension-negative", 3 | 8, -1, header + body, 512 + 16384)
+    seed("onto-itself", 4, 1, header + body, 512 + 16384)
+    seed("huge-count-short-header", 0, 0x7FFFFFFF, b"\x00\x03\xff", 100)
+    # Room for 20000 bytes: the second block's write finds the disk full.
+    seed("disk-full-second-block", 16 | 8 | (4 << 5), 2, header + body, 512 + 2 * 16384)
+
+
+def multi_layout():
+    def seed(name, mode, n, m, s, sizes):
+        values = struct.pack("<qqq", n, m, s) + b"".join(struct.pack("<q", f) for f in sizes)
+        write("multi_layout", name, bytes([mode]) + values)
+
+    mib = 1 << 20
+    seed("one-game", 0, 1, 524288, 0, [524288])
+    seed("two-games", 0, 2, mib, 1, [mib, 524288])
+    seed("ten-games", 0, 10, 3 * mib, 3, [3 * mib] * 9 + [mib])
+    seed("hundred-games", 0, 100, 65536, 99, [65536] * 100)
+    seed("tiny-game", 0, 1, 8192, 0, [8192])
+    seed("unread-games", 0, 4, mib, -1, [mib])
+    seed("negative", 0, -1, -5, -2, [-1])
+    seed("huge", 0, 1 << 62, 1 << 40, 1 << 62, [1 << 41, -(1 << 63)])
+    seed("folded", 15, 12345, 987654321, 7, [5, 1 << 30, -3])
+
+
+def main():
+    for target in ("header_readers", "header_text", "pitch_tables", "smd_convert", "multi_layout"):
+        shutil.rmtree(ROOT / target, ignore_errors=True)
+    header_readers()
+    header_text()
+    pitch_tables()
+    smd_convert()
+    multi_layout()
+
+
+if __name__ == "__main__":
+    main()
