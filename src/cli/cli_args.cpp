@@ -6,16 +6,16 @@ namespace tarvelo::cli {
 
 namespace {
 
-const OptionSpec* FindLong(std::span<const OptionSpec> specs, std::string_view name) {
-    auto it = std::find_if(specs.begin(), specs.end(),
-                           [&](const OptionSpec& spec) { return spec.name == name; });
-    return it == specs.end() ? nullptr : &*it;
+const OptionRule* FindLong(std::span<const OptionRule> rules, std::string_view name) {
+    auto it = std::find_if(rules.begin(), rules.end(),
+                           [&](const OptionRule& rule) { return rule.name == name; });
+    return it == rules.end() ? nullptr : &*it;
 }
 
-const OptionSpec* FindShort(std::span<const OptionSpec> specs, char name) {
-    auto it = std::find_if(specs.begin(), specs.end(),
-                           [&](const OptionSpec& spec) { return spec.shortName == name; });
-    return it == specs.end() ? nullptr : &*it;
+const OptionRule* FindShort(std::span<const OptionRule> rules, char name) {
+    auto it = std::find_if(rules.begin(), rules.end(),
+                           [&](const OptionRule& rule) { return rule.shortName == name; });
+    return it == rules.end() ? nullptr : &*it;
 }
 
 }  // namespace
@@ -25,7 +25,7 @@ const std::string* ParsedArgs::Value(std::string_view name) const {
     return it == m_options.end() ? nullptr : &it->second;
 }
 
-ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> specs) {
+ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionRule> rules) {
     ParsedArgs parsed;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -39,7 +39,7 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSp
             continue;
         }
 
-        const OptionSpec* spec = nullptr;
+        const OptionRule* rule = nullptr;
         std::string shownName;
         std::string value;
         bool hasValue = false;
@@ -47,29 +47,29 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSp
             const std::size_t equals = arg.find('=');
             const std::string name =
                 arg.substr(2, equals == std::string::npos ? equals : equals - 2);
-            spec = FindLong(specs, name);
+            rule = FindLong(rules, name);
             shownName = "--" + name;
             if (equals != std::string::npos) {
                 value = arg.substr(equals + 1);
                 hasValue = true;
             }
         } else {
-            spec = FindShort(specs, arg[1]);
+            rule = FindShort(rules, arg[1]);
             shownName = arg.substr(0, 2);
             if (arg.size() > 2) {
                 value = arg.substr(2);
                 hasValue = true;
             }
         }
-        if (spec == nullptr) throw UsageError("unknown option '" + shownName + "'");
+        if (rule == nullptr) throw UsageError("unknown option '" + shownName + "'");
 
-        if (spec->takesValue && !hasValue) {
+        if (rule->takesValue && !hasValue) {
             if (i + 1 == args.size()) throw UsageError("option '" + shownName + "' needs a value");
             value = args[++i];
-        } else if (!spec->takesValue && hasValue) {
+        } else if (!rule->takesValue && hasValue) {
             throw UsageError("option '" + shownName + "' takes no value");
         }
-        parsed.m_options[std::string(spec->name)] = value;
+        parsed.m_options[std::string(rule->name)] = value;
     }
     return parsed;
 }

@@ -15,7 +15,7 @@ class UsageError final : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-struct OptionSpec {
+struct OptionRule {
     std::string_view name;  // long name without the dashes: "fix" for --fix
     char shortName = 0;     // 'o' for -o, 0 when there is none
     bool takesValue = false;
@@ -29,7 +29,7 @@ class ParsedArgs final {
     const std::vector<std::string>& operands() const { return m_operands; }
 
   private:
-    friend ParsedArgs ParseArgs(std::span<const std::string>, std::span<const OptionSpec>);
+    friend ParsedArgs ParseArgs(std::span<const std::string>, std::span<const OptionRule>);
     std::map<std::string, std::string> m_options;
     std::vector<std::string> m_operands;
 };
@@ -38,6 +38,6 @@ class ParsedArgs final {
 // "--name value", "-o value" or "-ovalue"; after "--" everything is an operand, so a file
 // whose name begins with "-" can still be named. A lone "-" is an operand. Unknown options and
 // missing values throw UsageError.
-ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionSpec> specs);
+ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionRule> rules);
 
 }  // namespace tarvelo::cli

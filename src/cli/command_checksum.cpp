@@ -16,7 +16,7 @@ namespace tarvelo::cli {
 
 namespace {
 
-constexpr OptionSpec kChecksumOptions[] = {{"fix", 0, false}};
+constexpr OptionRule kChecksumOptions[] = {{"fix", 0, false}};
 
 // As the window's repair: only the two bytes of the stored checksum change.
 void StoreChecksum(const std::string& path, std::uint16_t checksum) {

@@ -19,7 +19,7 @@ namespace tarvelo::cli {
 
 namespace {
 
-constexpr OptionSpec kGemsOptions[] = {
+constexpr OptionRule kGemsOptions[] = {
     {"preset", 0, true},
     {"fm", 0, true},
     {"psg", 0, true},

@@ -16,7 +16,7 @@ namespace tarvelo::cli {
 
 namespace {
 
-constexpr OptionSpec kInfoOptions[] = {{"json", 0, false}};
+constexpr OptionRule kInfoOptions[] = {{"json", 0, false}};
 
 constexpr char kNotAnImageText[] = "not a .bin, .gen or .smd image";
 

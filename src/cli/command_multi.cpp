@@ -15,7 +15,7 @@ namespace tarvelo::cli {
 
 namespace {
 
-constexpr OptionSpec kMultiOptions[] = {
+constexpr OptionRule kMultiOptions[] = {
     {"output", 'o', true},
     {"fix-crc", 0, false},
     {"no-swap", 0, false},
