@@ -9,6 +9,7 @@
 #include "main/tform1.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
+#include "platform/trash.h"
 #include "platform/volumes.h"
 
 using namespace tarvelo;

@@ -26,6 +26,14 @@ std::string UpperAscii(std::string text) {
     return text;
 }
 
+bool PathHolds(const std::string& folder, const std::string& path) {
+    std::string f = folder;
+    while (f.size() > 1 && f.back() == '/') f.pop_back();
+    if (f.empty() || path.empty()) return false;
+    if (f == "/") return path.front() == '/';
+    return path.compare(0, f.size(), f) == 0 && (path.size() == f.size() || path[f.size()] == '/');
+}
+
 std::string LastComponent(const std::string& path) {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();

@@ -18,6 +18,9 @@ std::string WithoutExtension(const std::string& path);
 // The letters a to z in upper case, every other byte unchanged.
 std::string UpperAscii(std::string text);
 
+// `folder` is `path` or one of its ancestors, compared by whole components.
+bool PathHolds(const std::string& folder, const std::string& path);
+
 // The last component of a path ("/a/b" gives "b", "/" gives "").
 std::string LastComponent(const std::string& path);
 
