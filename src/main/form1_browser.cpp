@@ -17,6 +17,14 @@ namespace {
 
 constexpr int kNameRole = Qt::UserRole;
 
+// Whether an enumeration asked with `mask` returns the entry: the hidden, system, volume-label
+// and folder attributes each keep an entry out unless the mask asks for them (".." is a folder).
+bool ReturnedFor(const FolderEntry& entry, std::uint32_t mask) {
+    constexpr std::uint32_t optional =
+        attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kDirectory;
+    return (entry.attributes & optional & ~mask) == 0;
+}
+
 }  // namespace
 
 void TForm1::WireBrowser() {
@@ -77,11 +85,18 @@ void TForm1::FillListing() {
         item->setData(kNameRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
         ui.ListBox1->addItem(item);
     };
-    for (const FolderEntry& entry : EnumerateFolder(folder, attr::kFolderPassMask))
-        if ((entry.attributes & attr::kDirectory) && entry.name != ".") append(entry.name);
+    // One enumeration serves both passes: each pass's mask is applied to the attributes here,
+    // so the folder is read and every entry looked at once instead of twice.
+    const std::vector<FolderEntry> entries =
+        EnumerateFolder(folder, attr::kFolderPassMask | attr::kFilePassMask);
+    for (const FolderEntry& entry : entries)
+        if (ReturnedFor(entry, attr::kFolderPassMask) && (entry.attributes & attr::kDirectory) &&
+            entry.name != ".")
+            append(entry.name);
     const ListingFilters filters{ui.CheckBox1->isChecked(), ui.CheckBox5->isChecked()};
-    for (const FolderEntry& entry : EnumerateFolder(folder, attr::kFilePassMask))
-        if (PassesFilters(entry.name, filters)) append(entry.name);
+    for (const FolderEntry& entry : entries)
+        if (ReturnedFor(entry, attr::kFilePassMask) && PassesFilters(entry.name, filters))
+            append(entry.name);
 }
 
 void TForm1::DisableForEmptyListing() {

@@ -1,11 +1,13 @@
 #include "platform/folders.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/byte_file.h"
@@ -54,31 +56,52 @@ bool IsSameFile(const std::string& a, const std::string& b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+namespace {
+
+// An entry with its sort key, made once: upper-casing inside the comparison would copy both
+// names at every step of the sort.
+struct SortableEntry {
+    std::string key;
+    FolderEntry entry;
+};
+
+void SortByUpperName(std::vector<SortableEntry>& entries) {
+    std::sort(entries.begin(), entries.end(), [](const SortableEntry& a, const SortableEntry& b) {
+        const int byKey = a.key.compare(b.key);
+        return byKey != 0 ? byKey < 0 : a.entry.name < b.entry.name;
+    });
+}
+
+}  // namespace
+
 std::vector<FolderEntry> EnumerateFolder(const std::string& folder, std::uint32_t mask) {
-    std::vector<FolderEntry> folders, files;
+    std::vector<SortableEntry> folders, files;
     struct CloseDir {
         void operator()(DIR* d) const { ::closedir(d); }
     };
     std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
     if (!dir) return {};
-    const std::uint32_t optional = attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kDirectory;
+    // Entries are looked at relative to the open folder: no path to build, none to resolve.
+    const int folderFd = ::dirfd(dir.get());
+    const std::uint32_t optional =
+        attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kDirectory;
     while (dirent* d = ::readdir(dir.get())) {
-        std::string name = d->d_name;
-        if (name == "." || name == "..") continue;
+        const char* name = d->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         struct stat st {};
-        std::string path = JoinPath(folder, name);
         // A dangling link still is an entry of the folder: it counts as a file.
-        if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) continue;
-        FolderEntry entry{name, AttributesFromStat(st, name)};
+        if (::fstatat(folderFd, name, &st, 0) != 0 &&
+            ::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        FolderEntry entry{name, 0};
+        entry.attributes = AttributesFromStat(st, entry.name);
         if ((entry.attributes & optional & ~mask) != 0) continue;
-        (entry.attributes & attr::kDirectory ? folders : files).push_back(std::move(entry));
+        std::string key = UpperAscii(entry.name);
+        (entry.attributes & attr::kDirectory ? folders : files)
+            .push_back({std::move(key), std::move(entry)});
     }
-    auto byUpperName = [](const FolderEntry& a, const FolderEntry& b) {
-        std::string ua = UpperAscii(a.name), ub = UpperAscii(b.name);
-        return ua != ub ? ua < ub : a.name < b.name;
-    };
-    std::sort(folders.begin(), folders.end(), byUpperName);
-    std::sort(files.begin(), files.end(), byUpperName);
+    SortByUpperName(folders);
+    SortByUpperName(files);
     std::vector<FolderEntry> result;
     result.reserve(folders.size() + files.size() + 1);
     if ((mask & attr::kDirectory) && folder != "/") {
@@ -86,8 +109,8 @@ std::vector<FolderEntry> EnumerateFolder(const std::string& folder, std::uint32_
         if (::stat(JoinPath(folder, "..").c_str(), &st) == 0)
             result.push_back({"..", AttributesFromStat(st, "..")});
     }
-    for (auto& f : folders) result.push_back(std::move(f));
-    for (auto& f : files) result.push_back(std::move(f));
+    for (auto& f : folders) result.push_back(std::move(f.entry));
+    for (auto& f : files) result.push_back(std::move(f.entry));
     return result;
 }
 

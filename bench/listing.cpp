@@ -1,0 +1,129 @@
+// The browser's enumeration of a 20,000-entry folder against std::filesystem iterating the same
+// folder with a status() per entry (the listing needs each entry's folder attribute), measured
+// in the same run: the folder pass and the file pass as two calls, and the one call with both
+// masks that the listing refresh makes.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "load_folder.h"
+#include "platform/folders.h"
+#include "test_support.h"
+
+namespace {
+
+const std::string& LoadFolder() {
+    static tarvelo::test::TempDir dir;
+    static const bool made = (tarvelo::bench::MakeLoadFolder(dir.path()), true);
+    (void)made;
+    return dir.path();
+}
+
+void BM_EnumerateFolderTwoPasses(benchmark::State& state) {
+    const std::string& folder = LoadFolder();
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        std::vector<tarvelo::FolderEntry> folders =
+            tarvelo::EnumerateFolder(folder, tarvelo::attr::kFolderPassMask);
+        std::vector<tarvelo::FolderEntry> files =
+            tarvelo::EnumerateFolder(folder, tarvelo::attr::kFilePassMask);
+        listed = folders.size() + files.size();
+        benchmark::DoNotOptimize(listed);
+    }
+    state.counters["entries"] = static_cast<double>(listed);
+}
+
+// The one call the listing refresh makes: both masks at once, each pass filtered afterwards.
+void BM_EnumerateFolderCombined(benchmark::State& state) {
+    const std::string& folder = LoadFolder();
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        std::vector<tarvelo::FolderEntry> entries = tarvelo::EnumerateFolder(
+            folder, tarvelo::attr::kFolderPassMask | tarvelo::attr::kFilePassMask);
+        listed = entries.size();
+        benchmark::DoNotOptimize(listed);
+    }
+    state.counters["entries"] = static_cast<double>(listed);
+}
+
+void BM_FilesystemIterate(benchmark::State& state) {
+    const std::string& folder = LoadFolder();
+    std::size_t listed = 0;
+    for (auto _ : state) {
+        std::size_t count = 0, folders = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (std::filesystem::is_directory(entry.status())) ++folders;
+            ++count;
+        }
+        listed = count;
+        benchmark::DoNotOptimize(folders);
+    }
+    state.counters["entries"] = static_cast<double>(listed);
+}
+
+constexpr int kRepetitions = 9;
+
+BENCHMARK(BM_EnumerateFolderTwoPasses)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_EnumerateFolderCombined)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_FilesystemIterate)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+
+// Prints as usual and keeps the medians for the ratios at the end.
+class MedianReporter final : public benchmark::ConsoleReporter {
+  public:
+    MedianReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& reports) override {
+        for (const Run& run : reports)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(reports);
+    }
+
+    double Median(const std::string& name) const {
+        auto it = m_medians.find(name);
+        return it == m_medians.end() ? 0.0 : it->second;
+    }
+
+  private:
+    std::map<std::string, double> m_medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    LoadFolder();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double both = reporter.Median("BM_EnumerateFolderTwoPasses");
+    const double combined = reporter.Median("BM_EnumerateFolderCombined");
+    const double iterate = reporter.Median("BM_FilesystemIterate");
+    if (iterate > 0) {
+        std::printf(
+            "median two passes %.2f ms, both masks at once %.2f ms, std::filesystem %.2f ms\n",
+            both, combined, iterate);
+        std::printf(
+            "two passes / std::filesystem = %.2fx, both masks at once / std::filesystem = %.2fx\n",
+            both / iterate, combined / iterate);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
