@@ -7,9 +7,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_support.h"
-#include "platform/byte_file.h"
 #include "platform/errors.h"
-#include "rom/byte_order.h"
 #include "rom/rom_header.h"
 
 namespace tarvelo::cli {
@@ -17,16 +15,6 @@ namespace tarvelo::cli {
 namespace {
 
 constexpr OptionRule kChecksumOptions[] = {{"fix", 0, false}};
-
-// As the window's repair: only the two bytes of the stored checksum change.
-void StoreChecksum(const std::string& path, std::uint16_t checksum) {
-    std::uint8_t stored[2];
-    WriteBigEndian16(stored, checksum);
-    ByteFile file = ByteFile::OpenReadWrite(path);
-    file.Seek(rom_layout::kHdrCrcOffset);
-    file.Write(stored, sizeof stored);
-    file.Close();
-}
 
 std::string VerdictLine(const std::string& path, const iBIN_& header) {
     char values[48];
@@ -47,7 +35,7 @@ bool CheckFile(const std::string& path, bool fix) {
         return header.HdrCrc == header.FileCrc;
     }
     try {
-        StoreChecksum(path, header.FileCrc);
+        WriteHeaderChecksum(path, header.FileCrc);
     } catch (...) {
         WriteOut(line + "\n");
         throw;

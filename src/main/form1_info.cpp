@@ -4,10 +4,8 @@
 #include <cstdint>
 
 #include "main/tform1.h"
-#include "platform/byte_file.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
-#include "rom/byte_order.h"
 #include "rom/header_text.h"
 #include "rom/rom_header.h"
 #include "rom/smd_convert.h"
@@ -49,6 +47,12 @@ void TForm1::ListBox1KeyUp(int key) {
     if (SelectedIndex() < 0) SelectItem(0);
     if (SelectedIndex() < 0) {
         DescribeNoItem();  // an empty listing has nothing to describe
+        // A folder deleted under the browser lists nothing; Backspace leads out of it as the
+        // parent button does.
+        if (key == kBackspaceKey && CurrentFolderIsGone()) {
+            SpeedButton4Click();
+            ListBox1KeyUp(0);
+        }
         return;
     }
     if (ListItem(SelectedIndex()) == "..") {
@@ -56,10 +60,13 @@ void TForm1::ListBox1KeyUp(int key) {
         ui.SMDBINButton->setEnabled(false);
         ui.CheckSumButton->setEnabled(false);
     } else {
-        const std::string path = ItemPath(SelectedIndex());
-        if (IsExistingFile(path)) {
+        // The items of a folder deleted under the browser name no file any more.
+        const bool existingFile =
+            !CurrentFolderIsGone() && IsExistingFile(ItemPath(SelectedIndex()));
+        if (existingFile) {
             ui.DelButton->setEnabled(true);
-            ui.SMDBINButton->setEnabled(UpperAscii(ExtensionOf(path)) == ".SMD");
+            ui.SMDBINButton->setEnabled(UpperAscii(ExtensionOf(ListItem(SelectedIndex()))) ==
+                                        ".SMD");
         } else {
             ui.DelButton->setEnabled(false);
             ui.SMDBINButton->setEnabled(false);
@@ -117,12 +124,7 @@ void TForm1::ListBox1KeyDown(int) {
 
 void TForm1::CheckSumButtonClick() {
     // The value is the one the last refresh computed for CurrentFile; only its two bytes change.
-    std::uint8_t stored[2];
-    WriteBigEndian16(stored, RomInfo.FileCrc);
-    ByteFile file = ByteFile::OpenReadWrite(CurrentFile);
-    file.Seek(rom_layout::kHdrCrcOffset);
-    file.Write(stored, sizeof stored);
-    file.Close();
+    WriteHeaderChecksum(CurrentFile, RomInfo.FileCrc);
     ListBox1KeyUp(0);
 }
 

@@ -10,7 +10,6 @@
 #include "platform/paths.h"
 #include "platform/replacing_file.h"
 #include "rom/a_byte.h"
-#include "rom/byte_order.h"
 #include "rom/rom_header.h"
 
 namespace tarvelo {
@@ -40,21 +39,12 @@ std::int64_t PlannedImageSize(const std::vector<std::string>& gamePaths, std::in
     return total;
 }
 
-void WriteStoredChecksum(const std::string& path, std::uint16_t checksum) {
-    std::uint8_t bytes[2];
-    WriteBigEndian16(bytes, checksum);
-    ByteFile game = ByteFile::OpenReadWrite(path);
-    game.Seek(rom_layout::kHdrCrcOffset);
-    game.Write(bytes, sizeof bytes);
-    game.Close();
-}
-
 // Fills `slot` with the game's bytes followed by 0xFF up to `slotSize`, after repairing the
 // game's checksum when asked to. The buffer is reused from game to game.
 void LoadSlot(const std::string& path, std::int64_t slotSize, bool fixCrc, a_byte& slot) {
     iBIN_ header;
     ReadRomHeaderInto(path, header);
-    if (fixCrc && !IsSmdPath(path)) WriteStoredChecksum(path, header.FileCrc);
+    if (fixCrc && !IsSmdPath(path)) WriteHeaderChecksum(path, header.FileCrc);
     // ReadRomHeaderInto refuses files of 2 GiB or more, so the size is a valid count.
     auto size = static_cast<std::size_t>(header.FileSize);
     slot.resize(std::max(size, static_cast<std::size_t>(slotSize)));

@@ -69,4 +69,13 @@ void ReadRomHeaderInto(const std::string& path, iBIN_& record) {
 
 void ReadRomHeader(const std::string& path) { ReadRomHeaderInto(path, RomInfo); }
 
+void WriteHeaderChecksum(const std::string& path, std::uint16_t checksum) {
+    std::uint8_t stored[2];
+    WriteBigEndian16(stored, checksum);
+    ByteFile file = ByteFile::OpenReadWrite(path);
+    file.Seek(rom_layout::kHdrCrcOffset);
+    file.Write(stored, sizeof stored);
+    file.Close();
+}
+
 }  // namespace tarvelo

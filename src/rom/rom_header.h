@@ -60,4 +60,7 @@ void ReadRomHeaderInto(const std::string& path, iBIN_& record);
 // Fills RomInfo from the file.
 void ReadRomHeader(const std::string& path);
 
+// Stores a checksum big-endian in the header of an existing image; only those two bytes change.
+void WriteHeaderChecksum(const std::string& path, std::uint16_t checksum);
+
 }  // namespace tarvelo
