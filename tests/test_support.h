@@ -9,10 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/errors.h"
 
 namespace tarvelo::test {
 
@@ -58,6 +62,16 @@ inline Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs `action` and gives the IoError it threw as (code, text); (0, "") when none.
+inline std::pair<int, std::string> IoFailureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const IoError& e) {
+        return {e.code(), e.what()};
+    }
+    return {0, ""};
 }
 
 inline void MakeReadOnly(const std::string& path) { ::chmod(path.c_str(), 0444); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gems/pitch_tables.h"
+#include "gems_patterns.h"
 #include "test_support.h"
 
 using namespace tarvelo;
@@ -17,13 +18,6 @@ using namespace tarvelo::test;
 
 namespace {
 
-constexpr std::array<int, 13> kFmScale1 = {644, 682,  723,  766,  811,  859, 910,
-                                           965, 1022, 1083, 1147, 1215, 1288};
-constexpr std::array<int, 64> kPsgScale1 = {
-    1017, 960, 906, 855, 807, 762, 719, 679, 641, 605, 571, 539, 508, 480, 453, 428,
-    404,  381, 360, 339, 320, 302, 285, 269, 254, 240, 226, 214, 202, 190, 180, 170,
-    160,  151, 143, 135, 127, 120, 113, 107, 101, 95,  90,  85,  80,  76,  71,  67,
-    64,   60,  57,  53,  50,  48,  45,  42,  40,  38,  36,  34,  32,  30,  28,  27};
 constexpr std::array<int, 13> kFmScale2 = {1288, 1364, 1445, 1531, 1622, 1719, 1821,
                                            1929, 2044, 2166, 2294, 2431, 2575};
 

@@ -22,16 +22,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Runs `action` and gives the IoError it threw as (code, text); (0, "") when none.
-std::pair<int, std::string> IoFailureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const IoError& e) {
-        return {e.code(), e.what()};
-    }
-    return {0, ""};
-}
-
 const std::pair<int, std::string> kBeyondEnd{100, "Read beyond end of file"};
 
 int OpenDescriptorCount() {
