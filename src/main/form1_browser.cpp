@@ -25,6 +25,31 @@ bool ReturnedFor(const FolderEntry& entry, std::uint32_t mask) {
     return (entry.attributes & optional & ~mask) == 0;
 }
 
+// Drawing runs outside the handlers' guard and must not throw: the items of a folder deleted
+// under the browser read as entries that cannot be looked at.
+std::uint32_t AttributesOfItem(const std::string& name) {
+    try {
+        return GetAttributes(JoinPath(GetCurrentFolder(), name));
+    } catch (const IoError&) {
+        return attr::kFailure;
+    }
+}
+
+// Goes up from a folder deleted under the browser to the nearest folder that still exists: its
+// path is gone, but ".." still leads to the folder that held it.
+void LeaveVanishedFolder() {
+    constexpr int kMaxLevels = 4096;
+    for (int level = 0; level < kMaxLevels; ++level) {
+        SetCurrentFolder("..");
+        try {
+            GetCurrentFolder();
+            return;
+        } catch (const IoError&) {
+        }
+    }
+    throw IoError(io_code::kFileNotFound);
+}
+
 }  // namespace
 
 void TForm1::WireBrowser() {
@@ -47,6 +72,15 @@ void TForm1::WireBrowser() {
 }
 
 QString TForm1::DisplayNameOfCurrentFolder() const { return DisplayName(GetCurrentFolder()); }
+
+bool TForm1::CurrentFolderIsGone() const {
+    try {
+        GetCurrentFolder();
+        return false;
+    } catch (const IoError&) {
+        return true;
+    }
+}
 
 std::string TForm1::ListItem(int index) const {
     const QListWidgetItem* item = index >= 0 ? ui.ListBox1->item(index) : nullptr;
@@ -107,7 +141,8 @@ void TForm1::DisableForEmptyListing() {
     // With CurrentFile gone a repair would have no file to write to.
     ui.CheckSumButton->setEnabled(false);
     CurrentFile.clear();
-    ui.SpeedButton4->setEnabled(false);
+    // A folder deleted under the browser lists nothing, and the parent button still leads out.
+    ui.SpeedButton4->setEnabled(CurrentFolderIsGone());
     ui.SpeedButton8->setEnabled(false);
 }
 
@@ -146,7 +181,7 @@ void TForm1::CheckBox1Click() {
 void TForm1::ListBox1DrawItem(QPainter* painter, int index, const QRect& rect, QStyle::State state) {
     painter->fillRect(rect, ItemBackground(index));
     const std::string name = ListItem(index);
-    painter->setPen(ItemTextColour(name, GetAttributes(JoinPath(GetCurrentFolder(), name))));
+    painter->setPen(ItemTextColour(name, AttributesOfItem(name)));
     painter->setFont(ui.ListBox1->font());
     const QString text = ui.ListBox1->item(index)->text();
     painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
@@ -165,9 +200,13 @@ void TForm1::ListBox1DblClick() {
     const std::string name = ListItem(selected);
     std::string folderLeft;
     if (name == "..") {
-        const std::string previous = GetCurrentFolder();
-        SetCurrentFolder(JoinPath(previous, ".."));
-        folderLeft = LastComponent(previous);
+        if (CurrentFolderIsGone()) {
+            LeaveVanishedFolder();  // the folder left is not listed: item 0 is selected
+        } else {
+            const std::string previous = GetCurrentFolder();
+            SetCurrentFolder(JoinPath(previous, ".."));
+            folderLeft = LastComponent(previous);
+        }
     } else {
         const std::string path = ItemPath(selected);
         if (!(GetAttributes(path) & attr::kDirectory)) return;
@@ -194,9 +233,16 @@ void TForm1::ListBox1DblClick() {
 }
 
 void TForm1::SpeedButton4Click() {
-    if (ui.ListBox1->count() == 0 || ListItem(0) != "..") return;
-    SelectItem(0);
+    const bool listsParent = ui.ListBox1->count() > 0 && ListItem(0) == "..";
+    if (!listsParent && !CurrentFolderIsGone()) return;
+    if (listsParent) SelectItem(0);
     ui.Label3->setText(QStringLiteral("Select BIN file."));
     CurrentFile.clear();
-    ListBox1DblClick();
+    if (listsParent) {
+        ListBox1DblClick();
+        return;
+    }
+    LeaveVanishedFolder();
+    SetPathLabel();
+    CheckBox1Click();
 }

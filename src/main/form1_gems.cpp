@@ -96,9 +96,24 @@ void MoveUpDownTo(ArrowUpDown& upDown, double scale) {
     upDown.SetPosition(static_cast<int>(std::max(position, ArrowUpDown::kMinimum - 1.0)));
 }
 
+// The browser's folder, to change back to after a file dialog; empty when it was deleted under
+// the browser, which leaves no folder to change back to and must not keep the user from
+// choosing a file elsewhere.
+std::string FolderToReturnTo() {
+    try {
+        return GetCurrentFolder();
+    } catch (const IoError&) {
+        return {};
+    }
+}
+
 // Runs a step of a file choice, then changes back to `folder` in every case. A failure to
 // change back is reported, unless the step failed first: its own error is the one shown.
 void ReturningTo(const std::string& folder, const std::function<void()>& step) {
+    if (folder.empty()) {
+        step();
+        return;
+    }
     try {
         step();
     } catch (...) {
@@ -190,7 +205,7 @@ void TForm1::SpeedButton2Click() {
 
 void TForm1::SpeedButton5Click() {
     if (m_gemsRunActive) return;
-    ReturningTo(GetCurrentFolder(), [this] {
+    ReturningTo(FolderToReturnTo(), [this] {
         std::vector<std::string> chosen;
         if (!openDialog().Execute(OpenDialog1, chosen) || chosen.empty()) return;
         GemsInFile = chosen.front();
@@ -200,7 +215,7 @@ void TForm1::SpeedButton5Click() {
 
 void TForm1::SpeedButton6Click() {
     if (m_gemsRunActive) return;
-    ReturningTo(GetCurrentFolder(), [this] {
+    ReturningTo(FolderToReturnTo(), [this] {
         const std::string extension = UpperAscii(ExtensionOf(GemsInFile));
         SaveDialog1.fileName = QStringLiteral("Untitled");
         SaveDialog1.filterIndex = extension == ".BIN" || extension == ".GEN" ? 1 : 2;

@@ -85,9 +85,11 @@ void TForm1::ListBox1KeyUp(int key) {
         DescribeNoItem();
         return;
     }
-    const std::string path = ItemPath(SelectedIndex());
-    const std::string ext = UpperAscii(ExtensionOf(path));
+    // The name alone decides, so that ".." and folders are described in a folder deleted under
+    // the browser too.
+    const std::string ext = UpperAscii(ExtensionOf(ListItem(SelectedIndex())));
     if (ext == ".SMD") {
+        const std::string path = ItemPath(SelectedIndex());
         CurrentFile = path;
         // A failed read leaves the records describing no file: nothing may be repaired or
         // converted.
@@ -99,6 +101,7 @@ void TForm1::ListBox1KeyUp(int key) {
         ui.FixButton->setEnabled(false);
         ui.SMDBINButton->setEnabled(true);
     } else if (ext == ".BIN" || ext == ".GEN") {
+        const std::string path = ItemPath(SelectedIndex());
         CurrentFile = path;
         ui.CheckSumButton->setEnabled(false);
         ReadRomHeader(path);

@@ -203,8 +203,13 @@ void TForm1::FormResize() {
 }
 
 void TForm1::SetPathLabel() {
+    QString folder;
+    try {
+        folder = DisplayNameOfCurrentFolder();
+    } catch (const tarvelo::IoError&) {
+        return;  // a folder deleted under the browser keeps the path it had
+    }
     const QFontMetrics metrics(ui.Label4->font());
-    const QString folder = DisplayNameOfCurrentFolder();
     ui.Label4->setText(FitPathToWidth(
         folder, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
         ui.Label4->width() - 145));

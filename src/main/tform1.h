@@ -75,9 +75,12 @@ public:
     void SetPathLabel();
     // The two enumeration passes of the listing refresh, into an emptied list.
     void FillListing();
-    // What an empty listing leaves: no selection, no item buttons, no ".." navigation.
+    // What an empty listing leaves: no selection, no item buttons, no ".." navigation but the
+    // parent button out of a folder deleted under the browser.
     void DisableForEmptyListing();
     QString DisplayNameOfCurrentFolder() const;
+    // The current folder has no path any more: it was deleted under the browser.
+    bool CurrentFolderIsGone() const;
     // The name of item `index` as the file system spells it; throws the list error when absent.
     std::string ListItem(int index) const;
     int SelectedIndex() const;

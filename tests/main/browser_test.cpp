@@ -135,8 +135,10 @@ TEST_F(BrowserTest, EmptyListingRaisesNothingAndDisablesTheItemButtons) {
     EXPECT_EQ(form->ui.ListBox1->count(), 0);
     EXPECT_EQ(form->SelectedIndex(), -1);
     for (const char* name :
-         {"DelButton", "FixButton", "SMDBINButton", "CheckSumButton", "SpeedButton4", "SpeedButton8"})
+         {"DelButton", "FixButton", "SMDBINButton", "CheckSumButton", "SpeedButton8"})
         EXPECT_FALSE(Enabled(name)) << name;
+    // The parent button still leads out of the deleted folder.
+    EXPECT_TRUE(Enabled("SpeedButton4"));
     EXPECT_TRUE(form->CurrentFile.empty());
 }
 
