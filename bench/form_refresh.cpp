@@ -1,0 +1,287 @@
+// The form's two list refreshes on the offscreen platform, each against the work it cannot
+// avoid, measured in the same run:
+// - the listing refresh (CheckBox1Click) of a 20,000-entry folder, with the type filters on
+//   and with both off (every entry listed), against its enumeration alone and against
+//   std::filesystem iterating the folder with a status() per entry;
+// - a repaint of the list scrolled to its middle in that folder and in a 100-entry one;
+// - the Multi-ROM list refresh (ListBox2Click) of 200 games of 64 KiB and of 512 KiB, against
+//   ReadRomHeader over the same files (the refresh reads every game).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QScrollBar>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "load_folder.h"
+#include "main/tform1.h"
+#include "platform/folders.h"
+#include "rom/rom_header.h"
+#include "test_support.h"
+
+namespace {
+
+using tarvelo::test::TempDir;
+
+constexpr int kGames = 200;
+constexpr int kSmallEntries = 100;
+
+// An error would make a figure meaningless: the benchmark reports it and stops.
+class LastErrorBox final : public ErrorBox {
+  public:
+    void Show(const QString& message) override { m_last = message.toStdString(); }
+    std::string TakeLast() { return std::exchange(m_last, {}); }
+
+  private:
+    std::string m_last;
+};
+
+// Hands out the next list of games each time the form asks.
+class GameDialog final : public FileDialog {
+  public:
+    explicit GameDialog(const std::vector<std::string>* games) : m_games(games) {}
+    bool Execute(FileDialogSetup&, std::vector<std::string>& chosen) override {
+        chosen = *m_games;
+        return true;
+    }
+
+  private:
+    const std::vector<std::string>* m_games;
+};
+
+struct Fixture {
+    TempDir dir;
+    std::string large = dir / "large";
+    std::string small = dir / "small";
+    std::string games = dir / "games";
+    std::vector<std::string> games64, games512;
+    std::vector<std::string> offered;  // what the open dialog returns next
+    LastErrorBox* errors = nullptr;
+    std::unique_ptr<TForm1> form;
+
+    Fixture() {
+        std::filesystem::create_directory(large);
+        std::filesystem::create_directory(small);
+        std::filesystem::create_directory(games);
+        tarvelo::bench::MakeLoadFolder(large);
+        for (int i = 0; i < kSmallEntries; ++i)
+            tarvelo::test::WriteFile(small + "/game" + std::to_string(i) + ".bin", std::string());
+        const tarvelo::test::Bytes image64 = tarvelo::test::MakeRomImage(64 * 1024);
+        const tarvelo::test::Bytes image512 = tarvelo::test::MakeRomImage(512 * 1024);
+        for (int i = 0; i < kGames; ++i) {
+            games64.push_back(games + "/small" + std::to_string(i) + ".bin");
+            tarvelo::test::WriteFile(games64.back(), image64);
+            games512.push_back(games + "/large" + std::to_string(i) + ".bin");
+            tarvelo::test::WriteFile(games512.back(), image512);
+        }
+        FormEnvironment environment;
+        environment.startFolder = large;
+        auto errorBox = std::make_unique<LastErrorBox>();
+        errors = errorBox.get();
+        environment.errorBox = std::move(errorBox);
+        environment.openDialog = std::make_unique<GameDialog>(&offered);
+        environment.saveDialog = std::make_unique<GameDialog>(&offered);
+        // No volumes: the drive box stays out of the figures.
+        environment.volumes = [] { return std::vector<tarvelo::VolumeInfo>{}; };
+        form = std::make_unique<TForm1>(std::move(environment));
+        form->show();
+        QApplication::processEvents();
+    }
+
+    // Runs a handler as the form's controls do; false (and the benchmark stops) on an error.
+    bool Run(benchmark::State& state, void (TForm1::*handler)()) {
+        form->RunGuarded([this, handler] { (form.get()->*handler)(); });
+        const std::string error = errors->TakeLast();
+        if (error.empty()) return true;
+        state.SkipWithError(error.c_str());
+        return false;
+    }
+
+    void SetFilters(bool on) {
+        form->ui.CheckBox1->setChecked(on);
+        form->ui.CheckBox5->setChecked(on);
+    }
+};
+
+Fixture* g_fixture = nullptr;
+
+void ListingRefresh(benchmark::State& state, bool filters) {
+    Fixture& f = *g_fixture;
+    tarvelo::SetCurrentFolder(f.large);
+    f.SetFilters(filters);
+    for (auto _ : state)
+        if (!f.Run(state, &TForm1::CheckBox1Click)) break;
+    state.counters["items"] = f.form->ui.ListBox1->count();
+    f.SetFilters(true);
+}
+void BM_ListingRefreshFiltered(benchmark::State& state) {
+    ListingRefresh(state, true);
+}
+void BM_ListingRefreshAll(benchmark::State& state) {
+    ListingRefresh(state, false);
+}
+
+// The enumeration the refresh makes, alone: the rest of the refresh is the list's own work.
+void BM_Enumerate(benchmark::State& state) {
+    for (auto _ : state) {
+        auto entries = tarvelo::EnumerateFolder(
+            g_fixture->large, tarvelo::attr::kFolderPassMask | tarvelo::attr::kFilePassMask);
+        benchmark::DoNotOptimize(entries.size());
+    }
+}
+
+void BM_FilesystemIterate(benchmark::State& state) {
+    for (auto _ : state) {
+        std::size_t folders = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(g_fixture->large))
+            if (std::filesystem::is_directory(entry.status())) ++folders;
+        benchmark::DoNotOptimize(folders);
+    }
+}
+
+// Scrolls to the middle of the list and paints what is visible; the folder of 100 entries
+// shows whether the cost grows with the list rather than with the rows on screen.
+void ScrollPaint(benchmark::State& state, const std::string& folder) {
+    Fixture& f = *g_fixture;
+    tarvelo::SetCurrentFolder(folder);
+    f.SetFilters(false);
+    if (!f.Run(state, &TForm1::CheckBox1Click)) return;
+    QListWidget* list = f.form->ui.ListBox1;
+    QScrollBar* bar = list->verticalScrollBar();
+    int step = 0;
+    for (auto _ : state) {
+        bar->setValue(bar->maximum() / 2 + (step++ % 2));
+        list->viewport()->repaint();
+    }
+    state.counters["items"] = list->count();
+    f.SetFilters(true);
+    tarvelo::SetCurrentFolder(f.large);
+}
+void BM_ScrollPaintLarge(benchmark::State& state) {
+    ScrollPaint(state, g_fixture->large);
+}
+void BM_ScrollPaintSmall(benchmark::State& state) {
+    ScrollPaint(state, g_fixture->small);
+}
+
+// Opens the Multi-ROM panel and adds the games through its "+" button.
+bool FillGameList(benchmark::State& state, const std::vector<std::string>& games) {
+    Fixture& f = *g_fixture;
+    f.offered = games;
+    if (!f.Run(state, &TForm1::MultiButtonClick) || !f.Run(state, &TForm1::SpeedButton12Click))
+        return false;
+    if (f.form->multiUi.ListBox2->count() == static_cast<int>(games.size())) return true;
+    state.SkipWithError("the games were not listed");
+    return false;
+}
+
+void GameListRefresh(benchmark::State& state, const std::vector<std::string>& games) {
+    Fixture& f = *g_fixture;
+    if (!FillGameList(state, games)) return;
+    for (auto _ : state)
+        if (!f.Run(state, &TForm1::ListBox2Click)) break;
+    state.counters["games"] = f.form->multiUi.ListBox2->count();
+    f.Run(state, &TForm1::SpeedButton11Click);
+}
+void BM_GameListRefresh64K(benchmark::State& state) {
+    GameListRefresh(state, g_fixture->games64);
+}
+void BM_GameListRefresh512K(benchmark::State& state) {
+    GameListRefresh(state, g_fixture->games512);
+}
+
+void GameReads(benchmark::State& state, const std::vector<std::string>& games) {
+    for (auto _ : state) {
+        for (const std::string& path : games) tarvelo::ReadRomHeader(path);
+        benchmark::DoNotOptimize(tarvelo::RomInfo.FileSize);
+    }
+}
+void BM_GameReads64K(benchmark::State& state) {
+    GameReads(state, g_fixture->games64);
+}
+void BM_GameReads512K(benchmark::State& state) {
+    GameReads(state, g_fixture->games512);
+}
+
+constexpr int kRepetitions = 9;
+
+#define TARVELO_BENCH(function, unit) \
+    BENCHMARK(function)               \
+        ->Unit(benchmark::unit)       \
+        ->UseRealTime()               \
+        ->Repetitions(kRepetitions)   \
+        ->ReportAggregatesOnly(true)
+
+TARVELO_BENCH(BM_ListingRefreshFiltered, kMillisecond);
+TARVELO_BENCH(BM_ListingRefreshAll, kMillisecond);
+TARVELO_BENCH(BM_Enumerate, kMillisecond);
+TARVELO_BENCH(BM_FilesystemIterate, kMillisecond);
+TARVELO_BENCH(BM_ScrollPaintLarge, kMicrosecond);
+TARVELO_BENCH(BM_ScrollPaintSmall, kMicrosecond);
+TARVELO_BENCH(BM_GameListRefresh64K, kMillisecond);
+TARVELO_BENCH(BM_GameReads64K, kMillisecond);
+TARVELO_BENCH(BM_GameListRefresh512K, kMillisecond);
+TARVELO_BENCH(BM_GameReads512K, kMillisecond);
+
+// Prints as usual and keeps the medians (in seconds) for the ratios at the end.
+class MedianReporter final : public benchmark::ConsoleReporter {
+  public:
+    MedianReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& reports) override {
+        for (const Run& run : reports)
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
+                run.aggregate_name == "median")
+                m_medians[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        ConsoleReporter::ReportRuns(reports);
+    }
+
+    void PrintRatio(const char* measured, const char* baseline) const {
+        auto m = m_medians.find(measured), b = m_medians.find(baseline);
+        if (m == m_medians.end() || b == m_medians.end() || b->second <= 0) return;
+        std::printf("median %s %.3f ms / %s %.3f ms = %.2fx\n", measured, m->second * 1e3, baseline,
+                    b->second * 1e3, m->second / b->second);
+    }
+
+  private:
+    std::map<std::string, double> m_medians;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The form needs no display: it paints into the offscreen platform's buffers.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tarvelo"));
+    const std::string startFolder = tarvelo::GetCurrentFolder();
+    {
+        Fixture fixture;
+        g_fixture = &fixture;
+        MedianReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        reporter.PrintRatio("BM_ListingRefreshAll", "BM_FilesystemIterate");
+        reporter.PrintRatio("BM_ListingRefreshAll", "BM_Enumerate");
+        reporter.PrintRatio("BM_ListingRefreshFiltered", "BM_Enumerate");
+        reporter.PrintRatio("BM_Enumerate", "BM_FilesystemIterate");
+        reporter.PrintRatio("BM_ScrollPaintLarge", "BM_ScrollPaintSmall");
+        reporter.PrintRatio("BM_GameListRefresh64K", "BM_GameReads64K");
+        reporter.PrintRatio("BM_GameListRefresh512K", "BM_GameReads512K");
+        g_fixture = nullptr;
+        tarvelo::SetCurrentFolder(startFolder);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
