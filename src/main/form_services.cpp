@@ -7,6 +7,9 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
+#include "platform/folders.h"
+#include "platform/paths.h"
+
 QString WithFinalFullStop(const QString& message) {
     if (!message.isEmpty() && message.back() > QChar('.')) return message + '.';
     return message;
@@ -28,19 +31,48 @@ QStringList QtNameFilters(const QString& filter) {
 
 namespace {
 
+std::string Encoded(const QString& name) {
+    const QByteArray bytes = QFile::encodeName(name);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// The entry of `folder` that a dialog shows as `component`.
+std::string EntryShownAs(const std::string& folder, const QString& component) {
+    const std::string encoded = Encoded(component);
+    if (tarvelo::GetAttributes(tarvelo::JoinPath(folder, encoded)) != tarvelo::attr::kFailure)
+        return encoded;
+    const std::uint32_t everything = tarvelo::attr::kFolderPassMask | tarvelo::attr::kFilePassMask;
+    for (const tarvelo::FolderEntry& entry : tarvelo::EnumerateFolder(folder, everything)) {
+        const QByteArray bytes(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
+        if (QFile::decodeName(bytes) == component) return entry.name;
+    }
+    return encoded;
+}
+
+}  // namespace
+
+std::string FileSystemNameFor(const QString& chosenPath) {
+    std::string path = chosenPath.startsWith(QLatin1Char('/')) ? "/" : "";
+    for (const QString& component : chosenPath.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        path = tarvelo::JoinPath(path, EntryShownAs(path.empty() ? "." : path, component));
+    return path;
+}
+
+namespace {
+
 class MessageErrorBox final : public ErrorBox {
-public:
+  public:
     explicit MessageErrorBox(QWidget* parent) : m_parent(parent) {}
     void Show(const QString& message) override {
         QMessageBox::critical(m_parent, QCoreApplication::applicationName(), message);
     }
 
-private:
+  private:
     QWidget* m_parent;
 };
 
 class QtFileDialog final : public FileDialog {
-public:
+  public:
     explicit QtFileDialog(QWidget* parent) : m_parent(parent) {}
 
     bool Execute(FileDialogSetup& setup, std::vector<std::string>& chosen) override {
@@ -65,14 +97,14 @@ public:
         if (dialog.exec() != QDialog::Accepted) return false;
         chosen.clear();
         for (const QString& file : dialog.selectedFiles())
-            chosen.push_back(QFile::encodeName(file).toStdString());
+            chosen.push_back(FileSystemNameFor(file));
         setup.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
         if (setup.filterIndex < 1) setup.filterIndex = 1;
         if (!chosen.empty()) setup.fileName = QFileInfo(dialog.selectedFiles().first()).fileName();
         return !chosen.empty();
     }
 
-private:
+  private:
     QWidget* m_parent;
 };
 

@@ -26,14 +26,14 @@ struct FileDialogSetup {
 };
 
 class ErrorBox {
-public:
+  public:
     virtual ~ErrorBox() = default;
     // Shows the message, already with its final full stop, modally.
     virtual void Show(const QString& message) = 0;
 };
 
 class FileDialog {
-public:
+  public:
     virtual ~FileDialog() = default;
     // Runs the dialog. On confirmation fills `chosen` with full paths (bytes as the file system
     // has them), sets setup.filterIndex to the type in use and returns true.
@@ -58,3 +58,10 @@ QString WithFinalFullStop(const QString& message);
 
 // The Qt name filters for a "description|patterns|..." filter text.
 QStringList QtNameFilters(const QString& filter);
+
+// The bytes the file system names a path by that a file dialog chose. The dialog knows names
+// only as text decoded from their bytes (QFile::decodeName), and a name that is not valid UTF-8
+// does not encode back to its bytes. So each component is looked up in its folder: the name as
+// it encodes when that exists, else the first entry whose decoded name is the component, else
+// (a new file to save) the name as it encodes.
+std::string FileSystemNameFor(const QString& chosenPath);
