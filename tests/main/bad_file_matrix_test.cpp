@@ -143,8 +143,9 @@ Bytes SmdOf(std::size_t) {
 // Where the machine allows it (root), a device node; otherwise a link to /dev/zero, which the
 // program's stat follows, so that it meets a device either way.
 void MakeZeroDevice(const std::string& path) {
-    if (::mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0)
-        std::filesystem::create_symlink("/dev/zero", path);
+    const bool node = ::mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 5)) == 0;
+    if (!node) std::filesystem::create_symlink("/dev/zero", path);
+    ::testing::Test::RecordProperty("device", node ? "node made by mknod" : "link to /dev/zero");
 }
 
 constexpr std::uint64_t kSparseSize = 3ull << 30;
