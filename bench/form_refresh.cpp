@@ -27,6 +27,7 @@
 #include "platform/folders.h"
 #include "rom/rom_header.h"
 #include "test_support.h"
+#include "median_reporter.h"
 
 namespace {
 
@@ -232,31 +233,6 @@ TARVELO_BENCH(BM_GameReads64K, kMillisecond);
 TARVELO_BENCH(BM_GameListRefresh512K, kMillisecond);
 TARVELO_BENCH(BM_GameReads512K, kMillisecond);
 
-// Prints as usual and keeps the medians (in seconds) for the ratios at the end.
-class MedianReporter final : public benchmark::ConsoleReporter {
-  public:
-    MedianReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports)
-            if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
-                run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        ConsoleReporter::ReportRuns(reports);
-    }
-
-    void PrintRatio(const char* measured, const char* baseline) const {
-        auto m = m_medians.find(measured), b = m_medians.find(baseline);
-        if (m == m_medians.end() || b == m_medians.end() || b->second <= 0) return;
-        std::printf("median %s %.3f ms / %s %.3f ms = %.2fx\n", measured, m->second * 1e3, baseline,
-                    b->second * 1e3, m->second / b->second);
-    }
-
-  private:
-    std::map<std::string, double> m_medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -270,7 +246,7 @@ int main(int argc, char** argv) {
     {
         Fixture fixture;
         g_fixture = &fixture;
-        MedianReporter reporter;
+        tarvelo::bench::MedianReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         reporter.PrintRatio("BM_ListingRefreshAll", "BM_FilesystemIterate");
         reporter.PrintRatio("BM_ListingRefreshAll", "BM_Enumerate");

@@ -14,6 +14,7 @@
 #include "load_folder.h"
 #include "platform/folders.h"
 #include "test_support.h"
+#include "median_reporter.h"
 
 namespace {
 
@@ -84,34 +85,13 @@ BENCHMARK(BM_FilesystemIterate)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
 
-// Prints as usual and keeps the medians for the ratios at the end.
-class MedianReporter final : public benchmark::ConsoleReporter {
-  public:
-    MedianReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(reports);
-    }
-
-    double Median(const std::string& name) const {
-        auto it = m_medians.find(name);
-        return it == m_medians.end() ? 0.0 : it->second;
-    }
-
-  private:
-    std::map<std::string, double> m_medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     LoadFolder();
-    MedianReporter reporter;
+    tarvelo::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double both = reporter.Median("BM_EnumerateFolderTwoPasses");
     const double combined = reporter.Median("BM_EnumerateFolderCombined");

@@ -17,6 +17,7 @@
 #include "rom/multi_writer.h"
 #include "rom/rom_header.h"
 #include "test_support.h"
+#include "median_reporter.h"
 
 namespace {
 
@@ -93,27 +94,6 @@ BENCHMARK(BM_HeaderReads)
     ->Repetitions(kRepetitions)
     ->ReportAggregatesOnly(true);
 
-// Prints as usual and keeps the medians for the ratio at the end.
-class MedianReporter final : public benchmark::ConsoleReporter {
-  public:
-    MedianReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& reports) override {
-        for (const Run& run : reports)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(reports);
-    }
-
-    double Median(const std::string& name) const {
-        auto it = m_medians.find(name);
-        return it == m_medians.end() ? 0.0 : it->second;
-    }
-
-  private:
-    std::map<std::string, double> m_medians;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,7 +101,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Fixture fixture;
     g_fixture = &fixture;
-    MedianReporter reporter;
+    tarvelo::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double build = reporter.Median("BM_MultiBuildSwapped");
     double concat = reporter.Median("BM_Concatenate");

@@ -107,27 +107,6 @@ inline Snapshot TakeSnapshot(const std::string& folder) {
     return snapshot;
 }
 
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment final {
-  public:
-    ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 // A tmpfs mounted on a new folder for the life of the object, where the machine lets the test
 // mount one (root, in a namespace that allows mounts). Unmounted lazily, so a process still
 // inside it does not keep it.

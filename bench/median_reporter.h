@@ -1,0 +1,44 @@
+#pragma once
+
+// Prints the benchmarks as usual and keeps each one's median, so that a program can print the
+// ratios against its baseline measured in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tarvelo::bench {
+
+class MedianReporter final : public benchmark::ConsoleReporter {
+public:
+    MedianReporter() : ConsoleReporter(OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& reports) override {
+        for (const Run& run : reports)
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
+                run.aggregate_name == "median")
+                m_medians[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+        ConsoleReporter::ReportRuns(reports);
+    }
+
+    // The median real time in milliseconds; 0 when the benchmark did not run.
+    double Median(const std::string& name) const {
+        auto it = m_medians.find(name);
+        return it == m_medians.end() ? 0.0 : it->second;
+    }
+
+    void PrintRatio(const char* measured, const char* baseline) const {
+        const double m = Median(measured), b = Median(baseline);
+        if (m <= 0 || b <= 0) return;
+        std::printf("median %s %.3f ms / %s %.3f ms = %.2fx\n", measured, m, baseline, b, m / b);
+    }
+
+private:
+    std::map<std::string, double> m_medians;
+};
+
+}  // namespace tarvelo::bench
