@@ -213,25 +213,17 @@ void BM_GameReads512K(benchmark::State& state) {
     GameReads(state, g_fixture->games512);
 }
 
-constexpr int kRepetitions = 9;
 
-#define TARVELO_BENCH(function, unit) \
-    BENCHMARK(function)               \
-        ->Unit(benchmark::unit)       \
-        ->UseRealTime()               \
-        ->Repetitions(kRepetitions)   \
-        ->ReportAggregatesOnly(true)
-
-TARVELO_BENCH(BM_ListingRefreshFiltered, kMillisecond);
-TARVELO_BENCH(BM_ListingRefreshAll, kMillisecond);
-TARVELO_BENCH(BM_Enumerate, kMillisecond);
-TARVELO_BENCH(BM_FilesystemIterate, kMillisecond);
-TARVELO_BENCH(BM_ScrollPaintLarge, kMicrosecond);
-TARVELO_BENCH(BM_ScrollPaintSmall, kMicrosecond);
-TARVELO_BENCH(BM_GameListRefresh64K, kMillisecond);
-TARVELO_BENCH(BM_GameReads64K, kMillisecond);
-TARVELO_BENCH(BM_GameListRefresh512K, kMillisecond);
-TARVELO_BENCH(BM_GameReads512K, kMillisecond);
+TARVELO_MEDIAN_BENCHMARK(BM_ListingRefreshFiltered, kMillisecond);
+TARVELO_MEDIAN_BENCHMARK(BM_ListingRefreshAll, kMillisecond);
+TARVELO_MEDIAN_BENCHMARK(BM_Enumerate, kMillisecond);
+TARVELO_MEDIAN_BENCHMARK(BM_FilesystemIterate, kMillisecond);
+TARVELO_MEDIAN_BENCHMARK(BM_ScrollPaintLarge, kMicrosecond);
+TARVELO_MEDIAN_BENCHMARK(BM_ScrollPaintSmall, kMicrosecond);
+TARVELO_MEDIAN_BENCHMARK(BM_GameListRefresh64K, kMillisecond);
+TARVELO_MEDIAN_BENCHMARK(BM_GameReads64K, kMillisecond);
+TARVELO_MEDIAN_BENCHMARK(BM_GameListRefresh512K, kMillisecond);
+TARVELO_MEDIAN_BENCHMARK(BM_GameReads512K, kMillisecond);
 
 }  // namespace
 

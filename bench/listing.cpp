@@ -67,23 +67,9 @@ void BM_FilesystemIterate(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(listed);
 }
 
-constexpr int kRepetitions = 9;
-
-BENCHMARK(BM_EnumerateFolderTwoPasses)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_EnumerateFolderCombined)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_FilesystemIterate)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true);
+TARVELO_MEDIAN_BENCHMARK(BM_EnumerateFolderTwoPasses, kMillisecond);
+TARVELO_MEDIAN_BENCHMARK(BM_EnumerateFolderCombined, kMillisecond);
+TARVELO_MEDIAN_BENCHMARK(BM_FilesystemIterate, kMillisecond);
 
 }  // namespace
 

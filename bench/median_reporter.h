@@ -12,6 +12,9 @@
 
 namespace tarvelo::bench {
 
+// Repetitions behind each median.
+inline constexpr int kMedianRepetitions = 9;
+
 class MedianReporter final : public benchmark::ConsoleReporter {
 public:
     MedianReporter() : ConsoleReporter(OO_Tabular) {}
@@ -42,3 +45,11 @@ private:
 };
 
 }  // namespace tarvelo::bench
+
+// Registers a benchmark measured in real time, repeated for a median, in the given time unit.
+#define TARVELO_MEDIAN_BENCHMARK(function, unit)                     \
+    BENCHMARK(function)                                              \
+        ->Unit(benchmark::unit)                                      \
+        ->UseRealTime()                                              \
+        ->Repetitions(tarvelo::bench::kMedianRepetitions)            \
+        ->ReportAggregatesOnly(true)

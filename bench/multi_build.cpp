@@ -76,23 +76,9 @@ void BM_HeaderReads(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kImageBytes);
 }
 
-constexpr int kRepetitions = 9;
-
-BENCHMARK(BM_MultiBuildSwapped)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_Concatenate)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_HeaderReads)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true);
+TARVELO_MEDIAN_BENCHMARK(BM_MultiBuildSwapped, kMillisecond);
+TARVELO_MEDIAN_BENCHMARK(BM_Concatenate, kMillisecond);
+TARVELO_MEDIAN_BENCHMARK(BM_HeaderReads, kMillisecond);
 
 }  // namespace
 
