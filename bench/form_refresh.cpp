@@ -24,10 +24,10 @@
 
 #include "load_folder.h"
 #include "main/tform1.h"
+#include "median_reporter.h"
 #include "platform/folders.h"
 #include "rom/rom_header.h"
 #include "test_support.h"
-#include "median_reporter.h"
 
 namespace {
 
@@ -212,7 +212,6 @@ void BM_GameReads64K(benchmark::State& state) {
 void BM_GameReads512K(benchmark::State& state) {
     GameReads(state, g_fixture->games512);
 }
-
 
 TARVELO_MEDIAN_BENCHMARK(BM_ListingRefreshFiltered, kMillisecond);
 TARVELO_MEDIAN_BENCHMARK(BM_ListingRefreshAll, kMillisecond);

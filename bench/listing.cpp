@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "load_folder.h"
+#include "median_reporter.h"
 #include "platform/folders.h"
 #include "test_support.h"
-#include "median_reporter.h"
 
 namespace {
 

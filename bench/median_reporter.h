@@ -16,7 +16,7 @@ namespace tarvelo::bench {
 inline constexpr int kMedianRepetitions = 9;
 
 class MedianReporter final : public benchmark::ConsoleReporter {
-public:
+  public:
     MedianReporter() : ConsoleReporter(OO_Tabular) {}
 
     void ReportRuns(const std::vector<Run>& reports) override {
@@ -24,7 +24,8 @@ public:
             if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
                 run.aggregate_name == "median")
                 m_medians[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) *
+                    1e3;
         ConsoleReporter::ReportRuns(reports);
     }
 
@@ -40,16 +41,16 @@ public:
         std::printf("median %s %.3f ms / %s %.3f ms = %.2fx\n", measured, m, baseline, b, m / b);
     }
 
-private:
+  private:
     std::map<std::string, double> m_medians;
 };
 
 }  // namespace tarvelo::bench
 
 // Registers a benchmark measured in real time, repeated for a median, in the given time unit.
-#define TARVELO_MEDIAN_BENCHMARK(function, unit)                     \
-    BENCHMARK(function)                                              \
-        ->Unit(benchmark::unit)                                      \
-        ->UseRealTime()                                              \
-        ->Repetitions(tarvelo::bench::kMedianRepetitions)            \
+#define TARVELO_MEDIAN_BENCHMARK(function, unit)          \
+    BENCHMARK(function)                                   \
+        ->Unit(benchmark::unit)                           \
+        ->UseRealTime()                                   \
+        ->Repetitions(tarvelo::bench::kMedianRepetitions) \
         ->ReportAggregatesOnly(true)

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "median_reporter.h"
 #include "platform/byte_file.h"
 #include "platform/replacing_file.h"
 #include "rom/a_byte.h"
 #include "rom/multi_writer.h"
 #include "rom/rom_header.h"
 #include "test_support.h"
-#include "median_reporter.h"
 
 namespace {
 

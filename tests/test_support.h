@@ -25,7 +25,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Sets an environment variable for the life of the object.
 class ScopedEnvironment final {
-public:
+  public:
     ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
         if (const char* old = std::getenv(name)) m_old = old;
         ::setenv(name, value.c_str(), 1);
@@ -39,16 +39,17 @@ public:
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
-private:
+  private:
     const char* m_name;
     std::optional<std::string> m_old;
 };
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarvelo-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tarvelo-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         m_path = pattern;
     }
@@ -66,13 +67,14 @@ public:
     const std::string& path() const { return m_path; }
     std::string operator/(const std::string& name) const { return m_path + "/" + name; }
 
-private:
+  private:
     std::string m_path;
 };
 
 inline void WriteFile(const std::string& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
@@ -96,11 +98,14 @@ inline std::pair<int, std::string> IoFailureOf(const std::function<void()>& acti
     return {0, ""};
 }
 
-inline void MakeReadOnly(const std::string& path) { ::chmod(path.c_str(), 0444); }
+inline void MakeReadOnly(const std::string& path) {
+    ::chmod(path.c_str(), 0444);
+}
 
 // Writes `text` into `image` at `offset`, growing nothing: the image must be large enough.
 inline void Put(Bytes& image, std::size_t offset, const std::string& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) image.at(offset + i) = static_cast<std::uint8_t>(text[i]);
+    for (std::size_t i = 0; i < text.size(); ++i)
+        image.at(offset + i) = static_cast<std::uint8_t>(text[i]);
 }
 
 inline void PutBigEndian16(Bytes& image, std::size_t offset, std::uint16_t value) {
@@ -109,7 +114,8 @@ inline void PutBigEndian16(Bytes& image, std::size_t offset, std::uint16_t value
 }
 
 inline void PutBigEndian32(Bytes& image, std::size_t offset, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) image.at(offset + i) = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        image.at(offset + i) = static_cast<std::uint8_t>(value >> (24 - 8 * i));
 }
 
 // The checksum as the console computes it: big-endian words from 0x200, mod 65536.
@@ -149,7 +155,8 @@ inline Bytes MakeSmdImage(int blocks, std::uint8_t blockByte, std::uint8_t split
     image[2] = splitFlag;
     image[8] = 0xAA;
     image[9] = 0xBB;
-    for (std::size_t i = 512; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>((i * 13) ^ (i >> 9));
+    for (std::size_t i = 512; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>((i * 13) ^ (i >> 9));
     return image;
 }
 

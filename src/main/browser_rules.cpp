@@ -15,7 +15,9 @@ bool PassesFilters(const std::string& name, ListingFilters filters) {
     return !filters.binAndGen && !filters.smd;
 }
 
-QColor ItemBackground(int index) { return index % 2 == 0 ? QColor(0, 0, 0) : QColor(4, 4, 4); }
+QColor ItemBackground(int index) {
+    return index % 2 == 0 ? QColor(0, 0, 0) : QColor(4, 4, 4);
+}
 
 QColor ItemTextColour(const std::string& name, std::uint32_t attributes) {
     const std::string ext = UpperAscii(ExtensionOf(name));

@@ -20,14 +20,14 @@ QColor ItemTextColour(const std::string& name, std::uint32_t attributes);
 
 // Hands the painting of each list item to the form.
 class FileListDelegate final : public QStyledItemDelegate {
-public:
+  public:
     using Painter = std::function<void(QPainter*, int, const QRect&, QStyle::State)>;
     FileListDelegate(Painter painter, QObject* parent);
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-private:
+  private:
     Painter m_painter;
 };
 

@@ -7,18 +7,18 @@
 class FileListBox final : public QListWidget {
     Q_OBJECT
 
-public:
+  public:
     using QListWidget::QListWidget;
     FileListBox(const FileListBox&) = delete;
     FileListBox& operator=(const FileListBox&) = delete;
 
-signals:
+  signals:
     void pressed(Qt::MouseButton button);
     void doubleClickedList();
     void keyDown(int key);
     void keyUp(int key);
 
-protected:
+  protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

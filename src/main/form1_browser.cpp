@@ -71,7 +71,9 @@ void TForm1::WireBrowser() {
             [this](int key) { RunGuarded([this, key] { ListBox1KeyUp(key); }); });
 }
 
-QString TForm1::DisplayNameOfCurrentFolder() const { return DisplayName(GetCurrentFolder()); }
+QString TForm1::DisplayNameOfCurrentFolder() const {
+    return DisplayName(GetCurrentFolder());
+}
 
 bool TForm1::CurrentFolderIsGone() const {
     try {
@@ -88,7 +90,9 @@ std::string TForm1::ListItem(int index) const {
     return item->data(kNameRole).toByteArray().toStdString();
 }
 
-int TForm1::SelectedIndex() const { return ui.ListBox1->currentRow(); }
+int TForm1::SelectedIndex() const {
+    return ui.ListBox1->currentRow();
+}
 
 void TForm1::SelectItem(int index) {
     if (index < 0 || index >= ui.ListBox1->count()) {
@@ -99,7 +103,9 @@ void TForm1::SelectItem(int index) {
     ui.ListBox1->setCurrentRow(index);
 }
 
-std::string TForm1::ItemPath(int index) const { return JoinPath(GetCurrentFolder(), ListItem(index)); }
+std::string TForm1::ItemPath(int index) const {
+    return JoinPath(GetCurrentFolder(), ListItem(index));
+}
 
 void TForm1::GiveListFocus() {
     if (!ui.ListBox1->isEnabled() || ui.ListBox1->isHidden()) throw FocusError();
@@ -166,7 +172,8 @@ void TForm1::CheckBox1Click() {
             ui.DelButton->setEnabled(true);
             if (!CurrentFile.empty()) ui.FixButton->setEnabled(true);
             // Only an SMD image that the panel has read may be converted.
-            ui.SMDBINButton->setEnabled(UpperAscii(ExtensionOf(path)) == ".SMD" && CurrentFile == path);
+            ui.SMDBINButton->setEnabled(UpperAscii(ExtensionOf(path)) == ".SMD" &&
+                                        CurrentFile == path);
         } else {
             ui.DelButton->setEnabled(false);
             ui.SMDBINButton->setEnabled(false);
@@ -178,7 +185,8 @@ void TForm1::CheckBox1Click() {
     ui.SpeedButton8->setEnabled(hasParent);
 }
 
-void TForm1::ListBox1DrawItem(QPainter* painter, int index, const QRect& rect, QStyle::State state) {
+void TForm1::ListBox1DrawItem(QPainter* painter, int index, const QRect& rect,
+                              QStyle::State state) {
     painter->fillRect(rect, ItemBackground(index));
     const std::string name = ListItem(index);
     painter->setPen(ItemTextColour(name, AttributesOfItem(name)));

@@ -2,9 +2,9 @@
 
 namespace {
 
-const std::vector<const char*> kTaskButtons = {
-    "SpeedButton13", "SpeedButton4", "SpeedButton8", "DelButton",   "CheckSumButton",
-    "SEListButton",  "FixButton",    "MultiButton",  "SMDBINButton"};
+const std::vector<const char*> kTaskButtons = {"SpeedButton13", "SpeedButton4",   "SpeedButton8",
+                                               "DelButton",     "CheckSumButton", "SEListButton",
+                                               "FixButton",     "MultiButton",    "SMDBINButton"};
 
 }  // namespace
 

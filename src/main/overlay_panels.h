@@ -8,7 +8,7 @@ enum class Overlay { About, Fix, SEList, Multi };
 
 struct OverlayRule {
     Overlay panel;
-    const char* box;                       // the group box's designer name
+    const char* box;  // the group box's designer name
     std::vector<const char*> disabledOnOpen;
     std::vector<const char*> enabledOnClose;
 };

@@ -9,7 +9,7 @@
 class PixelLabel final : public QLabel {
     Q_OBJECT
 
-public:
+  public:
     explicit PixelLabel(QWidget* parent = nullptr);
     PixelLabel(const PixelLabel&) = delete;
     PixelLabel& operator=(const PixelLabel&) = delete;
@@ -19,9 +19,9 @@ public:
     // The pixel layer as it stands (transparent where nothing was set).
     const QImage& pixels() const { return m_pixels; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QImage m_pixels;
 };

@@ -27,7 +27,6 @@ constexpr int kToolBarHeight = 25;
 constexpr int kStatusBarHeight = 23;
 constexpr int kInfoPanelWidth = 167;
 
-
 QString StyleSheet() {
     QFile file(QStringLiteral(":/tform1.qss"));
     if (!file.open(QIODevice::ReadOnly)) return {};
@@ -52,7 +51,8 @@ TForm1::TForm1(FormEnvironment environment, QWidget* parent)
     setStyleSheet(StyleSheet());
     setWindowOpacity(235.0 / 255.0);
     setMouseTracking(true);
-    m_errorBox = m_environment.errorBox ? std::move(m_environment.errorBox) : MakeMessageErrorBox(this);
+    m_errorBox =
+        m_environment.errorBox ? std::move(m_environment.errorBox) : MakeMessageErrorBox(this);
     m_openDialog =
         m_environment.openDialog ? std::move(m_environment.openDialog) : MakeQtFileDialog(this);
     m_saveDialog =
@@ -108,9 +108,10 @@ void TForm1::WireFrame() {
 }
 
 void TForm1::FormCreate() {
-    const std::string start = m_environment.startFolder.empty()
-                                  ? QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()
-                                  : m_environment.startFolder;
+    const std::string start =
+        m_environment.startFolder.empty()
+            ? QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()
+            : m_environment.startFolder;
     try {
         tarvelo::SetCurrentFolder(start);
     } catch (const tarvelo::IoError&) {
@@ -131,7 +132,9 @@ void TForm1::FormCreate() {
     FormResize();
 }
 
-void TForm1::FormShow() { ui.ListBox1->setFocus(); }
+void TForm1::FormShow() {
+    ui.ListBox1->setFocus();
+}
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -139,7 +142,8 @@ void TForm1::showEvent(QShowEvent* event) {
         m_shownOnce = true;
         if (QScreen* desktop = screen()) {
             QRect area = desktop->geometry();
-            move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+            move(area.left() + (area.width() - width()) / 2,
+                 area.top() + (area.height() - height()) / 2);
         }
     }
     RunGuarded([this] { FormShow(); });
@@ -154,7 +158,8 @@ void TForm1::MakeOverlayCaptionLabels() {
         auto* caption = new QLabel(box->title(), box);
         caption->setObjectName(box->objectName() + QStringLiteral("Caption"));
         caption->setFont(box->font());
-        caption->setStyleSheet(QStringLiteral("background: black; color: %1;").arg(kCaptionColours[i]));
+        caption->setStyleSheet(
+            QStringLiteral("background: black; color: %1;").arg(kCaptionColours[i]));
         caption->setAutoFillBackground(true);
         caption->adjustSize();
         caption->move(8, 0);
@@ -168,7 +173,8 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::LayOutRegions() {
-    const QRect client = rect().adjusted(kSizingBorder, kSizingBorder, -kSizingBorder, -kSizingBorder);
+    const QRect client =
+        rect().adjusted(kSizingBorder, kSizingBorder, -kSizingBorder, -kSizingBorder);
     ui.ClientArea->setGeometry(client);
     const int w = client.width();
     const int h = client.height();
@@ -231,7 +237,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::MouseButtonRelease:
                 RunGuarded([this] { Label1MouseUp(); });
                 return true;
-            default: break;
+            default:
+                break;
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -249,7 +256,9 @@ void TForm1::Label1MouseMove(QPoint position) {
     MoveWindowTo(QPoint(x(), y() + position.y() - DragY));
 }
 
-void TForm1::Label1MouseUp() { DragActive = false; }
+void TForm1::Label1MouseUp() {
+    DragActive = false;
+}
 
 void TForm1::MoveWindowTo(QPoint proposed) {
     QScreen* desktop = screen();
@@ -261,9 +270,13 @@ void TForm1::MoveWindowTo(QPoint proposed) {
     move(SnapToWorkArea(proposed, frameGeometry().size(), workArea, isMaximized()));
 }
 
-void TForm1::SpeedButton1Click() { close(); }
+void TForm1::SpeedButton1Click() {
+    close();
+}
 
-void TForm1::SpeedButton3Click() { showMinimized(); }
+void TForm1::SpeedButton3Click() {
+    showMinimized();
+}
 
 // Presses on the border resize the frameless window, as a frame would.
 void TForm1::mousePressEvent(QMouseEvent* event) {
@@ -295,17 +308,22 @@ void TForm1::mouseMoveEvent(QMouseEvent* event) {
 
 QWidget* TForm1::OverlayBox(Overlay panel) const {
     switch (panel) {
-        case Overlay::About: return ui.AboutBox;
-        case Overlay::Fix: return ui.FixBox;
-        case Overlay::SEList: return ui.SEListBox;
-        case Overlay::Multi: return ui.MultiBox;
+        case Overlay::About:
+            return ui.AboutBox;
+        case Overlay::Fix:
+            return ui.FixBox;
+        case Overlay::SEList:
+            return ui.SEListBox;
+        case Overlay::Multi:
+            return ui.MultiBox;
     }
     return ui.AboutBox;
 }
 
 void TForm1::SetControlsEnabled(const std::vector<const char*>& names, bool enabled) {
     for (const char* name : names)
-        if (QWidget* control = findChild<QWidget*>(QString::fromLatin1(name))) control->setEnabled(enabled);
+        if (QWidget* control = findChild<QWidget*>(QString::fromLatin1(name)))
+            control->setEnabled(enabled);
 }
 
 void TForm1::OpenOverlay(Overlay panel) {

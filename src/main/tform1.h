@@ -28,7 +28,7 @@ class QTimer;
 class TForm1 final : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TForm1(FormEnvironment environment = {}, QWidget* parent = nullptr);
     ~TForm1() override;
     TForm1(const TForm1&) = delete;
@@ -40,7 +40,8 @@ public:
     // Connects a signal to a handler through RunGuarded; the signal's arguments are dropped.
     template <typename Sender, typename Signal>
     void Wire(Sender* sender, Signal signal, void (TForm1::*handler)()) {
-        connect(sender, signal, this, [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
+        connect(sender, signal, this,
+                [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
     }
 
     // --- state the tool-bar operations share ---
@@ -169,14 +170,14 @@ public:
 
     Ui::TForm1 ui;
 
-protected:
+  protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
-private:
+  private:
     void WireFrame();
     void WireBrowser();
     // Each panel wires its own controls (in its own source file).

@@ -27,13 +27,19 @@ bool ConsumeWriteBudget(std::size_t count) {
     return true;
 }
 
-[[noreturn]] void ThrowCode(int code) { throw IoError(code); }
+[[noreturn]] void ThrowCode(int code) {
+    throw IoError(code);
+}
 
 }  // namespace
 
-void InjectDiskFullAfter(std::int64_t bytes) { g_writeBudget.store(bytes); }
+void InjectDiskFullAfter(std::int64_t bytes) {
+    g_writeBudget.store(bytes);
+}
 
-bool IsReadOnlyMode(unsigned mode) { return (mode & 0222) == 0; }
+bool IsReadOnlyMode(unsigned mode) {
+    return (mode & 0222) == 0;
+}
 
 void CheckWritableTarget(const std::string& path) {
     struct stat st {};
@@ -65,7 +71,9 @@ ByteFile ByteFile::OpenChecked(const std::string& path, int flags, bool forWriti
     return file;
 }
 
-ByteFile ByteFile::OpenRead(const std::string& path) { return OpenChecked(path, O_RDONLY, false); }
+ByteFile ByteFile::OpenRead(const std::string& path) {
+    return OpenChecked(path, O_RDONLY, false);
+}
 
 ByteFile ByteFile::OpenReadWrite(const std::string& path) {
     return OpenChecked(path, O_RDWR, true);

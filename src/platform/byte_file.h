@@ -11,7 +11,7 @@ namespace tarvelo {
 // Only regular files are opened: a FIFO, socket or device is refused with code 5,
 // and opening one never blocks. The owner closes the file on every path.
 class ByteFile final {
-public:
+  public:
     // Opens an existing file for reading.
     static ByteFile OpenRead(const std::string& path);
     // Opens an existing file for reading and writing; it is neither created nor truncated.
@@ -37,7 +37,7 @@ public:
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
 
-private:
+  private:
     friend class ReplacingFile;  // keeps the descriptor of the temporary file it creates
     explicit ByteFile(int fd) : m_fd(fd) {}
     static ByteFile OpenChecked(const std::string& path, int flags, bool forWriting);

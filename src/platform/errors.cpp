@@ -16,20 +16,27 @@ std::string NumberedIoText(int code) {
 // The program's own code for an errno value, or -1 when it has none.
 int OwnCodeOfErrno(int err) {
     switch (err) {
-        case ENOENT: return io_code::kFileNotFound;
+        case ENOENT:
+            return io_code::kFileNotFound;
         case ENOTDIR:
         case ENAMETOOLONG:
-        case EINVAL: return io_code::kInvalidFilename;
+        case EINVAL:
+            return io_code::kInvalidFilename;
         case EMFILE:
-        case ENFILE: return io_code::kTooManyOpenFiles;
+        case ENFILE:
+            return io_code::kTooManyOpenFiles;
         case EACCES:
         case EPERM:
         case EISDIR:
-        case EROFS: return io_code::kAccessDenied;
+        case EROFS:
+            return io_code::kAccessDenied;
         case ENOSPC:
-        case EDQUOT: return io_code::kDiskFull;
-        case EFBIG: return io_code::kFileTooLarge;
-        default: return -1;
+        case EDQUOT:
+            return io_code::kDiskFull;
+        case EFBIG:
+            return io_code::kFileTooLarge;
+        default:
+            return -1;
     }
 }
 
@@ -37,15 +44,24 @@ int OwnCodeOfErrno(int err) {
 
 std::string IoErrorText(int code) {
     switch (code) {
-        case io_code::kFileNotFound: return "File not found";
-        case io_code::kInvalidFilename: return "Invalid filename";
-        case io_code::kTooManyOpenFiles: return "Too many open files";
-        case io_code::kAccessDenied: return "File access denied";
-        case io_code::kFileTooLarge: return "File too large";
-        case io_code::kReadBeyondEnd: return "Read beyond end of file";
-        case io_code::kDiskFull: return "Disk full";
-        case io_code::kInvalidNumericInput: return "Invalid numeric input";
-        default: return NumberedIoText(code);
+        case io_code::kFileNotFound:
+            return "File not found";
+        case io_code::kInvalidFilename:
+            return "Invalid filename";
+        case io_code::kTooManyOpenFiles:
+            return "Too many open files";
+        case io_code::kAccessDenied:
+            return "File access denied";
+        case io_code::kFileTooLarge:
+            return "File too large";
+        case io_code::kReadBeyondEnd:
+            return "Read beyond end of file";
+        case io_code::kDiskFull:
+            return "Disk full";
+        case io_code::kInvalidNumericInput:
+            return "Invalid numeric input";
+        default:
+            return NumberedIoText(code);
     }
 }
 

@@ -7,42 +7,42 @@ namespace tarvelo {
 
 // Base of every error the program reports to the user; the form's guard shows what().
 class TarveloError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A failure of the file services, carrying the program's code for it.
 class IoError final : public TarveloError {
-public:
+  public:
     explicit IoError(int code);
     IoError(int code, const std::string& message);
     int code() const { return m_code; }
 
-private:
+  private:
     int m_code;
 };
 
 // Text that is no number ("'%s' is not a valid floating point value").
 class ConvertError final : public TarveloError {
-public:
+  public:
     using TarveloError::TarveloError;
 };
 
 // Reading a list item that does not exist ("List index out of bounds (%d)").
 class ListIndexError final : public TarveloError {
-public:
+  public:
     explicit ListIndexError(int index);
 };
 
 // Giving the focus to a disabled control.
 class FocusError final : public TarveloError {
-public:
+  public:
     FocusError();
 };
 
 // Anything else that stops an operation with a message of its own.
 class OperationError final : public TarveloError {
-public:
+  public:
     using TarveloError::TarveloError;
 };
 

@@ -19,7 +19,8 @@ inline constexpr std::uint32_t kArchive = 0x20;
 inline constexpr std::uint32_t kFailure = 0xFFFFFFFFu;
 // The masks of the browser's two enumeration passes.
 inline constexpr std::uint32_t kFolderPassMask = kDirectory;
-inline constexpr std::uint32_t kFilePassMask = kReadOnly | kHidden | kSystem | kVolumeLabel | kArchive;
+inline constexpr std::uint32_t kFilePassMask =
+    kReadOnly | kHidden | kSystem | kVolumeLabel | kArchive;
 }  // namespace attr
 
 struct FolderEntry {

@@ -9,7 +9,7 @@ namespace tarvelo {
 // Writes a new version of a file beside it and renames it into place on Commit(),
 // so that a failure never leaves the target truncated or half-written.
 class ReplacingFile final {
-public:
+  public:
     // Refuses a target that could not be opened for writing (code 5), before creating anything.
     explicit ReplacingFile(const std::string& target);
     ReplacingFile(const ReplacingFile&) = delete;
@@ -21,7 +21,7 @@ public:
     // Closes the new version and puts it in the target's place.
     void Commit();
 
-private:
+  private:
     void CreateTemp();
 
     std::string m_target;

@@ -67,7 +67,9 @@ void ReadRomHeaderInto(const std::string& path, iBIN_& record) {
     file.Close();
 }
 
-void ReadRomHeader(const std::string& path) { ReadRomHeaderInto(path, RomInfo); }
+void ReadRomHeader(const std::string& path) {
+    ReadRomHeaderInto(path, RomInfo);
+}
 
 void WriteHeaderChecksum(const std::string& path, std::uint16_t checksum) {
     std::uint8_t stored[2];

@@ -22,7 +22,8 @@ inline constexpr std::size_t kMemoSize = 40;
 inline constexpr std::size_t kCountrySize = 16;
 inline constexpr std::int64_t kDataOffset = 0x200;
 static_assert(kPlatformOffset + kPlatformSize + kCopyrightSize + kDNameSize + kONameSize +
-                  kRomTypeSize + kVersionSize == 0x18D);
+                  kRomTypeSize + kVersionSize ==
+              0x18D);
 static_assert(kHdrCrcOffset + 2 + kIoDevicesSize + 8 == 0x1A8);
 static_assert(kModemOffset + kModemSize + kMemoSize + kCountrySize == kDataOffset);
 }  // namespace rom_layout

@@ -25,6 +25,8 @@ void ReadSmdHeaderInto(const std::string& path, SmdInfo_& record) {
     file.Close();
 }
 
-void ReadSmdHeader(const std::string& path) { ReadSmdHeaderInto(path, SmdInfo); }
+void ReadSmdHeader(const std::string& path) {
+    ReadSmdHeaderInto(path, SmdInfo);
+}
 
 }  // namespace tarvelo

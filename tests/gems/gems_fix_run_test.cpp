@@ -11,9 +11,9 @@
 
 #include "gems/gems_fix_run.h"
 #include "gems/pitch_tables.h"
+#include "gems_patterns.h"
 #include "platform/byte_file.h"
 #include "platform/errors.h"
-#include "gems_patterns.h"
 #include "test_support.h"
 
 using namespace tarvelo;

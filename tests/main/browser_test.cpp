@@ -10,7 +10,7 @@ namespace tarvelo::test {
 namespace {
 
 class BrowserTest : public FormTest {
-protected:
+  protected:
     // A folder with subfolders, a hidden folder, ROMs in mixed case, a text file and a hidden file.
     void BuildTree() {
         ::mkdir((dir / "Sega").c_str(), 0755);
@@ -29,8 +29,9 @@ protected:
 TEST_F(BrowserTest, ListsFoldersThenFilteredFilesWithParentFirst) {
     BuildTree();
     StartForm();
-    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "alpha", "Sega", "x.bin", ".secret.bin",
-                                                       "b.gen", "c.smd", "GAME.Bin"}));
+    EXPECT_EQ(ListedNames(),
+              (std::vector<std::string>{"..", "alpha", "Sega", "x.bin", ".secret.bin", "b.gen",
+                                        "c.smd", "GAME.Bin"}));
     EXPECT_EQ(form->SelectedIndex(), 0);
     EXPECT_FALSE(Enabled("DelButton"));
     EXPECT_TRUE(Enabled("SpeedButton4"));
@@ -155,10 +156,11 @@ TEST_F(BrowserTest, ItemsAreDrawnByExtensionThenFolderOnAlternatingBackgrounds) 
                 if (QColor(shot.pixel(x, y)) == colour) return true;
         return false;
     };
-    const std::map<std::string, QColor> expected = {
-        {"..", QColor(255, 128, 0)},   {"alpha", QColor(255, 128, 0)},
-        {"x.bin", QColor(0, 128, 255)}, {"c.smd", QColor(255, 0, 0)},
-        {"GAME.Bin", QColor(0, 128, 255)}};
+    const std::map<std::string, QColor> expected = {{"..", QColor(255, 128, 0)},
+                                                    {"alpha", QColor(255, 128, 0)},
+                                                    {"x.bin", QColor(0, 128, 255)},
+                                                    {"c.smd", QColor(255, 0, 0)},
+                                                    {"GAME.Bin", QColor(0, 128, 255)}};
     for (std::size_t row = 0; row < names.size(); ++row) {
         SCOPED_TRACE(names[row]);
         EXPECT_EQ(QColor(shot.pixel(150, int(row) * kListItemHeight + 1)),

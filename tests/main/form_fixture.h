@@ -22,11 +22,11 @@ namespace tarvelo::test {
 
 // Records the messages the error box would have shown.
 class RecordingErrorBox final : public ErrorBox {
-public:
+  public:
     explicit RecordingErrorBox(std::vector<QString>* shown) : m_shown(shown) {}
     void Show(const QString& message) override { m_shown->push_back(message); }
 
-private:
+  private:
     std::vector<QString>* m_shown;
 };
 
@@ -39,7 +39,7 @@ struct DialogAnswer {
 
 // Answers from a queue and records the setup of every showing.
 class ScriptedFileDialog final : public FileDialog {
-public:
+  public:
     ScriptedFileDialog(std::deque<DialogAnswer>* answers, std::vector<FileDialogSetup>* shown)
         : m_answers(answers), m_shown(shown) {}
     bool Execute(FileDialogSetup& setup, std::vector<std::string>& chosen) override {
@@ -53,14 +53,14 @@ public:
         return true;
     }
 
-private:
+  private:
     std::deque<DialogAnswer>* m_answers;
     std::vector<FileDialogSetup>* m_shown;
 };
 
 // Each test gets a temporary folder, a form started in it, and restores the process's folder.
 class FormTest : public ::testing::Test {
-protected:
+  protected:
     FormTest() : m_startFolder(GetCurrentFolder()) {}
     ~FormTest() override {
         form.reset();
@@ -132,7 +132,7 @@ protected:
     std::vector<FileDialogSetup> openShown, saveShown;
     VolumeSource volumes;
 
-private:
+  private:
     std::string m_startFolder;
 };
 

@@ -19,9 +19,9 @@ TEST(SnapToWorkArea, PullsWithinTwentyPixelsAndTheFarEdgeWins) {
         QPoint expected;
     };
     const Case cases[] = {
-        {{20, 100}, {0, 100}},     {{21, 100}, {21, 100}},     {{-20, 100}, {0, 100}},
-        {{410, 100}, {430, 100}},  {{409, 100}, {409, 100}},   {{100, 20}, {100, 0}},
-        {{100, 21}, {100, 21}},    {{100, 354}, {100, 374}},   {{100, 353}, {100, 353}},
+        {{20, 100}, {0, 100}},    {{21, 100}, {21, 100}},   {{-20, 100}, {0, 100}},
+        {{410, 100}, {430, 100}}, {{409, 100}, {409, 100}}, {{100, 20}, {100, 0}},
+        {{100, 21}, {100, 21}},   {{100, 354}, {100, 374}}, {{100, 353}, {100, 353}},
         {{450, 394}, {430, 374}},
     };
     for (const Case& c : cases) {
@@ -42,8 +42,12 @@ TEST(FitPathToWidth, DropsFoldersFromTheLeftThenTheRootThenAllButTheName) {
         int maxWidth;
         const char* expected;
     };
-    const Case cases[] = {{160, "/Games/Sega/Roms"}, {150, "/.../Sega/Roms"}, {130, "/.../Roms"},
-                          {80, ".../Roms"},          {70, "Roms"},            {10, "Roms"}};
+    const Case cases[] = {{160, "/Games/Sega/Roms"},
+                          {150, "/.../Sega/Roms"},
+                          {130, "/.../Roms"},
+                          {80, ".../Roms"},
+                          {70, "Roms"},
+                          {10, "Roms"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.maxWidth);
         EXPECT_EQ(FitPathToWidth(path, fixed, c.maxWidth), QString::fromLatin1(c.expected));
@@ -52,7 +56,8 @@ TEST(FitPathToWidth, DropsFoldersFromTheLeftThenTheRootThenAllButTheName) {
 }
 
 TEST(ErrorBoxText, FullStopOnlyAfterCharactersAboveThePoint) {
-    EXPECT_EQ(WithFinalFullStop(QStringLiteral("File not found")), QStringLiteral("File not found."));
+    EXPECT_EQ(WithFinalFullStop(QStringLiteral("File not found")),
+              QStringLiteral("File not found."));
     EXPECT_EQ(WithFinalFullStop(QStringLiteral("List index out of bounds (-1)")),
               QStringLiteral("List index out of bounds (-1)"));
     EXPECT_EQ(WithFinalFullStop(QStringLiteral("Done.")), QStringLiteral("Done."));
@@ -60,7 +65,8 @@ TEST(ErrorBoxText, FullStopOnlyAfterCharactersAboveThePoint) {
 }
 
 TEST(QtNameFilters, TurnsPairsIntoQtFilters) {
-    EXPECT_EQ(QtNameFilters(QStringLiteral("Super Magic Drive Binary (*.bin;*.gen)|*.bin;*.gen|All files|*.*")),
+    EXPECT_EQ(QtNameFilters(QStringLiteral(
+                  "Super Magic Drive Binary (*.bin;*.gen)|*.bin;*.gen|All files|*.*")),
               (QStringList{QStringLiteral("Super Magic Drive Binary (*.bin *.gen)"),
                            QStringLiteral("All files (*.*)")}));
 }
@@ -149,8 +155,8 @@ TEST_F(FrameTest, DragsByTheTitleStripWithAnyButtonOnly) {
     EXPECT_EQ(form->pos(), QPoint(300, 200));  // no press, no move
     QTest::mousePress(title, Qt::RightButton, Qt::NoModifier, QPoint(50, 10));
     EXPECT_TRUE(form->DragActive);
-    QMouseEvent move(QEvent::MouseMove, QPointF(80, 5), title->mapToGlobal(QPointF(80, 5)), Qt::NoButton,
-                     Qt::RightButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(80, 5), title->mapToGlobal(QPointF(80, 5)),
+                     Qt::NoButton, Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(title, &move);
     EXPECT_EQ(form->pos(), QPoint(330, 195));
     QTest::mouseRelease(title, Qt::RightButton, Qt::NoModifier, QPoint(80, 5));

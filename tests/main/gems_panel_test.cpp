@@ -10,8 +10,8 @@
 #include <cctype>
 
 #include "form_fixture.h"
-#include "gems_patterns.h"
 #include "gems/pitch_tables.h"
+#include "gems_patterns.h"
 #include "main/up_down.h"
 #include "platform/byte_file.h"
 
