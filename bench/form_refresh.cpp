@@ -202,8 +202,9 @@ void BM_GameListRefresh512K(benchmark::State& state) {
 
 void GameReads(benchmark::State& state, const std::vector<std::string>& games) {
     for (auto _ : state) {
-        for (const std::string& path : games) tarvelo::ReadRomHeader(path);
-        benchmark::DoNotOptimize(tarvelo::RomInfo.FileSize);
+        tarvelo::iBIN_ header;
+        for (const std::string& path : games) tarvelo::ReadRomHeaderInto(path, header);
+        benchmark::DoNotOptimize(header.FileSize);
     }
 }
 void BM_GameReads64K(benchmark::State& state) {

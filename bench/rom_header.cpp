@@ -42,8 +42,8 @@ tarvelo::a_byte RandomImage() {
 void BM_ReadRomHeader(benchmark::State& state) {
     const std::string& path = ImagePath();
     for (auto _ : state) {
-        tarvelo::ReadRomHeader(path);
-        benchmark::DoNotOptimize(tarvelo::RomInfo.FileCrc);
+        const tarvelo::iBIN_ header = tarvelo::ReadRomHeader(path);
+        benchmark::DoNotOptimize(header.FileCrc);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kImageSize));
 }

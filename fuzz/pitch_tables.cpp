@@ -67,11 +67,9 @@ std::optional<std::size_t> PlainSearch(const fuzz::Bytes& image,
 }
 
 template <std::size_t N>
-void CheckFix(bool (*fix)(a_byte&, double), void (*build)(double),
-              const std::array<std::int16_t, N>& table, int lowTolerance, a_byte& image,
-              double scale) {
-    build(1.0);
-    const std::optional<std::size_t> expected = PlainSearch(image, table, lowTolerance);
+void CheckFix(bool (*fix)(a_byte&, double), std::array<std::int16_t, N> (*build)(double),
+              int lowTolerance, a_byte& image, double scale) {
+    const std::optional<std::size_t> expected = PlainSearch(image, build(1.0), lowTolerance);
     const a_byte before = image;
     const bool found = fix(image, scale);
     FUZZ_CHECK(found == expected.has_value());
@@ -81,6 +79,7 @@ void CheckFix(bool (*fix)(a_byte&, double), void (*build)(double),
         return;
     }
     // After a rewrite the table holds the requested scale's values, as written.
+    const std::array<std::int16_t, N> table = build(scale);
     const std::size_t at = *expected;
     for (std::size_t i = 0; i < image.size(); ++i) {
         if (i < at || i >= at + 2 * N) {
@@ -100,11 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     a_byte image(data, data + size);
 
     // Building alone must stand any scale, including the PSG's forbidden ones.
-    BuildFmTable(fmScale);
-    BuildPsgTable(psgScale);
-    BuildPsgTable(fmScale);
+    (void)BuildFmTable(fmScale);
+    (void)BuildPsgTable(psgScale);
+    (void)BuildPsgTable(fmScale);
 
-    CheckFix(FixFmTable, BuildFmTable, FmTable, 0, image, fmScale);
-    CheckFix(FixPsgTable, BuildPsgTable, PsgTable, 1, image, psgScale);
+    CheckFix(FixFmTable, BuildFmTable, 0, image, fmScale);
+    CheckFix(FixPsgTable, BuildPsgTable, 1, image, psgScale);
     return 0;
 }

@@ -4,16 +4,7 @@
 #include <exception>
 #include <new>
 
-#include "platform/paths.h"
-
 namespace tarvelo::cli {
-
-ImageKind KindOf(const std::string& path) {
-    const std::string ext = UpperAscii(ExtensionOf(path));
-    if (ext == ".BIN" || ext == ".GEN") return ImageKind::kPlain;
-    if (ext == ".SMD") return ImageKind::kSmd;
-    return ImageKind::kOther;
-}
 
 void ReportError(std::string_view message) {
     std::string line = std::string(kProgramName) + ": ";

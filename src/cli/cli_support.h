@@ -13,10 +13,6 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;  // a file failed, or was found bad
 inline constexpr int kExitUsage = 2;
 
-// What an image is taken for, decided by its extension as the information panel does.
-enum class ImageKind { kPlain, kSmd, kOther };
-ImageKind KindOf(const std::string& path);
-
 // "tarvelo-cli: message" on standard error.
 void ReportError(std::string_view message);
 

@@ -8,6 +8,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_support.h"
 #include "platform/errors.h"
+#include "rom/file_kind.h"
 #include "rom/rom_header.h"
 
 namespace tarvelo::cli {
@@ -26,7 +27,7 @@ std::string VerdictLine(const std::string& path, const iBIN_& header) {
 // True when the file ends up with a correct checksum.
 bool CheckFile(const std::string& path, bool fix) {
     // An SMD image's header bytes are game data; the window repairs plain images only.
-    if (KindOf(path) != ImageKind::kPlain) throw OperationError("not a .bin or .gen image");
+    if (ImageNameOf(path) != ImageName::kPlain) throw OperationError("not a .bin or .gen image");
     iBIN_ header;
     ReadRomHeaderInto(path, header);
     const std::string line = VerdictLine(path, header);

@@ -26,8 +26,6 @@ constexpr OptionRule kGemsOptions[] = {
     {"no-checksum", 0, false},
 };
 
-constexpr double kPositionsPerUnit = 1000.0;
-
 struct Scales {
     double fm = 1.0;
     double psg = 1.0;
@@ -56,7 +54,7 @@ Scales PresetScales(const std::string& name) {
         if (PresetKey(preset.label) != PresetKey(name)) continue;
         // The panel's Custom entry is its editable boxes; here they are --fm and --psg.
         if (preset.custom) throw UsageError("gems: give custom scales with --fm and --psg");
-        return {preset.fmPosition / kPositionsPerUnit, preset.psgPosition / kPositionsPerUnit};
+        return {preset.fmScale(), preset.psgScale()};
     }
     throw UsageError("gems: unknown preset '" + name + "' (presets: " + PresetNames() + ")");
 }

@@ -8,6 +8,7 @@
 #include "cli/cli_json.h"
 #include "cli/cli_support.h"
 #include "platform/errors.h"
+#include "rom/file_kind.h"
 #include "rom/header_text.h"
 #include "rom/rom_header.h"
 #include "rom/smd_header.h"
@@ -24,18 +25,18 @@ constexpr char kNotAnImageText[] = "not a .bin, .gen or .smd image";
 // throws what the header reader throws.
 template <typename Plain, typename Smd>
 std::string Describe(const std::string& path, Plain plain, Smd smd) {
-    switch (KindOf(path)) {
-        case ImageKind::kPlain: {
+    switch (ImageNameOf(path)) {
+        case ImageName::kPlain: {
             iBIN_ header;
             ReadRomHeaderInto(path, header);
             return plain(header);
         }
-        case ImageKind::kSmd: {
+        case ImageName::kSmd: {
             SmdInfo_ info;
             ReadSmdHeaderInto(path, info);
             return smd(info);
         }
-        case ImageKind::kOther:
+        case ImageName::kNone:
             break;
     }
     throw OperationError(kNotAnImageText);

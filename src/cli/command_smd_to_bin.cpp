@@ -6,6 +6,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_support.h"
 #include "platform/errors.h"
+#include "rom/file_kind.h"
 #include "rom/smd_convert.h"
 #include "rom/smd_header.h"
 
@@ -16,7 +17,7 @@ int RunSmdToBin(std::span<const std::string> args) {
     if (parsed.operands().empty()) throw UsageError("smd2bin: no file given");
     return ForEachFile(parsed.operands(), [](const std::string& path) {
         // The output path is derived from a .smd name only, so it never is the input itself.
-        if (KindOf(path) != ImageKind::kSmd) throw OperationError("not a .smd image");
+        if (ImageNameOf(path) != ImageName::kSmd) throw OperationError("not a .smd image");
         SmdInfo_ smd;
         ReadSmdHeaderInto(path, smd);
         const std::string output = ConvertSmdToBin(path, smd.Blocks);

@@ -9,6 +9,7 @@
 #include "platform/replacing_file.h"
 #include "rom/byte_order.h"
 #include "rom/checksum.h"
+#include "rom/rom_layout.h"
 
 namespace tarvelo {
 
@@ -18,7 +19,7 @@ constexpr int kCreateStep = 1;
 constexpr int kTableStep = 10;
 constexpr int kChecksumStep = 10;
 constexpr int kWriteStep = 1;
-static_assert(kChecksumOffset + 2 == kGemsMinChecksumImage);
+static_assert(rom_layout::kHdrCrcOffset + 2 == kGemsMinChecksumImage);
 
 class Reporter final {
   public:
@@ -46,8 +47,10 @@ class Reporter final {
 
 void StoreChecksum(a_byte& image) {
     const auto last = static_cast<std::int32_t>(image.size() - 1);
-    const std::int32_t sum = CalcChecksum(static_cast<std::int32_t>(kChecksumStart), last, image);
-    WriteBigEndian16(image.data() + kChecksumOffset, static_cast<std::uint16_t>(sum & 0xFFFF));
+    const std::int32_t sum =
+        CalcChecksum(static_cast<std::int32_t>(rom_layout::kDataOffset), last, image);
+    WriteBigEndian16(image.data() + rom_layout::kHdrCrcOffset,
+                     static_cast<std::uint16_t>(sum & 0xFFFF));
 }
 
 }  // namespace

@@ -4,12 +4,26 @@
 
 namespace tarvelo {
 
-// A retuning preset: scales in thousandths, as the panel's up-downs hold them.
+// Scales step by thousandths: the panel's up-downs hold a scale as a whole number of steps.
+inline constexpr double kScaleStepsPerUnit = 1000.0;
+
+constexpr double ScaleOfSteps(int steps) {
+    return steps / kScaleStepsPerUnit;
+}
+// Unrounded; the caller rounds to a whole step as its control needs.
+constexpr double StepsOfScale(double scale) {
+    return scale * kScaleStepsPerUnit;
+}
+
+// A retuning preset, its scales in steps as the panel's up-downs hold them.
 struct GemsPreset {
     const char* label;
     int fmPosition;
     int psgPosition;
     bool custom;  // the scale boxes are editable
+
+    constexpr double fmScale() const { return ScaleOfSteps(fmPosition); }
+    constexpr double psgScale() const { return ScaleOfSteps(psgPosition); }
 };
 
 inline constexpr std::array<GemsPreset, 7> kGemsPresets = {{

@@ -10,9 +10,6 @@
 
 namespace tarvelo {
 
-std::array<std::int16_t, kFmTableEntries> FmTable{};
-std::array<std::int16_t, kPsgTableEntries> PsgTable{};
-
 namespace {
 
 constexpr long double kFmMasterClock = 7670000.0L;
@@ -103,7 +100,8 @@ void WriteTable(a_byte& image, std::size_t offset, std::span<const std::int16_t>
 
 }  // namespace
 
-void BuildFmTable(double scale) {
+FmTable BuildFmTable(double scale) {
+    FmTable table{};
     for (std::size_t k = 0; k < kFmTableEntries; ++k) {
         // Extended precision, in exactly this order: results next to a half depend on both.
         long double value = 144.0L * NoteFrequencies[k];
@@ -111,40 +109,39 @@ void BuildFmTable(double scale) {
         value *= 1024;
         value *= 128;
         value /= kFmMasterClock;
-        FmTable[k] = Low16(std::floor(value + 0.5L));
+        table[k] = Low16(std::floor(value + 0.5L));
     }
+    return table;
 }
 
-void BuildPsgTable(double scale) {
+PsgTable BuildPsgTable(double scale) {
+    PsgTable table{};
     int note = kPsgFirstNote;
     int octave = kPsgFirstOctave;
     for (std::size_t i = 0; i < kPsgTableEntries; ++i) {
         long double divisor = 32.0L * NoteFrequencies[static_cast<std::size_t>(note)];
         divisor *= scale;
         divisor *= std::ldexp(1.0L, octave);
-        PsgTable[i] = Low16(std::floor(kPsgClock / divisor + 0.5L));
+        table[i] = Low16(std::floor(kPsgClock / divisor + 0.5L));
         if (++note == kNotesPerOctave) {
             note = 0;
             ++octave;
         }
     }
+    return table;
 }
 
 bool FixFmTable(a_byte& image, double scale) {
-    BuildFmTable(1.0);
-    std::optional<std::size_t> at = FindTable(image, FmTable, kFmLowByteTolerance);
+    std::optional<std::size_t> at = FindTable(image, BuildFmTable(1.0), kFmLowByteTolerance);
     if (!at) return false;
-    BuildFmTable(scale);
-    WriteTable(image, *at, FmTable);
+    WriteTable(image, *at, BuildFmTable(scale));
     return true;
 }
 
 bool FixPsgTable(a_byte& image, double scale) {
-    BuildPsgTable(1.0);
-    std::optional<std::size_t> at = FindTable(image, PsgTable, kPsgLowByteTolerance);
+    std::optional<std::size_t> at = FindTable(image, BuildPsgTable(1.0), kPsgLowByteTolerance);
     if (!at) return false;
-    BuildPsgTable(scale);
-    WriteTable(image, *at, PsgTable);
+    WriteTable(image, *at, BuildPsgTable(scale));
     return true;
 }
 

@@ -20,16 +20,15 @@ inline constexpr std::array<double, kFmTableEntries> NoteFrequencies = {
     261.63, 277.18, 293.66, 311.13, 329.63, 349.23, 369.99,
     392.0,  415.3,  440.0,  466.16, 493.88, 523.25};
 
-// The tables of the last Build call. Entries keep the low 16 bits of the computed value,
-// unclamped to the chips' register widths.
-extern std::array<std::int16_t, kFmTableEntries> FmTable;
-extern std::array<std::int16_t, kPsgTableEntries> PsgTable;
+// Entries keep the low 16 bits of the computed value, unclamped to the chips' register widths.
+using FmTable = std::array<std::int16_t, kFmTableEntries>;
+using PsgTable = std::array<std::int16_t, kPsgTableEntries>;
 
 // YM2612 F-numbers (block 4) of NoteFrequencies, each frequency multiplied by `scale`.
-void BuildFmTable(double scale);
+FmTable BuildFmTable(double scale);
 // SN76489 tone dividers from A two octaves below NoteFrequencies upwards, each frequency
 // multiplied by `scale`; `scale` must be greater than 0.
-void BuildPsgTable(double scale);
+PsgTable BuildPsgTable(double scale);
 
 // Finds the table of scale 1 in `image` (the first offset, even or odd, at which it is found)
 // and overwrites it with the table for `scale`. False, and the image unchanged, when there is

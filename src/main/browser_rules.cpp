@@ -3,15 +3,15 @@
 #include <QPainter>
 
 #include "platform/folders.h"
-#include "platform/paths.h"
+#include "rom/file_kind.h"
 
-using tarvelo::ExtensionOf;
-using tarvelo::UpperAscii;
+using tarvelo::ImageName;
+using tarvelo::ImageNameOf;
 
 bool PassesFilters(const std::string& name, ListingFilters filters) {
-    const std::string ext = UpperAscii(ExtensionOf(name));
-    if (filters.binAndGen && (ext == ".BIN" || ext == ".GEN")) return true;
-    if (filters.smd && ext == ".SMD") return true;
+    const ImageName kind = ImageNameOf(name);
+    if (filters.binAndGen && kind == ImageName::kPlain) return true;
+    if (filters.smd && kind == ImageName::kSmd) return true;
     return !filters.binAndGen && !filters.smd;
 }
 
@@ -20,9 +20,9 @@ QColor ItemBackground(int index) {
 }
 
 QColor ItemTextColour(const std::string& name, std::uint32_t attributes) {
-    const std::string ext = UpperAscii(ExtensionOf(name));
-    if (ext == ".BIN" || ext == ".GEN") return {0, 128, 255};
-    if (ext == ".SMD") return {255, 0, 0};
+    const ImageName kind = ImageNameOf(name);
+    if (kind == ImageName::kPlain) return {0, 128, 255};
+    if (kind == ImageName::kSmd) return {255, 0, 0};
     if (attributes & tarvelo::attr::kDirectory) return {255, 128, 0};
     return {200, 200, 200};
 }

@@ -10,6 +10,7 @@
 #include "platform/errors.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "rom/file_kind.h"
 
 using namespace tarvelo;
 
@@ -172,7 +173,7 @@ void TForm1::CheckBox1Click() {
             ui.DelButton->setEnabled(true);
             if (!CurrentFile.empty()) ui.FixButton->setEnabled(true);
             // Only an SMD image that the panel has read may be converted.
-            ui.SMDBINButton->setEnabled(UpperAscii(ExtensionOf(path)) == ".SMD" &&
+            ui.SMDBINButton->setEnabled(ImageNameOf(path) == ImageName::kSmd &&
                                         CurrentFile == path);
         } else {
             ui.DelButton->setEnabled(false);

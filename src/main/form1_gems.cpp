@@ -24,13 +24,12 @@
 #include "platform/errors.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "rom/file_kind.h"
 
 using namespace tarvelo;
 
 namespace {
 
-// The up-downs hold the scales in thousandths.
-constexpr double kPositionsPerScale = 1000.0;
 constexpr char16_t kDeleteCharacter = 0x7F;
 constexpr int kPresetItemHeight = 13;
 
@@ -57,7 +56,7 @@ QString TypedCharacter(const QKeyEvent& key) {
 }
 
 QString PositionText(int position) {
-    return NumberToText(position / kPositionsPerScale);
+    return NumberToText(ScaleOfSteps(position));
 }
 
 // The width inside the edit's frame, where its text goes.
@@ -85,10 +84,10 @@ QString FittedPath(const QWidget& form, const QLineEdit& edit, const std::string
         ClientWidth(edit));
 }
 
-// Moves an up-down to a scale's thousandths. Beyond the range it stops at the end without a
+// Moves an up-down to a scale's steps. Beyond the range it stops at the end without a
 // request, so the box keeps the typed scale, which the run uses.
 void MoveUpDownTo(ArrowUpDown& upDown, double scale) {
-    const double position = RoundHalfEven(scale * kPositionsPerScale);
+    const double position = RoundHalfEven(StepsOfScale(scale));
     if (position > ArrowUpDown::kMaximum) {
         upDown.ForcePosition(ArrowUpDown::kMaximum);
         return;
@@ -216,9 +215,8 @@ void TForm1::SpeedButton5Click() {
 void TForm1::SpeedButton6Click() {
     if (m_gemsRunActive) return;
     ReturningTo(FolderToReturnTo(), [this] {
-        const std::string extension = UpperAscii(ExtensionOf(GemsInFile));
         SaveDialog1.fileName = QStringLiteral("Untitled");
-        SaveDialog1.filterIndex = extension == ".BIN" || extension == ".GEN" ? 1 : 2;
+        SaveDialog1.filterIndex = ImageNameOf(GemsInFile) == ImageName::kPlain ? 1 : 2;
         std::vector<std::string> chosen;
         if (!saveDialog().Execute(SaveDialog1, chosen) || chosen.empty()) return;
         GemsOutFile = chosen.front();

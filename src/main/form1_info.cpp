@@ -6,6 +6,7 @@
 #include "main/tform1.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "rom/file_kind.h"
 #include "rom/header_text.h"
 #include "rom/rom_header.h"
 #include "rom/smd_convert.h"
@@ -65,8 +66,7 @@ void TForm1::ListBox1KeyUp(int key) {
             !CurrentFolderIsGone() && IsExistingFile(ItemPath(SelectedIndex()));
         if (existingFile) {
             ui.DelButton->setEnabled(true);
-            ui.SMDBINButton->setEnabled(UpperAscii(ExtensionOf(ListItem(SelectedIndex()))) ==
-                                        ".SMD");
+            ui.SMDBINButton->setEnabled(ImageNameOf(ListItem(SelectedIndex())) == ImageName::kSmd);
         } else {
             ui.DelButton->setEnabled(false);
             ui.SMDBINButton->setEnabled(false);
@@ -87,24 +87,24 @@ void TForm1::ListBox1KeyUp(int key) {
     }
     // The name alone decides, so that ".." and folders are described in a folder deleted under
     // the browser too.
-    const std::string ext = UpperAscii(ExtensionOf(ListItem(SelectedIndex())));
-    if (ext == ".SMD") {
+    const ImageName kind = ImageNameOf(ListItem(SelectedIndex()));
+    if (kind == ImageName::kSmd) {
         const std::string path = ItemPath(SelectedIndex());
         CurrentFile = path;
         // A failed read leaves the records describing no file: nothing may be repaired or
         // converted.
         ui.CheckSumButton->setEnabled(false);
         m_smdInfoPath.clear();
-        ReadSmdHeader(path);
+        ReadSmdHeaderInto(path, SmdInfo);
         m_smdInfoPath = path;
         ShowPanelText(ui.Label3, FormatSmdText(SmdInfo));
         ui.FixButton->setEnabled(false);
         ui.SMDBINButton->setEnabled(true);
-    } else if (ext == ".BIN" || ext == ".GEN") {
+    } else if (kind == ImageName::kPlain) {
         const std::string path = ItemPath(SelectedIndex());
         CurrentFile = path;
         ui.CheckSumButton->setEnabled(false);
-        ReadRomHeader(path);
+        ReadRomHeaderInto(path, RomInfo);
         ShowPanelText(ui.Label3, FormatHeaderText(RomInfo));
         ui.CheckSumButton->setEnabled(RomInfo.HdrCrc != RomInfo.FileCrc);
         ui.FixButton->setEnabled(true);
@@ -134,7 +134,7 @@ void TForm1::CheckSumButtonClick() {
 void TForm1::SMDBINButtonClick() {
     // The block count belongs to the image the panel read; any other file would be misconverted.
     if (CurrentFile.empty() || CurrentFile != m_smdInfoPath ||
-        UpperAscii(ExtensionOf(CurrentFile)) != ".SMD")
+        ImageNameOf(CurrentFile) != ImageName::kSmd)
         return;
     ConvertSmdToBin(CurrentFile, SmdInfo.Blocks);
     CheckBox1Click();

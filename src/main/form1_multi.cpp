@@ -87,8 +87,8 @@ void SelectGame(QListWidget* list, int index) {
 // written there, so the repair waits until the browser's selection is read again.
 std::int32_t ReadGameSize(TForm1& form, const std::string& path) {
     form.ui.CheckSumButton->setEnabled(false);
-    ReadRomHeader(path);
-    return RomInfo.FileSize;
+    ReadRomHeaderInto(path, form.RomInfo);
+    return form.RomInfo.FileSize;
 }
 
 }  // namespace

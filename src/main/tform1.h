@@ -13,6 +13,8 @@
 #include "main/form_services.h"
 #include "main/overlay_panels.h"
 #include "rom/a_byte.h"
+#include "rom/rom_header.h"
+#include "rom/smd_header.h"
 #include "ui_about_box.h"
 #include "ui_fix_box.h"
 #include "ui_multi_box.h"
@@ -97,6 +99,9 @@ class TForm1 final : public QWidget {
     void SMDBINButtonClick();
     // What the panel shows with no item to describe: the prompt, no file, no item buttons.
     void DescribeNoItem();
+    // The headers the panel read last; the repair and the conversion act on them.
+    tarvelo::iBIN_ RomInfo;
+    tarvelo::SmdInfo_ SmdInfo;
     // The image SmdInfo was read from; empty when the last read failed.
     std::string m_smdInfoPath;
 

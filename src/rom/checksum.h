@@ -7,11 +7,6 @@
 
 namespace tarvelo {
 
-// Offset of the big-endian checksum word in a cartridge header.
-inline constexpr std::int64_t kChecksumOffset = 0x18E;
-// The checksum covers the image from here to its end.
-inline constexpr std::int64_t kChecksumStart = 0x200;
-
 // The console checksum: a wrapping signed 32-bit sum over data[first..last] in which bytes at
 // even indexes count 256 times and bytes at odd indexes once. 0 when last < first.
 // The caller keeps the indexes inside the data.

@@ -10,6 +10,7 @@
 #include "platform/paths.h"
 #include "platform/replacing_file.h"
 #include "rom/a_byte.h"
+#include "rom/file_kind.h"
 #include "rom/rom_header.h"
 
 namespace tarvelo {
@@ -17,11 +18,6 @@ namespace tarvelo {
 namespace {
 
 constexpr std::uint8_t kFiller = 0xFF;
-
-// In an interleaved SMD image the bytes at the checksum offset are game data.
-bool IsSmdPath(const std::string& path) {
-    return UpperAscii(ExtensionOf(path)) == ".SMD";
-}
 
 // The image size from the games' current sizes; a game that cannot be opened counts as one
 // slot (the build will stop there). Stops counting once the limit is reached.
@@ -44,7 +40,8 @@ std::int64_t PlannedImageSize(const std::vector<std::string>& gamePaths, std::in
 void LoadSlot(const std::string& path, std::int64_t slotSize, bool fixCrc, a_byte& slot) {
     iBIN_ header;
     ReadRomHeaderInto(path, header);
-    if (fixCrc && !IsSmdPath(path)) WriteHeaderChecksum(path, header.FileCrc);
+    // In an interleaved SMD image the bytes at the checksum offset are game data.
+    if (fixCrc && ImageNameOf(path) != ImageName::kSmd) WriteHeaderChecksum(path, header.FileCrc);
     // ReadRomHeaderInto refuses files of 2 GiB or more, so the size is a valid count.
     auto size = static_cast<std::size_t>(header.FileSize);
     slot.resize(std::max(size, static_cast<std::size_t>(slotSize)));

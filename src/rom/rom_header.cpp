@@ -10,8 +10,6 @@
 
 namespace tarvelo {
 
-iBIN_ RomInfo;
-
 namespace {
 
 std::string ReadField(ByteFile& file, std::size_t size) {
@@ -67,8 +65,10 @@ void ReadRomHeaderInto(const std::string& path, iBIN_& record) {
     file.Close();
 }
 
-void ReadRomHeader(const std::string& path) {
-    ReadRomHeaderInto(path, RomInfo);
+iBIN_ ReadRomHeader(const std::string& path) {
+    iBIN_ record;
+    ReadRomHeaderInto(path, record);
+    return record;
 }
 
 void WriteHeaderChecksum(const std::string& path, std::uint16_t checksum) {

@@ -7,8 +7,6 @@
 
 namespace tarvelo {
 
-SmdInfo_ SmdInfo;
-
 void ReadSmdHeaderInto(const std::string& path, SmdInfo_& record) {
     using namespace smd_layout;
     record = SmdInfo_{};
@@ -25,8 +23,10 @@ void ReadSmdHeaderInto(const std::string& path, SmdInfo_& record) {
     file.Close();
 }
 
-void ReadSmdHeader(const std::string& path) {
-    ReadSmdHeaderInto(path, SmdInfo);
+SmdInfo_ ReadSmdHeader(const std::string& path) {
+    SmdInfo_ record;
+    ReadSmdHeaderInto(path, record);
+    return record;
 }
 
 }  // namespace tarvelo

@@ -23,13 +23,10 @@ struct SmdInfo_ {
     bool operator==(const SmdInfo_&) const = default;
 };
 
-// The SMD image read last.
-extern SmdInfo_ SmdInfo;
-
 // Fills `record` from the file; on failure throws IoError, keeping what was read before it.
 void ReadSmdHeaderInto(const std::string& path, SmdInfo_& record);
 
-// Fills SmdInfo from the file.
-void ReadSmdHeader(const std::string& path);
+// The header of the file, as ReadSmdHeaderInto reads it.
+SmdInfo_ ReadSmdHeader(const std::string& path);
 
 }  // namespace tarvelo

@@ -113,10 +113,8 @@ void PlaceWords(Bytes& image, std::size_t offset, const Words& words) {
 // An image holding the GEMS tables of scale 1, which a run finds and rewrites.
 Bytes ImageWithGemsTables() {
     Bytes image = MakeRomImage(4096);
-    BuildFmTable(1.0);
-    PlaceWords(image, 0x301, FmTable);
-    BuildPsgTable(1.0);
-    PlaceWords(image, 0x400, PsgTable);
+    PlaceWords(image, 0x301, BuildFmTable(1.0));
+    PlaceWords(image, 0x400, BuildPsgTable(1.0));
     return image;
 }
 

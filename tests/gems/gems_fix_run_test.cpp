@@ -43,10 +43,8 @@ Bytes ImageWithTables() {
 
 // The input with both tables retuned, as a run should leave it before the checksum.
 Bytes Retuned(Bytes image) {
-    BuildFmTable(kFmScale);
-    PlaceWords(image, kFmAt, FmTable);
-    BuildPsgTable(kPsgScale);
-    PlaceWords(image, kPsgAt, PsgTable);
+    PlaceWords(image, kFmAt, BuildFmTable(kFmScale));
+    PlaceWords(image, kPsgAt, BuildPsgTable(kPsgScale));
     return image;
 }
 

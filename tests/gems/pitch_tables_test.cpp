@@ -42,28 +42,23 @@ void Place(Bytes& image, std::size_t offset, const Bytes& table) {
 }
 
 Bytes FmTableBytes(double scale) {
-    BuildFmTable(scale);
-    return LittleEndian(Entries(FmTable));
+    return LittleEndian(Entries(BuildFmTable(scale)));
 }
 
 Bytes PsgTableBytes(double scale) {
-    BuildPsgTable(scale);
-    return LittleEndian(Entries(PsgTable));
+    return LittleEndian(Entries(BuildPsgTable(scale)));
 }
 
 }  // namespace
 
 TEST(PitchTables, ScaleOneGivesTheSearchPatterns) {
-    BuildFmTable(1.0);
-    EXPECT_EQ(Entries(FmTable), std::vector<int>(kFmScale1.begin(), kFmScale1.end()));
-    BuildPsgTable(1.0);
-    EXPECT_EQ(Entries(PsgTable), std::vector<int>(kPsgScale1.begin(), kPsgScale1.end()));
+    EXPECT_EQ(Entries(BuildFmTable(1.0)), std::vector<int>(kFmScale1.begin(), kFmScale1.end()));
+    EXPECT_EQ(Entries(BuildPsgTable(1.0)), std::vector<int>(kPsgScale1.begin(), kPsgScale1.end()));
 }
 
 TEST(PitchTables, ScaleTwoRaisesByAnOctave) {
-    BuildFmTable(2.0);
-    EXPECT_EQ(Entries(FmTable), std::vector<int>(kFmScale2.begin(), kFmScale2.end()));
-    BuildPsgTable(2.0);
+    EXPECT_EQ(Entries(BuildFmTable(2.0)), std::vector<int>(kFmScale2.begin(), kFmScale2.end()));
+    const PsgTable PsgTable = BuildPsgTable(2.0);
     EXPECT_EQ(PsgTable[0], 508);
     EXPECT_EQ(PsgTable[1], 480);
     EXPECT_EQ(PsgTable[2], 453);
@@ -74,9 +69,8 @@ TEST(PitchTables, ScaleTwoRaisesByAnOctave) {
 
 // Dividers above 16 bits keep their low 16 bits rather than being clamped.
 TEST(PitchTables, TinyScaleKeepsLow16Bits) {
-    BuildFmTable(0.001);
-    EXPECT_EQ(Entries(FmTable), std::vector<int>(13, 1));
-    BuildPsgTable(0.001);
+    EXPECT_EQ(Entries(BuildFmTable(0.001)), std::vector<int>(13, 1));
+    const PsgTable PsgTable = BuildPsgTable(0.001);
     EXPECT_EQ(static_cast<std::uint16_t>(PsgTable[0]), 33876);  // 1,016,916 mod 65536
     EXPECT_EQ(PsgTable[63], 26722);
 }
@@ -239,9 +233,6 @@ TEST(PitchTables, RetunedImageIsNotRetunedAgain) {
     EXPECT_FALSE(FixFmTable(image, 2.0));
     EXPECT_FALSE(FixPsgTable(image, 2.0));
     EXPECT_EQ(image, retuned);
-    // A search that found nothing leaves the tables of scale 1 behind.
-    EXPECT_EQ(Entries(FmTable), std::vector<int>(kFmScale1.begin(), kFmScale1.end()));
-    EXPECT_EQ(Entries(PsgTable), std::vector<int>(kPsgScale1.begin(), kPsgScale1.end()));
 }
 
 namespace {

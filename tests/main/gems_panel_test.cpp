@@ -43,10 +43,8 @@ Bytes WithTables(Bytes image, TablePlaces at) {
 
 // The image as a run with these scales leaves it before the checksum.
 Bytes Retuned(Bytes image, TablePlaces at, double fmScale, double psgScale) {
-    BuildFmTable(fmScale);
-    PlaceWords(image, at.fm, FmTable);
-    BuildPsgTable(psgScale);
-    PlaceWords(image, at.psg, PsgTable);
+    PlaceWords(image, at.fm, BuildFmTable(fmScale));
+    PlaceWords(image, at.psg, BuildPsgTable(psgScale));
     return image;
 }
 

@@ -63,13 +63,13 @@ constexpr StringField kStringFields[] = {
 
 class RomHeaderTest : public ::testing::Test {
   protected:
-    void SetUp() override { RomInfo = iBIN_{}; }
     // Writes the image and reads it into RomInfo.
     void Read(const Bytes& image, const std::string& name = "a.bin") {
         WriteFile(m_dir / name, image);
-        ReadRomHeader(m_dir / name);
+        ReadRomHeaderInto(m_dir / name, RomInfo);
     }
     TempDir m_dir;
+    iBIN_ RomInfo;
 };
 
 }  // namespace
@@ -255,7 +255,8 @@ TEST_F(RomHeaderTest, ShortFileKeepsTheFieldsReadBeforeTheFailureAndClearsTheRes
         SCOPED_TRACE(testing::Message() << "size " << c.size);
         WriteFile(m_dir / "short.bin", Bytes(image.begin(), image.begin() + c.size));
         RomInfo = previous;
-        EXPECT_EQ(IoFailureOf([&] { ReadRomHeader(m_dir / "short.bin"); }), kBeyondEnd);
+        EXPECT_EQ(IoFailureOf([&] { ReadRomHeaderInto(m_dir / "short.bin", RomInfo); }),
+                  kBeyondEnd);
         iBIN_ expected;
         for (std::size_t i = 0; i < c.stepsDone; ++i) steps[i](expected);
         EXPECT_EQ(RomInfo, expected);
@@ -272,7 +273,7 @@ TEST_F(RomHeaderTest, FileOfExactly512BytesReadsWithAnEmptyChecksum) {
 TEST_F(RomHeaderTest, ReadOnlyFileIsRead) {
     WriteFile(m_dir / "ro.bin", MakeRomImage(1024));
     MakeReadOnly(m_dir / "ro.bin");
-    ReadRomHeader(m_dir / "ro.bin");
+    ReadRomHeaderInto(m_dir / "ro.bin", RomInfo);
     EXPECT_EQ(RomInfo.FileSize, 1024);
 }
 
@@ -295,18 +296,18 @@ TEST_F(RomHeaderTest, FailuresCarryCodeAndTextAndCloseTheFile) {
     const int descriptors = OpenDescriptorCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(IoFailureOf([&] { ReadRomHeader(c.path); }),
+        EXPECT_EQ(IoFailureOf([&] { ReadRomHeaderInto(c.path, RomInfo); }),
                   (std::pair<int, std::string>{c.code, c.text}));
     }
-    ReadRomHeader(m_dir / "plain.bin");
+    ReadRomHeaderInto(m_dir / "plain.bin", RomInfo);
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
 TEST_F(RomHeaderTest, FifoIsRefusedWithoutBlocking) {
     const std::string fifo = m_dir / "x.bin";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    auto task =
-        std::async(std::launch::async, [&] { return IoFailureOf([&] { ReadRomHeader(fifo); }); });
+    auto task = std::async(std::launch::async,
+                           [&] { return IoFailureOf([&] { ReadRomHeaderInto(fifo, RomInfo); }); });
     if (task.wait_for(5s) != std::future_status::ready) {
         // Release the stuck reader so that the test fails instead of hanging.
         int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
@@ -323,7 +324,7 @@ TEST_F(RomHeaderTest, FileOf2GiBIsRefusedAsTooLarge) {
     const std::string path = m_dir / "huge.bin";
     WriteFile(path, MakeRomImage(512));
     ASSERT_EQ(::truncate(path.c_str(), std::int64_t{1} << 31), 0);
-    EXPECT_EQ(IoFailureOf([&] { ReadRomHeader(path); }),
+    EXPECT_EQ(IoFailureOf([&] { ReadRomHeaderInto(path, RomInfo); }),
               (std::pair<int, std::string>{27, "File too large"}));
     EXPECT_EQ(RomInfo.Platform, "SEGA MEGA DRIVE ");
     EXPECT_EQ(RomInfo.Country, "JUE             ");

@@ -19,22 +19,23 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The code and text of the IoError that reading the SMD header of `path` throws; (0, "") when none.
-std::pair<int, std::string> SmdFailureOf(const std::string& path) {
-    try {
-        ReadSmdHeader(path);
-    } catch (const IoError& e) {
-        return {e.code(), e.what()};
-    }
-    return {0, ""};
-}
-
 // A record that no case yields, so that a field the reader forgets to reset shows.
 const SmdInfo_ kStale{77, true, 12345, 999};
 
 class SmdHeaderTest : public ::testing::Test {
   protected:
+    // The code and text of the IoError that reading the SMD header of `path` into SmdInfo
+    // throws; (0, "") when none.
+    std::pair<int, std::string> SmdFailureOf(const std::string& path) {
+        try {
+            ReadSmdHeaderInto(path, SmdInfo);
+        } catch (const IoError& e) {
+            return {e.code(), e.what()};
+        }
+        return {0, ""};
+    }
     TempDir m_dir;
+    SmdInfo_ SmdInfo;
 };
 
 }  // namespace
@@ -67,7 +68,7 @@ TEST_F(SmdHeaderTest, BlockCountAndSplitFlag) {
         SCOPED_TRACE(c.what);
         WriteFile(m_dir / "a.smd", c.bytes);
         SmdInfo = kStale;
-        ReadSmdHeader(m_dir / "a.smd");
+        ReadSmdHeaderInto(m_dir / "a.smd", SmdInfo);
         EXPECT_EQ(SmdInfo.Blocks, c.info.Blocks);
         EXPECT_EQ(SmdInfo.Split, c.info.Split);
         EXPECT_EQ(SmdInfo.RomSize, c.info.RomSize);
