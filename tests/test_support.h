@@ -2,7 +2,9 @@
 
 // Small helpers shared by the test programs: a temporary folder and file fixtures.
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -42,6 +44,30 @@ class ScopedEnvironment final {
   private:
     const char* m_name;
     std::optional<std::string> m_old;
+};
+
+// Makes permission bits bind this thread even when it runs as root (as CI does): the two
+// capabilities that let root read and search any folder leave its effective set for the life of
+// the object. Capabilities belong to a thread; the folder code under test runs on this one.
+class ScopedPermissionChecks final {
+  public:
+    ScopedPermissionChecks() {
+        if (::syscall(SYS_capget, &m_header, m_saved) != 0) return;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            lowered[cap / 32].effective &= ~(1u << (cap % 32));
+        m_lowered = ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~ScopedPermissionChecks() {
+        if (m_lowered) ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    ScopedPermissionChecks(const ScopedPermissionChecks&) = delete;
+    ScopedPermissionChecks& operator=(const ScopedPermissionChecks&) = delete;
+
+  private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
 };
 
 // A fresh folder under the system's temporary folder, removed with everything in it.

@@ -58,6 +58,11 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 
 namespace {
 
+bool IsExistingFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // An entry with its sort key, made once: upper-casing inside the comparison would copy both
 // names at every step of the sort.
 struct SortableEntry {
@@ -80,12 +85,13 @@ std::vector<FolderEntry> EnumerateFolder(const std::string& folder, std::uint32_
         void operator()(DIR* d) const { ::closedir(d); }
     };
     std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
-    if (!dir) return {};
+    // A folder that exists but cannot be read still has its way out.
+    if (!dir && !IsExistingFolder(folder)) return {};
     // Entries are looked at relative to the open folder: no path to build, none to resolve.
-    const int folderFd = ::dirfd(dir.get());
+    const int folderFd = dir ? ::dirfd(dir.get()) : -1;
     const std::uint32_t optional =
         attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kDirectory;
-    while (dirent* d = ::readdir(dir.get())) {
+    while (dirent* d = dir ? ::readdir(dir.get()) : nullptr) {
         const char* name = d->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         struct stat st {};
@@ -105,9 +111,11 @@ std::vector<FolderEntry> EnumerateFolder(const std::string& folder, std::uint32_
     std::vector<FolderEntry> result;
     result.reserve(folders.size() + files.size() + 1);
     if ((mask & attr::kDirectory) && folder != "/") {
+        // A folder that cannot be searched either hides its parent from stat; ".." is a folder.
         struct stat st {};
-        if (::stat(JoinPath(folder, "..").c_str(), &st) == 0)
-            result.push_back({"..", AttributesFromStat(st, "..")});
+        result.push_back({"..", ::stat(JoinPath(folder, "..").c_str(), &st) == 0
+                                    ? AttributesFromStat(st, "..")
+                                    : attr::kDirectory});
     }
     for (auto& f : folders) result.push_back(std::move(f.entry));
     for (auto& f : files) result.push_back(std::move(f.entry));

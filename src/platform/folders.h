@@ -46,7 +46,7 @@ bool IsSameFile(const std::string& a, const std::string& b);
 // Enumerates a folder the way the browser asks for it: plain entries always, and entries
 // that are hidden, system or folders only when the mask asks for them. ".." comes first
 // (never at "/"), then folders, then files, each group in the order of their ASCII
-// upper-case names. A folder that cannot be read gives nothing.
+// upper-case names. A folder that cannot be read gives only "..", a missing one nothing.
 std::vector<FolderEntry> EnumerateFolder(const std::string& folder, std::uint32_t mask);
 
 }  // namespace tarvelo

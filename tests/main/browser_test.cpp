@@ -125,6 +125,26 @@ TEST_F(BrowserTest, AFolderThatCannotBeEnteredReportsAndStays) {
     EXPECT_EQ(ListedNames()[1], "alpha");
 }
 
+// A folder that can be entered but not read is no dead end: ".." leads back out of it.
+TEST_F(BrowserTest, AFolderThatCannotBeReadStillListsTheWayUp) {
+    BuildTree();
+    WriteFile(dir / "alpha/inside.bin", MakeRomImage(1024));
+    ::chmod((dir / "alpha").c_str(), 0111);
+    ScopedPermissionChecks asUser;  // so that the mode binds root as well
+    StartForm();
+    PressItemNamed("alpha");
+    TypeKey(Qt::Key_Return);
+    EXPECT_EQ(GetCurrentFolder(), dir / "alpha");
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{".."}));
+    EXPECT_EQ(form->SelectedIndex(), 0);
+    EXPECT_TRUE(Enabled("SpeedButton4"));
+    EXPECT_FALSE(Enabled("DelButton"));
+    TypeKey(Qt::Key_Return);
+    EXPECT_EQ(GetCurrentFolder(), dir.path());
+    EXPECT_EQ(form->ListItem(form->SelectedIndex()), "alpha");
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(BrowserTest, EmptyListingRaisesNothingAndDisablesTheItemButtons) {
     // Only "/" lists no ".."; a folder removed under the browser lists nothing at all.
     ::mkdir((dir / "gone").c_str(), 0755);

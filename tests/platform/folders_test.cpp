@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -109,6 +110,27 @@ TEST(EnumerateFolder, UnreadableOrMissingFolderGivesNothing) {
     WriteFile(dir / "file.bin", "x");
     EXPECT_TRUE(EnumerateFolder(dir / "missing", attr::kFolderPassMask).empty());
     EXPECT_TRUE(EnumerateFolder(dir / "file.bin", attr::kFilePassMask).empty());
+}
+
+// A folder that can be entered but not read (execute bit only) must still lead back up, or
+// the browser is stuck in it; also one that cannot even be searched.
+TEST(EnumerateFolder, UnreadableFolderStillListsDotDot) {
+    TempDir dir;
+    for (const ::mode_t mode : {0111, 0}) {
+        SCOPED_TRACE(mode);
+        const std::string locked = dir / ("locked" + std::to_string(mode));
+        ASSERT_EQ(::mkdir(locked.c_str(), 0755), 0);
+        WriteFile(locked + "/game.bin", "x");
+        ASSERT_EQ(::chmod(locked.c_str(), mode), 0);
+        ScopedPermissionChecks asUser;
+        DIR* opened = ::opendir(locked.c_str());
+        const bool readable = opened != nullptr;
+        if (opened) ::closedir(opened);
+        ASSERT_FALSE(readable) << "the folder must be unreadable";
+        EXPECT_EQ(ListingOf(EnumerateFolder(locked, attr::kFolderPassMask | attr::kFilePassMask)),
+                  (Listing{{"..", kDir}}));
+        EXPECT_TRUE(EnumerateFolder(locked, attr::kFilePassMask).empty());
+    }
 }
 
 TEST(EnumerateFolder, EmptyFolderHasOnlyDotDotInTheFolderPass) {
