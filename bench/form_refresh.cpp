@@ -3,11 +3,14 @@
 // - the listing refresh (CheckBox1Click) of a 20,000-entry folder, with the type filters on
 //   and with both off (every entry listed), against its enumeration alone and against
 //   std::filesystem iterating the folder with a status() per entry;
+// - the listing refresh of a 100,000-entry folder up to its first paint, against readdir alone
+//   over the same folder;
 // - a repaint of the list scrolled to its middle in that folder and in a 100-entry one;
 // - the Multi-ROM list refresh (ListBox2Click) of 200 games of 64 KiB and of 512 KiB, against
 //   ReadRomHeader over the same files (the refresh reads every game).
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -35,6 +38,7 @@ using tarvelo::test::TempDir;
 
 constexpr int kGames = 200;
 constexpr int kSmallEntries = 100;
+constexpr int kHugeEntries = 100000;
 
 // An error would make a figure meaningless: the benchmark reports it and stops.
 class LastErrorBox final : public ErrorBox {
@@ -63,6 +67,7 @@ struct Fixture {
     TempDir dir;
     std::string large = dir / "large";
     std::string small = dir / "small";
+    std::string huge = dir / "huge";
     std::string games = dir / "games";
     std::vector<std::string> games64, games512;
     std::vector<std::string> offered;  // what the open dialog returns next
@@ -72,6 +77,8 @@ struct Fixture {
     Fixture() {
         std::filesystem::create_directory(large);
         std::filesystem::create_directory(small);
+        std::filesystem::create_directory(huge);
+        tarvelo::bench::MakeLoadFolder(huge, kHugeEntries);
         std::filesystem::create_directory(games);
         tarvelo::bench::MakeLoadFolder(large);
         for (int i = 0; i < kSmallEntries; ++i)
@@ -149,6 +156,44 @@ void BM_FilesystemIterate(benchmark::State& state) {
     }
 }
 
+// Entering a folder of 100,000 entries: the listing refresh and the paint of what it shows.
+void BM_HugeFolderFirstPaint(benchmark::State& state) {
+    Fixture& f = *g_fixture;
+    tarvelo::SetCurrentFolder(f.huge);
+    f.SetFilters(false);
+    for (auto _ : state) {
+        if (!f.Run(state, &TForm1::CheckBox1Click)) break;
+        f.form->ui.ListBox1->viewport()->repaint();
+    }
+    state.counters["items"] = f.form->ui.ListBox1->count();
+    f.SetFilters(true);
+    tarvelo::SetCurrentFolder(f.large);
+}
+
+// The enumeration that refresh makes, alone.
+void BM_HugeFolderEnumerate(benchmark::State& state) {
+    for (auto _ : state) {
+        auto entries = tarvelo::EnumerateFolder(
+            g_fixture->huge, tarvelo::attr::kFolderPassMask | tarvelo::attr::kFilePassMask);
+        benchmark::DoNotOptimize(entries.size());
+    }
+}
+
+// The floor: readdir over the same folder, names and types only.
+void BM_HugeFolderReaddir(benchmark::State& state) {
+    for (auto _ : state) {
+        DIR* dir = ::opendir(g_fixture->huge.c_str());
+        if (dir == nullptr) {
+            state.SkipWithError("cannot open the folder");
+            break;
+        }
+        std::size_t folders = 0;
+        while (const dirent* entry = ::readdir(dir)) folders += entry->d_type == DT_DIR;
+        ::closedir(dir);
+        benchmark::DoNotOptimize(folders);
+    }
+}
+
 // Scrolls to the middle of the list and paints what is visible; the folder of 100 entries
 // shows whether the cost grows with the list rather than with the rows on screen.
 void ScrollPaint(benchmark::State& state, const std::string& folder) {
@@ -218,6 +263,9 @@ TARVELO_MEDIAN_BENCHMARK(BM_ListingRefreshFiltered, kMillisecond);
 TARVELO_MEDIAN_BENCHMARK(BM_ListingRefreshAll, kMillisecond);
 TARVELO_MEDIAN_BENCHMARK(BM_Enumerate, kMillisecond);
 TARVELO_MEDIAN_BENCHMARK(BM_FilesystemIterate, kMillisecond);
+TARVELO_MEDIAN_BENCHMARK(BM_HugeFolderFirstPaint, kMillisecond);
+TARVELO_MEDIAN_BENCHMARK(BM_HugeFolderEnumerate, kMillisecond);
+TARVELO_MEDIAN_BENCHMARK(BM_HugeFolderReaddir, kMillisecond);
 TARVELO_MEDIAN_BENCHMARK(BM_ScrollPaintLarge, kMicrosecond);
 TARVELO_MEDIAN_BENCHMARK(BM_ScrollPaintSmall, kMicrosecond);
 TARVELO_MEDIAN_BENCHMARK(BM_GameListRefresh64K, kMillisecond);
@@ -244,6 +292,8 @@ int main(int argc, char** argv) {
         reporter.PrintRatio("BM_ListingRefreshAll", "BM_Enumerate");
         reporter.PrintRatio("BM_ListingRefreshFiltered", "BM_Enumerate");
         reporter.PrintRatio("BM_Enumerate", "BM_FilesystemIterate");
+        reporter.PrintRatio("BM_HugeFolderFirstPaint", "BM_HugeFolderReaddir");
+        reporter.PrintRatio("BM_HugeFolderEnumerate", "BM_HugeFolderReaddir");
         reporter.PrintRatio("BM_ScrollPaintLarge", "BM_ScrollPaintSmall");
         reporter.PrintRatio("BM_GameListRefresh64K", "BM_GameReads64K");
         reporter.PrintRatio("BM_GameListRefresh512K", "BM_GameReads512K");

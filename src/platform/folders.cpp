@@ -27,14 +27,16 @@ void SetCurrentFolder(const std::string& path) {
     if (::chdir(path.c_str()) != 0) ThrowLastIoError();
 }
 
-static std::uint32_t AttributesFromStat(const struct stat& st, const std::string& name) {
-    std::uint32_t a = 0;
-    if (S_ISDIR(st.st_mode))
-        a |= attr::kDirectory;
-    else
-        a |= attr::kArchive;
-    if (IsReadOnlyMode(st.st_mode)) a |= attr::kReadOnly;
+// What a listing tells without a stat of the entry: folder or file, and hidden.
+static std::uint32_t ListedAttributes(bool isFolder, const std::string& name) {
+    std::uint32_t a = isFolder ? attr::kDirectory : attr::kArchive;
     if (!name.empty() && name[0] == '.' && name != "..") a |= attr::kHidden;
+    return a;
+}
+
+static std::uint32_t AttributesFromStat(const struct stat& st, const std::string& name) {
+    std::uint32_t a = ListedAttributes(S_ISDIR(st.st_mode), name);
+    if (IsReadOnlyMode(st.st_mode)) a |= attr::kReadOnly;
     return a;
 }
 
@@ -94,13 +96,19 @@ std::vector<FolderEntry> EnumerateFolder(const std::string& folder, std::uint32_
     while (dirent* d = dir ? ::readdir(dir.get()) : nullptr) {
         const char* name = d->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        struct stat st {};
-        // A dangling link still is an entry of the folder: it counts as a file.
-        if (::fstatat(folderFd, name, &st, 0) != 0 &&
-            ::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
         FolderEntry entry{name, 0};
-        entry.attributes = AttributesFromStat(st, entry.name);
+        if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            // A dangling link still is an entry of the folder: it counts as a file.
+            if (::fstatat(folderFd, name, &st, 0) != 0 &&
+                ::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            entry.attributes = ListedAttributes(S_ISDIR(st.st_mode), entry.name);
+        } else {
+            // The folder's own record of the type: a stat per entry would cost more than
+            // reading the whole folder.
+            entry.attributes = ListedAttributes(d->d_type == DT_DIR, entry.name);
+        }
         if ((entry.attributes & optional & ~mask) != 0) continue;
         std::string key = UpperAscii(entry.name);
         (entry.attributes & attr::kDirectory ? folders : files)
@@ -111,11 +119,8 @@ std::vector<FolderEntry> EnumerateFolder(const std::string& folder, std::uint32_
     std::vector<FolderEntry> result;
     result.reserve(folders.size() + files.size() + 1);
     if ((mask & attr::kDirectory) && folder != "/") {
-        // A folder that cannot be searched either hides its parent from stat; ".." is a folder.
-        struct stat st {};
-        result.push_back({"..", ::stat(JoinPath(folder, "..").c_str(), &st) == 0
-                                    ? AttributesFromStat(st, "..")
-                                    : attr::kDirectory});
+        // ".." always is a folder; a stat of it would fail in a folder that cannot be searched.
+        result.push_back({"..", attr::kDirectory});
     }
     for (auto& f : folders) result.push_back(std::move(f.entry));
     for (auto& f : files) result.push_back(std::move(f.entry));

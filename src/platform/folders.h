@@ -25,6 +25,8 @@ inline constexpr std::uint32_t kFilePassMask =
 
 struct FolderEntry {
     std::string name;
+    // kDirectory or kArchive, and kHidden: what the listing knows without a stat of the entry.
+    // The read-only bit needs one: GetAttributes gives it when an operation asks.
     std::uint32_t attributes = 0;
 };
 

@@ -54,14 +54,12 @@ constexpr std::uint32_t kFile = attr::kArchive;
 
 TEST_F(FolderFixture, FolderPassListsDotDotFoldersThenPlainFilesButNothingHidden) {
     const Listing expected = {
-        {"..", kDir},          {"Alpha", kDir},
-        {"beta", kDir},        {"gamma.bin", kDir},
-        {"linkdir", kDir},  // a symlink to a folder is a folder
-        {"Zulu", kDir},        {"A.gen", kFile},
-        {"b.bin", kFile},      {"B2.bin", kFile},
-        {"broken.bin", kFile},  // a dangling symlink is still an entry: a file
-        {"c.SMD", kFile},      {"linkfile.bin", kFile},
-        {"noext", kFile},      {"ro.bin", kFile | attr::kReadOnly},
+        {"..", kDir},        {"Alpha", kDir},         {"beta", kDir},
+        {"gamma.bin", kDir}, {"linkdir", kDir},  // a symlink to a folder is a folder
+        {"Zulu", kDir},      {"A.gen", kFile},        {"b.bin", kFile},
+        {"B2.bin", kFile},   {"broken.bin", kFile},  // a dangling symlink is still an entry: a file
+        {"c.SMD", kFile},    {"linkfile.bin", kFile}, {"noext", kFile},
+        {"ro.bin", kFile},  // read-only needs a stat: GetAttributes tells it
         {kOddName, kFile},  // bytes >= 0x80 sort after ASCII and stay as they are
     };
     EXPECT_EQ(ListingOf(EnumerateFolder(m_dir.path(), attr::kFolderPassMask)), expected);
@@ -77,7 +75,7 @@ TEST_F(FolderFixture, FilePassListsEveryFileHiddenOnesIncludedAndNoFolder) {
         {"c.SMD", kFile},
         {"linkfile.bin", kFile},
         {"noext", kFile},
-        {"ro.bin", kFile | attr::kReadOnly},
+        {"ro.bin", kFile},  // read-only needs a stat: GetAttributes tells it
         {kOddName, kFile},
     };
     EXPECT_EQ(ListingOf(EnumerateFolder(m_dir.path(), attr::kFilePassMask)), expected);
