@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "disk_faults.h"
 #include "fuzz_support.h"
 #include "platform/byte_file.h"
 #include "platform/errors.h"
@@ -104,13 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool fillsUp = diskFills && room / kBlock < complete;
 
     int code = 0;
-    if (diskFills) InjectDiskFullAfter(static_cast<std::int64_t>(room));
+    if (diskFills) test::FailWritesAfter(static_cast<std::int64_t>(room));
     try {
         FUZZ_CHECK(ConvertSmdToBin(inputPath, blocks) == outputPath);
     } catch (const IoError& e) {
         code = e.code();
     }
-    InjectDiskFullAfter(-1);
+    test::FailWritesAfter(-1);
 
     FUZZ_CHECK(fuzz::ReadWholeFile(inputPath) == image);
     std::vector<std::string> expectedNames = {names.input};

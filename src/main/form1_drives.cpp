@@ -9,8 +9,8 @@
 #include "main/tform1.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
-#include "platform/trash.h"
-#include "platform/volumes.h"
+#include "volumes/trash.h"
+#include "volumes/volumes.h"
 
 using namespace tarvelo;
 

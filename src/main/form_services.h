@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/volumes.h"
+#include "volumes/volumes.h"
 
 class QWidget;
 

@@ -4,38 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <utility>
 
 #include "platform/errors.h"
+#include "platform/system_calls.h"
 
 namespace tarvelo {
 
 namespace {
-
-std::atomic<std::int64_t> g_writeBudget{-1};
-
-bool ConsumeWriteBudget(std::size_t count) {
-    std::int64_t budget = g_writeBudget.load();
-    if (budget < 0) return true;
-    if (static_cast<std::int64_t>(count) > budget) {
-        g_writeBudget.store(0);
-        return false;
-    }
-    g_writeBudget.store(budget - static_cast<std::int64_t>(count));
-    return true;
-}
 
 [[noreturn]] void ThrowCode(int code) {
     throw IoError(code);
 }
 
 }  // namespace
-
-void InjectDiskFullAfter(std::int64_t bytes) {
-    g_writeBudget.store(bytes);
-}
 
 bool IsReadOnlyMode(unsigned mode) {
     return (mode & 0222) == 0;
@@ -129,11 +112,10 @@ std::uint8_t ByteFile::ReadByte() {
 }
 
 void ByteFile::Write(const void* data, std::size_t count) {
-    if (!ConsumeWriteBudget(count)) ThrowCode(io_code::kDiskFull);
     const auto* in = static_cast<const unsigned char*>(data);
     std::size_t done = 0;
     while (done < count) {
-        ssize_t put = ::write(m_fd, in + done, count - done);
+        ssize_t put = os::WriteSome(m_fd, in + done, count - done);
         if (put < 0) {
             if (errno == EINTR) continue;
             ThrowLastIoError();

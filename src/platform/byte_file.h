@@ -52,8 +52,4 @@ bool IsReadOnlyMode(unsigned mode);
 // that exists and is not a regular file. A missing path passes.
 void CheckWritableTarget(const std::string& path);
 
-// Test hook: after this many more bytes written by ByteFile, writes fail as on a full disk.
-// A negative value switches the fault off.
-void InjectDiskFullAfter(std::int64_t bytes);
-
 }  // namespace tarvelo

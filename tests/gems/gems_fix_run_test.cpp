@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "disk_faults.h"
 #include "gems/gems_fix_run.h"
 #include "gems/pitch_tables.h"
 #include "gems_patterns.h"
@@ -82,8 +83,6 @@ struct Panel {
 
 class GemsFixRun : public testing::Test {
   protected:
-    void TearDown() override { InjectDiskFullAfter(-1); }
-
     GemsFixResult Run(const std::string& in, const std::string& out, bool checksum) {
         return RunGemsFix({in, out, kFmScale, kPsgScale, checksum}, m_image, m_panel.Callbacks());
     }
@@ -198,31 +197,35 @@ TEST_F(GemsFixRun, ChecksumOfShortImages) {
 }
 
 TEST_F(GemsFixRun, DiskFullLeavesExistingOutputUntouched) {
-    WriteFile(m_dir / "in.bin", ImageWithTables());
+    FullDisk disk(m_dir / "disk", 2 << 20);
+    WriteFile(disk / "in.bin", ImageWithTables());
     const Bytes previous = MakeRomImage(1024, true);
-    WriteFile(m_dir / "out.bin", previous);
-    InjectDiskFullAfter(100);
+    WriteFile(disk / "out.bin", previous);
+    disk.RunOutAfter(100);
 
-    IoError error = RunFailing(m_dir / "in.bin", m_dir / "out.bin");
+    IoError error = RunFailing(disk / "in.bin", disk / "out.bin");
+    disk.Refill();
 
     EXPECT_EQ(error.code(), io_code::kDiskFull);
     EXPECT_STREQ(error.what(), "Disk full");
-    EXPECT_EQ(ReadFile(m_dir / "out.bin"), previous);
-    EXPECT_EQ(FolderEntries(m_dir.path()), (std::set<std::string>{"in.bin", "out.bin"}));
+    EXPECT_EQ(ReadFile(disk / "out.bin"), previous);
+    EXPECT_EQ(FolderEntries(disk.folder()), (std::set<std::string>{"in.bin", "out.bin"}));
     EXPECT_EQ(m_panel.text, "Loading..\r\nfm fixed\r\npsg fixed\r\nchecksum fix..\r\n");
     EXPECT_EQ(m_panel.position, 31);  // everything but the write
 }
 
 TEST_F(GemsFixRun, DiskFullWithOutputSameAsInputKeepsInput) {
+    FullDisk disk(m_dir / "disk", 2 << 20);
     const Bytes input = ImageWithTables();
-    WriteFile(m_dir / "game.bin", input);
-    InjectDiskFullAfter(0);
+    WriteFile(disk / "game.bin", input);
+    disk.RunOutAfter(0);
 
-    IoError error = RunFailing(m_dir / "game.bin", m_dir / "game.bin");
+    IoError error = RunFailing(disk / "game.bin", disk / "game.bin");
+    disk.Refill();
 
     EXPECT_EQ(error.code(), io_code::kDiskFull);
-    EXPECT_EQ(ReadFile(m_dir / "game.bin"), input);
-    EXPECT_EQ(FolderEntries(m_dir.path()), std::set<std::string>{"game.bin"});
+    EXPECT_EQ(ReadFile(disk / "game.bin"), input);
+    EXPECT_EQ(FolderEntries(disk.folder()), std::set<std::string>{"game.bin"});
 }
 
 TEST_F(GemsFixRun, UnreadableInputStopsBeforeOutputIsCreated) {

@@ -36,7 +36,6 @@ class DiskFaultTest : public FormTest {
         volumes = [] { return std::vector<VolumeInfo>{{"/", "", "Fixed"}}; };
     }
     ~DiskFaultTest() override {
-        InjectDiskFullAfter(-1);
         // Out of the mounts before they go.
         form.reset();
         SetCurrentFolder(dir.path());
@@ -49,22 +48,22 @@ class DiskFaultTest : public FormTest {
 // --- a full disk ---
 
 // A folder on a disk that runs full: a tmpfs of 64 KiB where the machine allows mounting one,
-// else a plain folder where the file layer fails the writes after a budget, as a full disk does.
+// else a plain folder whose writes the test build fails after a budget, as a full disk does.
 class FullDiskTest : public DiskFaultTest {
   protected:
-    FullDiskTest() : card(dir / "card"), m_tmpfs(card, "size=64k,mode=0755") {
-        RecordProperty("disk", m_tmpfs.mounted() ? "tmpfs of 64 KiB" : "injected fault");
+    FullDiskTest() : m_disk(dir / "card", 64 << 10), card(m_disk.folder()) {
+        RecordProperty("disk", m_disk.kind());
     }
 
-    // Lets the writes that follow run out of room; the tmpfs is small enough by itself.
-    void RunOutAfter(std::int64_t bytes) {
-        if (!m_tmpfs.mounted()) InjectDiskFullAfter(bytes);
-    }
-
-    const std::string card;
+    // Lets the writes that follow run out of room after about this many bytes.
+    void RunOutAfter(std::uint64_t bytes) { m_disk.RunOutAfter(bytes); }
+    void Refill() { m_disk.Refill(); }
 
   private:
-    ScopedTmpfs m_tmpfs;
+    FullDisk m_disk;
+
+  protected:
+    const std::string card;
 };
 
 TEST_F(FullDiskTest, TheConversionKeepsTheImageItWouldHaveReplaced) {
@@ -76,7 +75,7 @@ TEST_F(FullDiskTest, TheConversionKeepsTheImageItWouldHaveReplaced) {
     PressItemNamed("game.smd");
     RunOutAfter(20000);
     Click("SMDBINButton");
-    InjectDiskFullAfter(-1);
+    Refill();
 
     EXPECT_EQ(Texts(errors), std::vector<std::string>{"Disk full."});
     EXPECT_EQ(ReadFile(card + "/game.bin"), older);
@@ -99,7 +98,7 @@ TEST_F(FullDiskTest, TheGemsRunKeepsItsTargetAndItsInput) {
         Click("SpeedButton6");
         RunOutAfter(20000);
         Click("SpeedButton7");
-        InjectDiskFullAfter(-1);
+        Refill();
 
         EXPECT_EQ(Texts(errors), std::vector<std::string>{"Disk full."});
         EXPECT_EQ(LabelText("Label3").toStdString(),
@@ -124,7 +123,7 @@ TEST_F(FullDiskTest, TheMultiBuildKeepsTheImageItWouldHaveReplaced) {
     saveAnswers.push_back({true, {card + "/2in1.bin"}});
     RunOutAfter(4096);
     Click("SpeedButton9");
-    InjectDiskFullAfter(-1);
+    Refill();
 
     EXPECT_EQ(Texts(errors), std::vector<std::string>{"Disk full."});
     EXPECT_EQ(ReadFile(card + "/2in1.bin"), older);

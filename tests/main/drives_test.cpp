@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "form_fixture.h"
-#include "platform/volumes.h"
+#include "volumes/volumes.h"
 
 namespace tarvelo::test {
 namespace {

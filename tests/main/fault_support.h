@@ -1,10 +1,9 @@
 #pragma once
 
 // What the robustness tests share: a snapshot of what a folder holds, an environment variable
-// set for a while, and a tmpfs mounted for a while where the machine allows it.
+// set for a while, and the disk faults of disk_faults.h.
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -19,6 +18,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "disk_faults.h"
 
 namespace tarvelo::test {
 
@@ -106,38 +107,5 @@ inline Snapshot TakeSnapshot(const std::string& folder) {
     }
     return snapshot;
 }
-
-// A tmpfs mounted on a new folder for the life of the object, where the machine lets the test
-// mount one (root, in a namespace that allows mounts). Unmounted lazily, so a process still
-// inside it does not keep it.
-class ScopedTmpfs final {
-  public:
-    ScopedTmpfs(const std::string& path, const std::string& options) : m_path(path) {
-        ::mkdir(path.c_str(), 0755);
-        m_mounted = ::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
-        if (!m_mounted) m_failure = errno;
-    }
-    ~ScopedTmpfs() {
-        if (m_mounted) ::umount2(m_path.c_str(), MNT_DETACH);
-    }
-    ScopedTmpfs(const ScopedTmpfs&) = delete;
-    ScopedTmpfs& operator=(const ScopedTmpfs&) = delete;
-
-    bool mounted() const { return m_mounted; }
-    int failure() const { return m_failure; }
-    // Remounts it read-only; false when that is refused.
-    bool MakeReadOnly() {
-        if (!m_mounted) return false;
-        if (::mount("tmpfs", m_path.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0)
-            return true;
-        m_failure = errno;
-        return false;
-    }
-
-  private:
-    std::string m_path;
-    bool m_mounted = false;
-    int m_failure = 0;
-};
 
 }  // namespace tarvelo::test

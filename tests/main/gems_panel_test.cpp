@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 
+#include "disk_faults.h"
 #include "form_fixture.h"
 #include "gems/pitch_tables.h"
 #include "gems_patterns.h"
@@ -76,10 +77,7 @@ class GemsPanelTest : public FormTest {
     GemsPanelTest() : m_locale(QLocale()) {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
-    ~GemsPanelTest() override {
-        InjectDiskFullAfter(-1);
-        QLocale::setDefault(m_locale);
-    }
+    ~GemsPanelTest() override { QLocale::setDefault(m_locale); }
 
     Ui::FixBoxContents& fix() { return form->fixUi; }
 
@@ -449,17 +447,19 @@ TEST_F(GemsPanelTest, AnyButtonOnTheCaptionTogglesTheCheckBox) {
 TEST_F(GemsPanelTest, AFullDiskLeavesTheTargetAsItWas) {
     WriteFile(dir / "game.bin", WithTables(MakeRomImage(4096), kRomPlaces));
     const Bytes old = MakeRomImage(2048);
-    WriteFile(dir / "target.bin", old);
+    const TempDir elsewhere;
+    FullDisk disk(elsewhere / "disk", 1 << 20);
+    WriteFile(disk / "target.bin", old);
     OpenPanelOn("game.bin");
-    ChooseOutput(dir / "target.bin");
-    InjectDiskFullAfter(100);
+    ChooseOutput(disk / "target.bin");
+    disk.RunOutAfter(100);
     Click("SpeedButton7");
-    InjectDiskFullAfter(-1);
+    disk.Refill();
 
     EXPECT_EQ(errors, std::vector<QString>{"Disk full."});
-    EXPECT_EQ(ReadFile(dir / "target.bin"), old);
+    EXPECT_EQ(ReadFile(disk / "target.bin"), old);
     EXPECT_EQ(LabelText("Label3"), "Loading..\r\nfm fixed\r\npsg fixed\r\nchecksum fix..\r\n");
-    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "game.bin", "target.bin"}));
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "game.bin"}));
 }
 
 TEST_F(GemsPanelTest, AMissingInputIsReportedAndWritesNothing) {

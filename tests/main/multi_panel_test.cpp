@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "disk_faults.h"
 #include "form_fixture.h"
 #include "main/display_text.h"
 #include "main/selection_list_box.h"
@@ -89,8 +90,6 @@ Bytes Slot(Bytes game, std::size_t slot) {
 
 class MultiPanelTest : public FormTest {
   protected:
-    void TearDown() override { InjectDiskFullAfter(-1); }
-
     // Writes a game into the browsed folder and returns its full path.
     std::string AddFile(const std::string& name, const Bytes& bytes) {
         WriteFile(dir / name, bytes);
@@ -589,10 +588,13 @@ TEST_F(MultiBuildTest, AnOutputThatIsAListedGameIsRefused) {
 }
 
 TEST_F(MultiBuildTest, AFullDiskLeavesAnExistingOutputAsItWas) {
-    const std::string output = AddFile("old.bin", Bytes{1, 2, 3});
-    InjectDiskFullAfter(4096);
+    const TempDir elsewhere;
+    FullDisk disk(elsewhere / "disk", 1 << 20);
+    const std::string output = disk / "old.bin";
+    WriteFile(output, Bytes{1, 2, 3});
+    disk.RunOutAfter(4096);
     Build(output);
-    InjectDiskFullAfter(-1);
+    disk.Refill();
     EXPECT_EQ(errors, (std::vector<QString>{"Disk full."}));
     EXPECT_EQ(ReadFile(output), (Bytes{1, 2, 3}));
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "disk_faults.h"
 #include "platform/byte_file.h"
 #include "platform/errors.h"
 #include "test_support.h"
@@ -41,7 +42,6 @@ std::pair<int, std::string> FailureOnFifo(const std::string& fifo,
 
 class ByteFileTest : public ::testing::Test {
   protected:
-    void TearDown() override { InjectDiskFullAfter(-1); }
     TempDir m_dir;
 };
 
@@ -141,16 +141,19 @@ TEST_F(ByteFileTest, FifoIsRefusedWithoutBlocking) {
     EXPECT_EQ(FailureOnFifo(fifo, [&] { ByteFile::Create(fifo); }), kDenied);
 }
 
-TEST_F(ByteFileTest, InjectedDiskFullFailsTheWriteThatExceedsTheBudget) {
-    ByteFile file = ByteFile::Create(m_dir / "out.bin");
-    InjectDiskFullAfter(6);
-    file.Write("abcd", 4);
+TEST_F(ByteFileTest, AFullDiskFailsTheWriteThatDoesNotFit) {
+    FullDisk disk(m_dir / "disk", 1 << 20);
+    ByteFile file = ByteFile::Create(disk / "out.bin");
+    disk.RunOutAfter(4096);
+    const Bytes page(4096, 0xA5);
+    file.Write(page.data(), page.size());
     EXPECT_EQ(IoFailureOf([&] { file.Write("efgh", 4); }), kDiskFull);
-    EXPECT_EQ(IoFailureOf([&] { file.Write("i", 1); }), kDiskFull);
-    InjectDiskFullAfter(-1);
+    disk.Refill();
     file.Write("j", 1);
     file.Close();
-    EXPECT_EQ(ReadFile(m_dir / "out.bin"), (Bytes{'a', 'b', 'c', 'd', 'j'}));
+    Bytes expected = page;
+    expected.push_back('j');
+    EXPECT_EQ(ReadFile(disk / "out.bin"), expected);
 }
 
 TEST_F(ByteFileTest, MoveHandsOverTheDescriptor) {

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "disk_faults.h"
 #include "platform/byte_file.h"
 #include "platform/errors.h"
 #include "platform/replacing_file.h"
@@ -29,7 +30,6 @@ const Bytes kOld{'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'};
 class ReplacingFileTest : public ::testing::Test {
   protected:
     void SetUp() override { WriteFile(m_target, kOld); }
-    void TearDown() override { InjectDiskFullAfter(-1); }
     TempDir m_dir;
     std::string m_target = m_dir / "game.bin";
 };
@@ -76,18 +76,23 @@ TEST_F(ReplacingFileTest, WithoutCommitTheTargetStaysAndNothingIsLeftBehind) {
 }
 
 TEST_F(ReplacingFileTest, DiskFullWhileWritingLeavesTheTargetUntouched) {
+    FullDisk disk(m_dir / "disk", 1 << 20);
+    const std::string target = disk / "game.bin";
+    WriteFile(target, kOld);
+    const Bytes data(8192, 0x42);
     try {
-        ReplacingFile out(m_target);
-        InjectDiskFullAfter(2);
-        out.file().Write("abc", 3);
+        ReplacingFile out(target);
+        disk.RunOutAfter(4096);
+        out.file().Write(data.data(), data.size());
         out.Commit();
-        FAIL() << "no error";
+        ADD_FAILURE() << "no error";
     } catch (const IoError& e) {
         EXPECT_EQ(e.code(), 101);
         EXPECT_STREQ(e.what(), "Disk full");
     }
-    EXPECT_EQ(ReadFile(m_target), kOld);
-    EXPECT_EQ(NamesIn(m_dir.path()), std::set<std::string>{"game.bin"});
+    disk.Refill();
+    EXPECT_EQ(ReadFile(target), kOld);
+    EXPECT_EQ(NamesIn(disk.folder()), std::set<std::string>{"game.bin"});
 }
 
 TEST_F(ReplacingFileTest, RefusesAReadOnlyTargetOrAFolderBeforeCreatingAnything) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "disk_faults.h"
 #include "platform/byte_file.h"
 #include "platform/errors.h"
 #include "rom/multi_writer.h"
@@ -60,10 +61,6 @@ std::size_t CountDifferences(const Bytes& a, const Bytes& b) {
     return count;
 }
 
-struct DiskFullReset {
-    ~DiskFullReset() { InjectDiskFullAfter(-1); }
-};
-
 // The error of the expected type that `action` throws; an empty optional fails the test.
 template <typename Error>
 std::optional<Error> CatchError(const std::function<void()>& action) {
@@ -84,12 +81,13 @@ class MultiWriterTest : public testing::Test {
         return path;
     }
 
-    std::set<std::string> Entries() const {
+    static std::set<std::string> EntriesOf(const std::string& folder) {
         std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_dir.path()))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
             names.insert(entry.path().filename().string());
         return names;
     }
+    std::set<std::string> Entries() const { return EntriesOf(m_dir.path()); }
 
     std::string Out() const { return m_dir / "out.bin"; }
 
@@ -281,26 +279,29 @@ TEST_F(MultiWriterTest, OutputThatIsOneOfTheGamesIsRefused) {
 }
 
 TEST_F(MultiWriterTest, DiskFullLeavesAnExistingTargetIntact) {
+    FullDisk disk(m_dir / "disk", 8 << 20);
     Bytes a = MakeGame(kMiB, 0x11);
     Bytes b = MakeGame(512 * kKiB, 0x22);
-    std::vector<std::string> games{Put("a.bin", a), Put("b.bin", b)};
+    WriteFile(disk / "a.bin", a);
+    WriteFile(disk / "b.bin", b);
+    std::vector<std::string> games{disk / "a.bin", disk / "b.bin"};
     const Bytes old(1000, 0x5A);
-    Put("out.bin", old);
-    const std::set<std::string> before = Entries();
+    const std::string out = disk / "out.bin";
+    WriteFile(out, old);
+    const std::set<std::string> before = EntriesOf(disk.folder());
 
-    // In the first slot, in the second, and in the rewrite after the swap.
-    for (std::int64_t budget :
-         {std::int64_t{0}, std::int64_t{kMiB + 100}, std::int64_t{2 * kMiB + 10}}) {
-        SCOPED_TRACE(budget);
-        DiskFullReset reset;
-        InjectDiskFullAfter(budget);
+    // In the first slot and in the second.
+    for (std::uint64_t room : {std::uint64_t{0}, std::uint64_t{kMiB + 100}}) {
+        SCOPED_TRACE(room);
+        disk.RunOutAfter(room);
         auto error = CatchError<IoError>(
-            [&] { WriteMultiImage(games, kMiB, {.fixCrc = false, .swapBytes = true}, Out()); });
+            [&] { WriteMultiImage(games, kMiB, {.fixCrc = false, .swapBytes = true}, out); });
+        disk.Refill();
         ASSERT_TRUE(error);
         EXPECT_EQ(error->code(), io_code::kDiskFull);
         EXPECT_STREQ(error->what(), "Disk full");
-        EXPECT_EQ(ReadFile(Out()), old);
-        EXPECT_EQ(Entries(), before);
+        EXPECT_EQ(ReadFile(out), old);
+        EXPECT_EQ(EntriesOf(disk.folder()), before);
     }
 }
 

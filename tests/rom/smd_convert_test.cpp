@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "disk_faults.h"
 #include "platform/byte_file.h"
 #include "platform/errors.h"
 #include "rom/smd_header.h"
@@ -42,8 +43,6 @@ std::set<std::string> FolderNames(const std::string& folder) {
 
 class SmdConvert : public ::testing::Test {
   protected:
-    void TearDown() override { InjectDiskFullAfter(-1); }
-
     // Runs the conversion and returns the IoError it threw; fails the test if none.
     IoError ConvertFails(const std::string& path, std::int32_t blocks) {
         try {
@@ -187,22 +186,24 @@ TEST_F(SmdConvert, UnwritableOutputIsRefusedAndLeftAlone) {
 }
 
 TEST_F(SmdConvert, DiskFullLeavesTheOldOutputAndNoTempFile) {
+    FullDisk disk(dir / "disk", 2 << 20);
     Bytes smd = MakeSmdImage(8, 8);
-    WriteFile(dir / "game.smd", smd);
-    WriteFile(dir / "game.bin", Bytes(10, 0xEE));
-    WriteFile(dir / "other.smd", smd);
-    for (std::int64_t room : {std::int64_t{0}, std::int64_t{2 * kBlock + 100}}) {
+    WriteFile(disk / "game.smd", smd);
+    WriteFile(disk / "game.bin", Bytes(10, 0xEE));
+    WriteFile(disk / "other.smd", smd);
+    for (std::uint64_t room : {std::uint64_t{0}, std::uint64_t{2 * kBlock + 100}}) {
         SCOPED_TRACE(room);
-        InjectDiskFullAfter(room);
-        IoError e = ConvertFails(dir / "game.smd", 8);
+        disk.RunOutAfter(room);
+        IoError e = ConvertFails(disk / "game.smd", 8);
         EXPECT_EQ(e.code(), io_code::kDiskFull);
         EXPECT_STREQ(e.what(), "Disk full");
-        EXPECT_EQ(ReadFile(dir / "game.bin"), Bytes(10, 0xEE));
+        EXPECT_EQ(ReadFile(disk / "game.bin"), Bytes(10, 0xEE));
 
-        InjectDiskFullAfter(room);
-        e = ConvertFails(dir / "other.smd", 8);
+        disk.RunOutAfter(room);
+        e = ConvertFails(disk / "other.smd", 8);
+        disk.Refill();
         EXPECT_EQ(e.code(), io_code::kDiskFull);
-        EXPECT_EQ(FolderNames(dir.path()),
+        EXPECT_EQ(FolderNames(disk.folder()),
                   (std::set<std::string>{"game.smd", "game.bin", "other.smd"}));
     }
 }

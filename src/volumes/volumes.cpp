@@ -1,4 +1,4 @@
-#include "platform/volumes.h"
+#include "volumes/volumes.h"
 
 #include <sys/stat.h>
 

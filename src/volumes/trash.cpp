@@ -1,4 +1,4 @@
-#include "platform/trash.h"
+#include "volumes/trash.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 
 #include "platform/folders.h"
 #include "platform/paths.h"
-#include "platform/volumes.h"
+#include "volumes/volumes.h"
 
 namespace tarvelo {
 

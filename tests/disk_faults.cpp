@@ -1,0 +1,57 @@
+// The test build's definitions of the file layer's system calls: the program's own, plus the
+// faults that disk_faults.h switches on. Linked into a test program, this object stands in for
+// src/platform/system_calls.cpp, which the linker then never takes from the library.
+
+#include "disk_faults.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "platform/system_calls.h"
+
+namespace tarvelo {
+
+namespace {
+std::atomic<std::int64_t> g_writeRoom{-1};
+std::atomic<bool> g_refuseUnnamed{false};
+std::atomic<bool> g_skipSyncs{false};
+}  // namespace
+
+void test::FailWritesAfter(std::int64_t bytes) {
+    g_writeRoom.store(bytes);
+}
+
+void test::RefuseUnnamedFiles(bool refuse) {
+    g_refuseUnnamed.store(refuse);
+}
+
+void test::SkipSyncs(bool skip) {
+    g_skipSyncs.store(skip);
+}
+
+ssize_t os::WriteSome(int fd, const void* data, std::size_t count) {
+    const std::int64_t room = g_writeRoom.load();
+    if (room < 0) return ::write(fd, data, count);
+    if (room == 0 && count > 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t put =
+        ::write(fd, data, std::min<std::size_t>(count, static_cast<std::size_t>(room)));
+    if (put > 0) g_writeRoom.store(room - put);
+    return put;
+}
+
+int os::OpenUnnamedFile(int folderFd, int flags, mode_t mode) {
+    if (g_refuseUnnamed.load()) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return ::openat(folderFd, ".", flags | O_TMPFILE, mode);
+}
+
+int os::SyncData(int fd) {
+    return g_skipSyncs.load() ? 0 : ::fdatasync(fd);
+}
+
+}  // namespace tarvelo
