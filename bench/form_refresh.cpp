@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "load_folder.h"
+#include "main/controls.h"
 #include "main/tform1.h"
 #include "median_reporter.h"
 #include "platform/folders.h"
@@ -33,6 +34,8 @@
 #include "test_support.h"
 
 namespace {
+
+using namespace tarvelo::test;
 
 using tarvelo::test::TempDir;
 
@@ -114,9 +117,15 @@ struct Fixture {
         return false;
     }
 
+    // The form's controls by their designer names.
+    template <typename T>
+    T* Control(const char* name) const {
+        return form->findChild<T*>(QString::fromLatin1(name));
+    }
+
     void SetFilters(bool on) {
-        form->ui.CheckBox1->setChecked(on);
-        form->ui.CheckBox5->setChecked(on);
+        Control<QCheckBox>(kBinGenFilter)->setChecked(on);
+        Control<QCheckBox>(kSmdFilter)->setChecked(on);
     }
 };
 
@@ -128,7 +137,7 @@ void ListingRefresh(benchmark::State& state, bool filters) {
     f.SetFilters(filters);
     for (auto _ : state)
         if (!f.Run(state, &TForm1::CheckBox1Click)) break;
-    state.counters["items"] = f.form->ui.ListBox1->count();
+    state.counters["items"] = f.Control<QListWidget>(kFileList)->count();
     f.SetFilters(true);
 }
 void BM_ListingRefreshFiltered(benchmark::State& state) {
@@ -163,9 +172,9 @@ void BM_HugeFolderFirstPaint(benchmark::State& state) {
     f.SetFilters(false);
     for (auto _ : state) {
         if (!f.Run(state, &TForm1::CheckBox1Click)) break;
-        f.form->ui.ListBox1->viewport()->repaint();
+        f.Control<QListWidget>(kFileList)->viewport()->repaint();
     }
-    state.counters["items"] = f.form->ui.ListBox1->count();
+    state.counters["items"] = f.Control<QListWidget>(kFileList)->count();
     f.SetFilters(true);
     tarvelo::SetCurrentFolder(f.large);
 }
@@ -201,7 +210,7 @@ void ScrollPaint(benchmark::State& state, const std::string& folder) {
     tarvelo::SetCurrentFolder(folder);
     f.SetFilters(false);
     if (!f.Run(state, &TForm1::CheckBox1Click)) return;
-    QListWidget* list = f.form->ui.ListBox1;
+    QListWidget* list = f.Control<QListWidget>(kFileList);
     QScrollBar* bar = list->verticalScrollBar();
     int step = 0;
     for (auto _ : state) {
@@ -225,7 +234,8 @@ bool FillGameList(benchmark::State& state, const std::vector<std::string>& games
     f.offered = games;
     if (!f.Run(state, &TForm1::MultiButtonClick) || !f.Run(state, &TForm1::SpeedButton12Click))
         return false;
-    if (f.form->multiUi.ListBox2->count() == static_cast<int>(games.size())) return true;
+    if (f.Control<QListWidget>(kMultiGameList)->count() == static_cast<int>(games.size()))
+        return true;
     state.SkipWithError("the games were not listed");
     return false;
 }
@@ -235,7 +245,7 @@ void GameListRefresh(benchmark::State& state, const std::vector<std::string>& ga
     if (!FillGameList(state, games)) return;
     for (auto _ : state)
         if (!f.Run(state, &TForm1::ListBox2Click)) break;
-    state.counters["games"] = f.form->multiUi.ListBox2->count();
+    state.counters["games"] = f.Control<QListWidget>(kMultiGameList)->count();
     f.Run(state, &TForm1::SpeedButton11Click);
 }
 void BM_GameListRefresh64K(benchmark::State& state) {

@@ -8,6 +8,9 @@
 #include "main/pixel_label.h"
 #include "main/sound_engine_table.h"
 #include "main/title_wave.h"
+#include "ui_about_box.h"
+#include "ui_se_list_box.h"
+#include "ui_tform1.h"
 
 namespace {
 
@@ -56,19 +59,21 @@ void FillSoundEngineGrid(QTableWidget* grid) {
 }  // namespace
 
 void TForm1::WireAboutAndSoundEngines() {
-    aboutUi.setupUi(ui.AboutBox);
-    seListUi.setupUi(ui.SEListBox);
-    FillSoundEngineGrid(seListUi.ValueListEditor1);
+    aboutUi = std::make_unique<Ui::AboutBoxContents>();
+    aboutUi->setupUi(ui->AboutBox);
+    seListUi = std::make_unique<Ui::SEListBoxContents>();
+    seListUi->setupUi(ui->SEListBox);
+    FillSoundEngineGrid(seListUi->ValueListEditor1);
 
-    Wire(ui.SpeedButton13, &QToolButton::clicked, &TForm1::SpeedButton13Click);
-    Wire(ui.SpeedButton15, &QToolButton::clicked, &TForm1::SpeedButton15Click);
-    Wire(ui.SEListButton, &QToolButton::clicked, &TForm1::SEListButtonClick);
-    Wire(ui.SpeedButton10, &QToolButton::clicked, &TForm1::SpeedButton10Click);
-    Wire(findChild<QTimer*>(QStringLiteral("Timer1")), &QTimer::timeout, &TForm1::Timer1Timer);
+    Wire(ui->SpeedButton13, &QToolButton::clicked, &TForm1::SpeedButton13Click);
+    Wire(ui->SpeedButton15, &QToolButton::clicked, &TForm1::SpeedButton15Click);
+    Wire(ui->SEListButton, &QToolButton::clicked, &TForm1::SEListButtonClick);
+    Wire(ui->SpeedButton10, &QToolButton::clicked, &TForm1::SpeedButton10Click);
+    Wire(m_timer1, &QTimer::timeout, &TForm1::Timer1Timer);
 }
 
 void TForm1::SetAboutText() {
-    aboutUi.Label25->setText(
+    aboutUi->Label25->setText(
         QStringLiteral("Tarvelo v.0x20150419\r\n"
                        "\r\n"
                        "NOT FOR SALE\r\n"
@@ -88,7 +93,7 @@ void TForm1::SpeedButton15Click() {
 
 void TForm1::SEListButtonClick() {
     OpenOverlay(Overlay::SEList);
-    seListUi.ValueListEditor1->setFocus();
+    seListUi->ValueListEditor1->setFocus();
 }
 
 void TForm1::SpeedButton10Click() {
@@ -97,8 +102,8 @@ void TForm1::SpeedButton10Click() {
 
 void TForm1::Timer1Timer() {
     const WavePhases before{WavePhaseA, WavePhaseB};
-    for (const WavePixel& pixel : TitleWaveStep(before, ui.Label2->width()))
-        ui.Label2->SetPixel(pixel.x, pixel.y, pixel.colour);
+    for (const WavePixel& pixel : TitleWaveStep(before, ui->Label2->width()))
+        ui->Label2->SetPixel(pixel.x, pixel.y, pixel.colour);
     const WavePhases after = AdvanceWavePhases(before);
     WavePhaseA = after.a;
     WavePhaseB = after.b;

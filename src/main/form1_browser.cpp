@@ -11,6 +11,7 @@
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "rom/file_kind.h"
+#include "ui_tform1.h"
 
 using namespace tarvelo;
 
@@ -54,21 +55,21 @@ void LeaveVanishedFolder() {
 }  // namespace
 
 void TForm1::WireBrowser() {
-    ui.ListBox1->setItemDelegate(new FileListDelegate(
+    ui->ListBox1->setItemDelegate(new FileListDelegate(
         [this](QPainter* painter, int index, const QRect& rect, QStyle::State state) {
             ListBox1DrawItem(painter, index, rect, state);
         },
-        ui.ListBox1));
-    Wire(ui.CheckBox1, &QCheckBox::clicked, &TForm1::CheckBox1Click);
-    Wire(ui.CheckBox5, &QCheckBox::clicked, &TForm1::CheckBox1Click);
-    Wire(ui.ListBox1, &FileListBox::doubleClickedList, &TForm1::ListBox1DblClick);
-    Wire(ui.SpeedButton4, &QToolButton::clicked, &TForm1::SpeedButton4Click);
-    connect(ui.ListBox1, &FileListBox::pressed, this, [this](Qt::MouseButton button) {
+        ui->ListBox1));
+    Wire(ui->CheckBox1, &QCheckBox::clicked, &TForm1::CheckBox1Click);
+    Wire(ui->CheckBox5, &QCheckBox::clicked, &TForm1::CheckBox1Click);
+    Wire(ui->ListBox1, &FileListBox::doubleClickedList, &TForm1::ListBox1DblClick);
+    Wire(ui->SpeedButton4, &QToolButton::clicked, &TForm1::SpeedButton4Click);
+    connect(ui->ListBox1, &FileListBox::pressed, this, [this](Qt::MouseButton button) {
         RunGuarded([this, button] { ListBox1MouseDown(button); });
     });
-    connect(ui.ListBox1, &FileListBox::keyDown, this,
+    connect(ui->ListBox1, &FileListBox::keyDown, this,
             [this](int key) { RunGuarded([this, key] { ListBox1KeyDown(key); }); });
-    connect(ui.ListBox1, &FileListBox::keyUp, this,
+    connect(ui->ListBox1, &FileListBox::keyUp, this,
             [this](int key) { RunGuarded([this, key] { ListBox1KeyUp(key); }); });
 }
 
@@ -86,22 +87,22 @@ bool TForm1::CurrentFolderIsGone() const {
 }
 
 std::string TForm1::ListItem(int index) const {
-    const QListWidgetItem* item = index >= 0 ? ui.ListBox1->item(index) : nullptr;
+    const QListWidgetItem* item = index >= 0 ? ui->ListBox1->item(index) : nullptr;
     if (item == nullptr) throw ListIndexError(index);
     return item->data(kNameRole).toByteArray().toStdString();
 }
 
 int TForm1::SelectedIndex() const {
-    return ui.ListBox1->currentRow();
+    return ui->ListBox1->currentRow();
 }
 
 void TForm1::SelectItem(int index) {
-    if (index < 0 || index >= ui.ListBox1->count()) {
-        ui.ListBox1->setCurrentRow(-1);
-        ui.ListBox1->clearSelection();
+    if (index < 0 || index >= ui->ListBox1->count()) {
+        ui->ListBox1->setCurrentRow(-1);
+        ui->ListBox1->clearSelection();
         return;
     }
-    ui.ListBox1->setCurrentRow(index);
+    ui->ListBox1->setCurrentRow(index);
 }
 
 std::string TForm1::ItemPath(int index) const {
@@ -109,12 +110,12 @@ std::string TForm1::ItemPath(int index) const {
 }
 
 void TForm1::GiveListFocus() {
-    if (!ui.ListBox1->isEnabled() || ui.ListBox1->isHidden()) throw FocusError();
-    ui.ListBox1->setFocus();
+    if (!ui->ListBox1->isEnabled() || ui->ListBox1->isHidden()) throw FocusError();
+    ui->ListBox1->setFocus();
 }
 
 void TForm1::FillListing() {
-    ui.ListBox1->clear();
+    ui->ListBox1->clear();
     std::string folder;
     try {
         folder = GetCurrentFolder();
@@ -124,7 +125,7 @@ void TForm1::FillListing() {
     auto append = [this](const std::string& name) {
         auto* item = new QListWidgetItem(DisplayName(name));
         item->setData(kNameRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
-        ui.ListBox1->addItem(item);
+        ui->ListBox1->addItem(item);
     };
     // One enumeration serves both passes: each pass's mask is applied to the attributes here,
     // so the folder is read and every entry looked at once instead of twice.
@@ -134,7 +135,7 @@ void TForm1::FillListing() {
         if (ReturnedFor(entry, attr::kFolderPassMask) && (entry.attributes & attr::kDirectory) &&
             entry.name != ".")
             append(entry.name);
-    const ListingFilters filters{ui.CheckBox1->isChecked(), ui.CheckBox5->isChecked()};
+    const ListingFilters filters{ui->CheckBox1->isChecked(), ui->CheckBox5->isChecked()};
     for (const FolderEntry& entry : entries)
         if (ReturnedFor(entry, attr::kFilePassMask) && PassesFilters(entry.name, filters))
             append(entry.name);
@@ -142,48 +143,42 @@ void TForm1::FillListing() {
 
 void TForm1::DisableForEmptyListing() {
     SelectItem(-1);
-    ui.DelButton->setEnabled(false);
-    ui.FixButton->setEnabled(false);
-    ui.SMDBINButton->setEnabled(false);
     // With CurrentFile gone a repair would have no file to write to.
-    ui.CheckSumButton->setEnabled(false);
+    EnableItemButtons({.del = false, .gemsFix = false, .checksum = false, .smdToBin = false});
     CurrentFile.clear();
     // A folder deleted under the browser lists nothing, and the parent button still leads out.
-    ui.SpeedButton4->setEnabled(CurrentFolderIsGone());
-    ui.SpeedButton8->setEnabled(false);
+    ui->SpeedButton4->setEnabled(CurrentFolderIsGone());
+    ui->SpeedButton8->setEnabled(false);
 }
 
 void TForm1::CheckBox1Click() {
     FillListing();
-    if (ui.ListBox1->count() == 0) {
+    if (ui->ListBox1->count() == 0) {
         DisableForEmptyListing();
-        if (!ui.ListBox1->hasFocus()) GiveListFocus();
+        if (!ui->ListBox1->hasFocus()) GiveListFocus();
         return;
     }
     SelectItem(0);
     const std::string first = ListItem(0);
     if (first == "..") {
-        ui.DelButton->setEnabled(false);
-        ui.FixButton->setEnabled(false);
-        ui.SMDBINButton->setEnabled(false);
+        EnableItemButtons({.del = false, .gemsFix = false, .smdToBin = false});
         CurrentFile.clear();
     } else {
         const std::string path = ItemPath(0);
         if (IsExistingFile(path)) {
-            ui.DelButton->setEnabled(true);
-            if (!CurrentFile.empty()) ui.FixButton->setEnabled(true);
             // Only an SMD image that the panel has read may be converted.
-            ui.SMDBINButton->setEnabled(ImageNameOf(path) == ImageName::kSmd &&
-                                        CurrentFile == path);
+            EnableItemButtons(
+                {.del = true,
+                 .gemsFix = CurrentFile.empty() ? std::nullopt : std::optional<bool>(true),
+                 .smdToBin = ImageNameOf(path) == ImageName::kSmd && CurrentFile == path});
         } else {
-            ui.DelButton->setEnabled(false);
-            ui.SMDBINButton->setEnabled(false);
+            EnableItemButtons({.del = false, .smdToBin = false});
         }
     }
-    if (!ui.ListBox1->hasFocus()) GiveListFocus();
+    if (!ui->ListBox1->hasFocus()) GiveListFocus();
     const bool hasParent = ListItem(0) == "..";
-    ui.SpeedButton4->setEnabled(hasParent);
-    ui.SpeedButton8->setEnabled(hasParent);
+    ui->SpeedButton4->setEnabled(hasParent);
+    ui->SpeedButton8->setEnabled(hasParent);
 }
 
 void TForm1::ListBox1DrawItem(QPainter* painter, int index, const QRect& rect,
@@ -191,10 +186,10 @@ void TForm1::ListBox1DrawItem(QPainter* painter, int index, const QRect& rect,
     painter->fillRect(rect, ItemBackground(index));
     const std::string name = ListItem(index);
     painter->setPen(ItemTextColour(name, AttributesOfItem(name)));
-    painter->setFont(ui.ListBox1->font());
-    const QString text = ui.ListBox1->item(index)->text();
+    painter->setFont(ui->ListBox1->font());
+    const QString text = ui->ListBox1->item(index)->text();
     painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-    if ((state & QStyle::State_HasFocus) && ui.ListBox1->hasFocus()) {
+    if ((state & QStyle::State_HasFocus) && ui->ListBox1->hasFocus()) {
         QPen dotted(QColor(255, 255, 255), 1, Qt::DotLine);
         painter->setPen(dotted);
         painter->setBrush(Qt::NoBrush);
@@ -223,10 +218,10 @@ void TForm1::ListBox1DblClick() {
     }
     SetPathLabel();
     CheckBox1Click();
-    if (ui.ListBox1->count() == 0) return;
+    if (ui->ListBox1->count() == 0) return;
     if (name == "..") {
         int found = -1;
-        for (int i = 0; i < ui.ListBox1->count() && found < 0; ++i)
+        for (int i = 0; i < ui->ListBox1->count() && found < 0; ++i)
             if (UpperAscii(ListItem(i)) == UpperAscii(folderLeft)) found = i;
         // A hidden folder is not listed in its parent: stay on item 0 then.
         SelectItem(found >= 0 ? found : 0);
@@ -235,17 +230,17 @@ void TForm1::ListBox1DblClick() {
     }
     const int now = SelectedIndex();
     if (ListItem(now) == "..") {
-        ui.DelButton->setEnabled(false);
+        EnableItemButtons({.del = false});
         return;
     }
-    ui.DelButton->setEnabled(IsExistingFile(ItemPath(now)));
+    EnableItemButtons({.del = IsExistingFile(ItemPath(now))});
 }
 
 void TForm1::SpeedButton4Click() {
-    const bool listsParent = ui.ListBox1->count() > 0 && ListItem(0) == "..";
+    const bool listsParent = ui->ListBox1->count() > 0 && ListItem(0) == "..";
     if (!listsParent && !CurrentFolderIsGone()) return;
     if (listsParent) SelectItem(0);
-    ui.Label3->setText(QStringLiteral("Select BIN file."));
+    ui->Label3->setText(QStringLiteral("Select BIN file."));
     CurrentFile.clear();
     if (listsParent) {
         ListBox1DblClick();

@@ -9,6 +9,7 @@
 #include "main/tform1.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
+#include "ui_tform1.h"
 #include "volumes/trash.h"
 #include "volumes/volumes.h"
 
@@ -23,9 +24,9 @@ constexpr int kPopupMargin = 24;
 
 void TForm1::WireDrives() {
     // activated, not currentIndexChanged: the box's own selection at start must not change folder.
-    Wire(ui.DiskBox, &QComboBox::activated, &TForm1::DiskBoxChange);
-    Wire(ui.SpeedButton8, &QToolButton::clicked, &TForm1::SpeedButton8Click);
-    Wire(ui.DelButton, &QToolButton::clicked, &TForm1::DelButtonClick);
+    Wire(ui->DiskBox, &QComboBox::activated, &TForm1::DiskBoxChange);
+    Wire(ui->SpeedButton8, &QToolButton::clicked, &TForm1::SpeedButton8Click);
+    Wire(ui->DelButton, &QToolButton::clicked, &TForm1::DelButtonClick);
 }
 
 std::string TForm1::GetVolumeLabel(const std::string& mountPoint) const {
@@ -41,22 +42,22 @@ void TForm1::FillDiskBox() {
         return a.mountPoint < b.mountPoint;
     });
     DiskVolumes = std::move(volumes);
-    ui.DiskBox->clear();
+    ui->DiskBox->clear();
     for (const VolumeInfo& volume : DiskVolumes) {
         const std::string label = GetVolumeLabel(volume.mountPoint);
-        ui.DiskBox->addItem(DisplayName(volume.mountPoint) + QStringLiteral(" [") +
-                            DisplayName(label.empty() ? volume.typeText : label) +
-                            QStringLiteral("]"));
+        ui->DiskBox->addItem(DisplayName(volume.mountPoint) + QStringLiteral(" [") +
+                             DisplayName(label.empty() ? volume.typeText : label) +
+                             QStringLiteral("]"));
     }
-    ui.DiskBox->view()->setMinimumWidth(ui.DiskBox->view()->sizeHintForColumn(0) + kPopupMargin);
+    ui->DiskBox->view()->setMinimumWidth(ui->DiskBox->view()->sizeHintForColumn(0) + kPopupMargin);
     const std::string programFolder =
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
-    ui.DiskBox->setCurrentIndex(HoldingVolume(programFolder, DiskVolumes));
+    ui->DiskBox->setCurrentIndex(HoldingVolume(programFolder, DiskVolumes));
 }
 
 void TForm1::DiskBoxChange() {
     GiveListFocus();
-    const int chosen = ui.DiskBox->currentIndex();
+    const int chosen = ui->DiskBox->currentIndex();
     if (chosen < 0 || chosen >= static_cast<int>(DiskVolumes.size())) return;
     try {
         SetCurrentFolder(DiskVolumes[static_cast<std::size_t>(chosen)].mountPoint);

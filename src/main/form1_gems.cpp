@@ -25,6 +25,8 @@
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "rom/file_kind.h"
+#include "ui_fix_box.h"
+#include "ui_tform1.h"
 
 using namespace tarvelo;
 
@@ -128,18 +130,19 @@ void ReturningTo(const std::string& folder, const std::function<void()>& step) {
 }  // namespace
 
 void TForm1::WireFixBox() {
-    fixUi.setupUi(ui.FixBox);
+    fixUi = std::make_unique<Ui::FixBoxContents>();
+    fixUi->setupUi(ui->FixBox);
 
-    Wire(ui.FixButton, &QToolButton::clicked, &TForm1::FixButtonClick);
-    Wire(ui.SpeedButton2, &QToolButton::clicked, &TForm1::SpeedButton2Click);
-    Wire(fixUi.SpeedButton5, &QToolButton::clicked, &TForm1::SpeedButton5Click);
-    Wire(fixUi.SpeedButton6, &QToolButton::clicked, &TForm1::SpeedButton6Click);
-    Wire(fixUi.SpeedButton7, &QToolButton::clicked, &TForm1::SpeedButton7Click);
+    Wire(ui->FixButton, &QToolButton::clicked, &TForm1::FixButtonClick);
+    Wire(ui->SpeedButton2, &QToolButton::clicked, &TForm1::SpeedButton2Click);
+    Wire(fixUi->SpeedButton5, &QToolButton::clicked, &TForm1::SpeedButton5Click);
+    Wire(fixUi->SpeedButton6, &QToolButton::clicked, &TForm1::SpeedButton6Click);
+    Wire(fixUi->SpeedButton7, &QToolButton::clicked, &TForm1::SpeedButton7Click);
     // A plain item delegate keeps the list's items at the height each item asks for.
-    fixUi.PresetBox->setItemDelegate(new QStyledItemDelegate(fixUi.PresetBox));
+    fixUi->PresetBox->setItemDelegate(new QStyledItemDelegate(fixUi->PresetBox));
     // Only the user's choice applies a preset; the program calls PresetBoxChange itself.
-    Wire(fixUi.PresetBox, &QComboBox::activated, &TForm1::PresetBoxChange);
-    for (QLineEdit* edit : {fixUi.In_Edit, fixUi.Out_Edit, fixUi.FMBox, fixUi.PSGBox})
+    Wire(fixUi->PresetBox, &QComboBox::activated, &TForm1::PresetBoxChange);
+    for (QLineEdit* edit : {fixUi->In_Edit, fixUi->Out_Edit, fixUi->FMBox, fixUi->PSGBox})
         Wire(edit, &QLineEdit::textChanged, &TForm1::In_EditChange);
 
     auto wireUpDown = [this](ArrowUpDown* upDown, void (TForm1::*changing)(bool&, int)) {
@@ -151,8 +154,8 @@ void TForm1::WireFixBox() {
         connect(upDown, &ArrowUpDown::stepClicked, this,
                 [this, upDown](int step) { RunGuarded([upDown, step] { upDown->StepBy(step); }); });
     };
-    wireUpDown(fixUi.UpDown1, &TForm1::UpDown1ChangingEx);
-    wireUpDown(fixUi.UpDown2, &TForm1::UpDown2ChangingEx);
+    wireUpDown(fixUi->UpDown1, &TForm1::UpDown1ChangingEx);
+    wireUpDown(fixUi->UpDown2, &TForm1::UpDown2ChangingEx);
 
     auto* keys = new EventHook(
         [this](QObject* watched, QEvent* event) {
@@ -164,22 +167,22 @@ void TForm1::WireFixBox() {
             return key.isEmpty();
         },
         this);
-    fixUi.FMBox->installEventFilter(keys);
-    fixUi.PSGBox->installEventFilter(keys);
+    fixUi->FMBox->installEventFilter(keys);
+    fixUi->PSGBox->installEventFilter(keys);
 
-    connect(fixUi.Label10, &ClickableLabel::pressed, this, [this](Qt::MouseButton button) {
+    connect(fixUi->Label10, &ClickableLabel::pressed, this, [this](Qt::MouseButton button) {
         RunGuarded([this, button] { Label10MouseDown(button); });
     });
 }
 
 void TForm1::FillPresetBox() {
-    fixUi.PresetBox->clear();
+    fixUi->PresetBox->clear();
     for (const GemsPreset& preset : kGemsPresets) {
-        fixUi.PresetBox->addItem(QString::fromLatin1(preset.label));
-        fixUi.PresetBox->setItemData(fixUi.PresetBox->count() - 1, QSize(0, kPresetItemHeight),
-                                     Qt::SizeHintRole);
+        fixUi->PresetBox->addItem(QString::fromLatin1(preset.label));
+        fixUi->PresetBox->setItemData(fixUi->PresetBox->count() - 1, QSize(0, kPresetItemHeight),
+                                      Qt::SizeHintRole);
     }
-    fixUi.PresetBox->setCurrentIndex(0);
+    fixUi->PresetBox->setCurrentIndex(0);
     PresetBoxChange();
 }
 
@@ -187,8 +190,8 @@ void TForm1::FixButtonClick() {
     if (m_gemsRunActive) return;
     try {
         GemsInFile = CurrentFile;
-        SetGemsText(fixUi.Out_Edit, QString());
-        SetGemsText(fixUi.In_Edit, FittedPath(*this, *fixUi.In_Edit, GemsInFile));
+        SetGemsText(fixUi->Out_Edit, QString());
+        SetGemsText(fixUi->In_Edit, FittedPath(*this, *fixUi->In_Edit, GemsInFile));
     } catch (...) {
         // A scale box that holds no number must stay reachable, or it could never be mended.
         OpenOverlay(Overlay::Fix);
@@ -208,7 +211,7 @@ void TForm1::SpeedButton5Click() {
         std::vector<std::string> chosen;
         if (!openDialog().Execute(OpenDialog1, chosen) || chosen.empty()) return;
         GemsInFile = chosen.front();
-        SetGemsText(fixUi.In_Edit, FittedPath(*this, *fixUi.In_Edit, GemsInFile));
+        SetGemsText(fixUi->In_Edit, FittedPath(*this, *fixUi->In_Edit, GemsInFile));
     });
 }
 
@@ -220,7 +223,7 @@ void TForm1::SpeedButton6Click() {
         std::vector<std::string> chosen;
         if (!saveDialog().Execute(SaveDialog1, chosen) || chosen.empty()) return;
         GemsOutFile = chosen.front();
-        SetGemsText(fixUi.Out_Edit, FittedPath(*this, *fixUi.Out_Edit, GemsOutFile));
+        SetGemsText(fixUi->Out_Edit, FittedPath(*this, *fixUi->Out_Edit, GemsOutFile));
     });
 }
 
@@ -230,12 +233,12 @@ void TForm1::SpeedButton7Click() {
     GemsFixRequest request;
     request.inPath = GemsInFile;
     request.outPath = GemsOutFile;
-    request.fmScale = TextToNumber(fixUi.FMBox->text());
-    request.psgScale = TextToNumber(fixUi.PSGBox->text());
-    request.fixChecksum = fixUi.CheckBox2->isChecked();
+    request.fmScale = TextToNumber(fixUi->FMBox->text());
+    request.psgScale = TextToNumber(fixUi->PSGBox->text());
+    request.fixChecksum = fixUi->CheckBox2->isChecked();
 
-    QLabel* status = ui.Label3;
-    QProgressBar* bar = fixUi.ProgressBar1;
+    QLabel* status = ui->Label3;
+    QProgressBar* bar = fixUi->ProgressBar1;
     GemsFixCallbacks callbacks;
     callbacks.clearStatus = [status] { status->clear(); };
     callbacks.appendStatus = [status](std::string_view piece) {
@@ -255,40 +258,40 @@ void TForm1::SpeedButton7Click() {
 
 void TForm1::PresetBoxChange() {
     if (m_gemsRunActive) return;
-    const int index = fixUi.PresetBox->currentIndex();
+    const int index = fixUi->PresetBox->currentIndex();
     if (index < 0 || index >= static_cast<int>(kGemsPresets.size())) return;
     const GemsPreset& preset = kGemsPresets[static_cast<std::size_t>(index)];
-    fixUi.FMBox->setReadOnly(!preset.custom);
-    fixUi.PSGBox->setReadOnly(!preset.custom);
-    fixUi.UpDown1->setEnabled(preset.custom);
-    fixUi.UpDown2->setEnabled(preset.custom);
-    fixUi.UpDown1->SetPosition(preset.fmPosition);
-    fixUi.UpDown2->SetPosition(preset.psgPosition);
-    SetGemsText(fixUi.FMBox, PositionText(fixUi.UpDown1->position()));
-    SetGemsText(fixUi.PSGBox, PositionText(fixUi.UpDown2->position()));
-    SetGemsText(fixUi.FMBox, PadToThreeDecimals(fixUi.FMBox->text()));
-    SetGemsText(fixUi.PSGBox, PadToThreeDecimals(fixUi.PSGBox->text()));
+    fixUi->FMBox->setReadOnly(!preset.custom);
+    fixUi->PSGBox->setReadOnly(!preset.custom);
+    fixUi->UpDown1->setEnabled(preset.custom);
+    fixUi->UpDown2->setEnabled(preset.custom);
+    fixUi->UpDown1->SetPosition(preset.fmPosition);
+    fixUi->UpDown2->SetPosition(preset.psgPosition);
+    SetGemsText(fixUi->FMBox, PositionText(fixUi->UpDown1->position()));
+    SetGemsText(fixUi->PSGBox, PositionText(fixUi->UpDown2->position()));
+    SetGemsText(fixUi->FMBox, PadToThreeDecimals(fixUi->FMBox->text()));
+    SetGemsText(fixUi->PSGBox, PadToThreeDecimals(fixUi->PSGBox->text()));
 }
 
 void TForm1::In_EditChange() {
     // Each condition is tested only when the ones before it hold, so a scale text that is no
     // number stops the update only once both files are there.
-    const bool runnable = !fixUi.In_Edit->text().isEmpty() && !fixUi.Out_Edit->text().isEmpty() &&
-                          TextToNumber(fixUi.FMBox->text()) > 0 &&
-                          TextToNumber(fixUi.PSGBox->text()) > 0;
-    fixUi.SpeedButton7->setEnabled(runnable);
-    MoveUpDownTo(*fixUi.UpDown1, TextToNumber(fixUi.FMBox->text()));
-    MoveUpDownTo(*fixUi.UpDown2, TextToNumber(fixUi.PSGBox->text()));
+    const bool runnable = !fixUi->In_Edit->text().isEmpty() && !fixUi->Out_Edit->text().isEmpty() &&
+                          TextToNumber(fixUi->FMBox->text()) > 0 &&
+                          TextToNumber(fixUi->PSGBox->text()) > 0;
+    fixUi->SpeedButton7->setEnabled(runnable);
+    MoveUpDownTo(*fixUi->UpDown1, TextToNumber(fixUi->FMBox->text()));
+    MoveUpDownTo(*fixUi->UpDown2, TextToNumber(fixUi->PSGBox->text()));
 }
 
 void TForm1::UpDown1ChangingEx(bool& allowChange, int newValue) {
     allowChange = newValue > 0;
-    if (allowChange) SetGemsText(fixUi.FMBox, PositionText(newValue));
+    if (allowChange) SetGemsText(fixUi->FMBox, PositionText(newValue));
 }
 
 void TForm1::UpDown2ChangingEx(bool& allowChange, int newValue) {
     allowChange = newValue > 0;
-    if (allowChange) SetGemsText(fixUi.PSGBox, PositionText(newValue));
+    if (allowChange) SetGemsText(fixUi->PSGBox, PositionText(newValue));
 }
 
 void TForm1::FMBoxKeyPress(QLineEdit* box, QString& key) {
@@ -300,7 +303,7 @@ void TForm1::FMBoxKeyPress(QLineEdit* box, QString& key) {
 }
 
 void TForm1::Label10MouseDown(Qt::MouseButton) {
-    fixUi.CheckBox2->setChecked(!fixUi.CheckBox2->isChecked());
+    fixUi->CheckBox2->setChecked(!fixUi->CheckBox2->isChecked());
 }
 
 void TForm1::SetGemsText(QLineEdit* edit, const QString& text) {

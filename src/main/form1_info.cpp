@@ -11,6 +11,7 @@
 #include "rom/rom_header.h"
 #include "rom/smd_convert.h"
 #include "rom/smd_header.h"
+#include "ui_tform1.h"
 
 using namespace tarvelo;
 
@@ -30,17 +31,21 @@ void ShowPanelText(QLabel* label, const std::string& bytes) {
 }  // namespace
 
 void TForm1::WireInformationPanel() {
-    Wire(ui.CheckSumButton, &QToolButton::clicked, &TForm1::CheckSumButtonClick);
-    Wire(ui.SMDBINButton, &QToolButton::clicked, &TForm1::SMDBINButtonClick);
+    Wire(ui->CheckSumButton, &QToolButton::clicked, &TForm1::CheckSumButtonClick);
+    Wire(ui->SMDBINButton, &QToolButton::clicked, &TForm1::SMDBINButtonClick);
+}
+
+void TForm1::EnableItemButtons(const ItemButtons& states) {
+    if (states.del) ui->DelButton->setEnabled(*states.del);
+    if (states.gemsFix) ui->FixButton->setEnabled(*states.gemsFix);
+    if (states.checksum) ui->CheckSumButton->setEnabled(*states.checksum);
+    if (states.smdToBin) ui->SMDBINButton->setEnabled(*states.smdToBin);
 }
 
 void TForm1::DescribeNoItem() {
-    ui.Label3->setText(kSelectFilePrompt);
+    ui->Label3->setText(kSelectFilePrompt);
     CurrentFile.clear();
-    ui.DelButton->setEnabled(false);
-    ui.FixButton->setEnabled(false);
-    ui.CheckSumButton->setEnabled(false);
-    ui.SMDBINButton->setEnabled(false);
+    EnableItemButtons({.del = false, .gemsFix = false, .checksum = false, .smdToBin = false});
 }
 
 void TForm1::ListBox1KeyUp(int key) {
@@ -56,23 +61,14 @@ void TForm1::ListBox1KeyUp(int key) {
         }
         return;
     }
-    if (ListItem(SelectedIndex()) == "..") {
-        ui.DelButton->setEnabled(false);
-        ui.SMDBINButton->setEnabled(false);
-        ui.CheckSumButton->setEnabled(false);
-    } else {
-        // The items of a folder deleted under the browser name no file any more.
-        const bool existingFile =
-            !CurrentFolderIsGone() && IsExistingFile(ItemPath(SelectedIndex()));
-        if (existingFile) {
-            ui.DelButton->setEnabled(true);
-            ui.SMDBINButton->setEnabled(ImageNameOf(ListItem(SelectedIndex())) == ImageName::kSmd);
-        } else {
-            ui.DelButton->setEnabled(false);
-            ui.SMDBINButton->setEnabled(false);
-            ui.CheckSumButton->setEnabled(false);
-        }
-    }
+    // The items of a folder deleted under the browser name no file any more.
+    const bool existingFile = ListItem(SelectedIndex()) != ".." && !CurrentFolderIsGone() &&
+                              IsExistingFile(ItemPath(SelectedIndex()));
+    if (existingFile)
+        EnableItemButtons(
+            {.del = true, .smdToBin = ImageNameOf(ListItem(SelectedIndex())) == ImageName::kSmd});
+    else
+        EnableItemButtons({.del = false, .checksum = false, .smdToBin = false});
 
     if (key == kBackspaceKey) SpeedButton4Click();
     if (key == kEnterKey) {
@@ -93,27 +89,23 @@ void TForm1::ListBox1KeyUp(int key) {
         CurrentFile = path;
         // A failed read leaves the records describing no file: nothing may be repaired or
         // converted.
-        ui.CheckSumButton->setEnabled(false);
+        EnableItemButtons({.checksum = false});
         m_smdInfoPath.clear();
         ReadSmdHeaderInto(path, SmdInfo);
         m_smdInfoPath = path;
-        ShowPanelText(ui.Label3, FormatSmdText(SmdInfo));
-        ui.FixButton->setEnabled(false);
-        ui.SMDBINButton->setEnabled(true);
+        ShowPanelText(ui->Label3, FormatSmdText(SmdInfo));
+        EnableItemButtons({.gemsFix = false, .smdToBin = true});
     } else if (kind == ImageName::kPlain) {
         const std::string path = ItemPath(SelectedIndex());
         CurrentFile = path;
-        ui.CheckSumButton->setEnabled(false);
+        EnableItemButtons({.checksum = false});
         ReadRomHeaderInto(path, RomInfo);
-        ShowPanelText(ui.Label3, FormatHeaderText(RomInfo));
-        ui.CheckSumButton->setEnabled(RomInfo.HdrCrc != RomInfo.FileCrc);
-        ui.FixButton->setEnabled(true);
+        ShowPanelText(ui->Label3, FormatHeaderText(RomInfo));
+        EnableItemButtons({.gemsFix = true, .checksum = RomInfo.HdrCrc != RomInfo.FileCrc});
     } else {
-        ui.Label3->setText(kSelectFilePrompt);
+        ui->Label3->setText(kSelectFilePrompt);
         CurrentFile.clear();
-        ui.FixButton->setEnabled(false);
-        ui.CheckSumButton->setEnabled(false);
-        ui.SMDBINButton->setEnabled(false);
+        EnableItemButtons({.gemsFix = false, .checksum = false, .smdToBin = false});
     }
 }
 
@@ -122,7 +114,7 @@ void TForm1::ListBox1MouseDown(Qt::MouseButton) {
 }
 
 void TForm1::ListBox1KeyDown(int) {
-    if (SelectedIndex() < 0 && ui.ListBox1->count() > 0) SelectItem(0);
+    if (SelectedIndex() < 0 && ui->ListBox1->count() > 0) SelectItem(0);
 }
 
 void TForm1::CheckSumButtonClick() {

@@ -18,6 +18,8 @@
 #include "rom/multi_layout.h"
 #include "rom/multi_writer.h"
 #include "rom/rom_header.h"
+#include "ui_multi_box.h"
+#include "ui_tform1.h"
 
 using namespace tarvelo;
 
@@ -83,58 +85,59 @@ void SelectGame(QListWidget* list, int index) {
     list->setCurrentRow(index);
 }
 
-// RomInfo then describes a game, no longer the browser's file: its checksum must not be
-// written there, so the repair waits until the browser's selection is read again.
-std::int32_t ReadGameSize(TForm1& form, const std::string& path) {
-    form.ui.CheckSumButton->setEnabled(false);
-    ReadRomHeaderInto(path, form.RomInfo);
-    return form.RomInfo.FileSize;
-}
-
 }  // namespace
 
+// RomInfo then describes a game, no longer the browser's file: its checksum must not be
+// written there, so the repair waits until the browser's selection is read again.
+std::int32_t TForm1::ReadGameSize(const std::string& path) {
+    EnableItemButtons({.checksum = false});
+    ReadRomHeaderInto(path, RomInfo);
+    return RomInfo.FileSize;
+}
+
 void TForm1::WireMultiBox() {
-    multiUi.setupUi(ui.MultiBox);
-    ShowMap(multiUi.Image1, {});
-    Wire(ui.MultiButton, &QToolButton::clicked, &TForm1::MultiButtonClick);
-    Wire(ui.SpeedButton11, &QToolButton::clicked, &TForm1::SpeedButton11Click);
-    Wire(multiUi.SpeedButton12, &QToolButton::clicked, &TForm1::SpeedButton12Click);
-    Wire(multiUi.SpeedButton14, &QToolButton::clicked, &TForm1::SpeedButton14Click);
-    Wire(multiUi.SpeedButton16, &QToolButton::clicked, &TForm1::SpeedButton16Click);
-    Wire(multiUi.SpeedButton17, &QToolButton::clicked, &TForm1::SpeedButton17Click);
-    Wire(multiUi.SpeedButton9, &QToolButton::clicked, &TForm1::SpeedButton9Click);
-    Wire(multiUi.ListBox2, &SelectionListBox::selectedByUser, &TForm1::ListBox2Click);
-    connect(multiUi.Label15, &ClickableLabel::pressed, this, [this](Qt::MouseButton button) {
+    multiUi = std::make_unique<Ui::MultiBoxContents>();
+    multiUi->setupUi(ui->MultiBox);
+    ShowMap(multiUi->Image1, {});
+    Wire(ui->MultiButton, &QToolButton::clicked, &TForm1::MultiButtonClick);
+    Wire(ui->SpeedButton11, &QToolButton::clicked, &TForm1::SpeedButton11Click);
+    Wire(multiUi->SpeedButton12, &QToolButton::clicked, &TForm1::SpeedButton12Click);
+    Wire(multiUi->SpeedButton14, &QToolButton::clicked, &TForm1::SpeedButton14Click);
+    Wire(multiUi->SpeedButton16, &QToolButton::clicked, &TForm1::SpeedButton16Click);
+    Wire(multiUi->SpeedButton17, &QToolButton::clicked, &TForm1::SpeedButton17Click);
+    Wire(multiUi->SpeedButton9, &QToolButton::clicked, &TForm1::SpeedButton9Click);
+    Wire(multiUi->ListBox2, &SelectionListBox::selectedByUser, &TForm1::ListBox2Click);
+    connect(multiUi->Label15, &ClickableLabel::pressed, this, [this](Qt::MouseButton button) {
         if (button == Qt::LeftButton) RunGuarded([this] { Label15Click(); });
     });
-    connect(multiUi.Label16, &ClickableLabel::pressed, this, [this](Qt::MouseButton button) {
+    connect(multiUi->Label16, &ClickableLabel::pressed, this, [this](Qt::MouseButton button) {
         if (button == Qt::LeftButton) RunGuarded([this] { Label16Click(); });
     });
 }
 
 void TForm1::MultiButtonClick() {
     OpenOverlay(Overlay::Multi);
-    ShowMap(multiUi.Image1, {});
+    ShowMap(multiUi->Image1, {});
     MaxGameSize = 0;
-    multiUi.ListBox2->clear();
-    multiUi.Label14->setText(QStringLiteral("empty"));
-    multiUi.SpeedButton12->setEnabled(true);
-    multiUi.SpeedButton14->setEnabled(false);
-    multiUi.SpeedButton16->setEnabled(false);
-    multiUi.SpeedButton17->setEnabled(false);
-    multiUi.SpeedButton9->setEnabled(false);
+    multiUi->ListBox2->clear();
+    multiUi->Label14->setText(QStringLiteral("empty"));
+    multiUi->SpeedButton12->setEnabled(true);
+    multiUi->SpeedButton14->setEnabled(false);
+    multiUi->SpeedButton16->setEnabled(false);
+    multiUi->SpeedButton17->setEnabled(false);
+    multiUi->SpeedButton9->setEnabled(false);
 }
 
 void TForm1::SpeedButton11Click() {
     CloseOverlay(Overlay::Multi);
-    ui.SEListButton->setEnabled(true);
-    ui.SpeedButton13->setEnabled(true);
+    ui->SEListButton->setEnabled(true);
+    ui->SpeedButton13->setEnabled(true);
 }
 
 void TForm1::EnableGameListButtons() {
-    const bool listed = multiUi.ListBox2->count() > 0;
-    multiUi.SpeedButton14->setEnabled(listed);
-    multiUi.SpeedButton9->setEnabled(listed);
+    const bool listed = multiUi->ListBox2->count() > 0;
+    multiUi->SpeedButton14->setEnabled(listed);
+    multiUi->SpeedButton9->setEnabled(listed);
 }
 
 void TForm1::SpeedButton12Click() {
@@ -149,13 +152,13 @@ void TForm1::SpeedButton12Click() {
     try {
         if (openDialog().Execute(OpenDialog1, chosen)) {
             for (const std::string& path : chosen) {
-                const std::int32_t size = ReadGameSize(*this, path);
+                const std::int32_t size = ReadGameSize(path);
                 auto* item = new QListWidgetItem;
                 SetGameItem(item, path);
-                multiUi.ListBox2->addItem(item);
+                multiUi->ListBox2->addItem(item);
                 if (size > MaxGameSize) MaxGameSize = size;
             }
-            SelectGame(multiUi.ListBox2, 0);
+            SelectGame(multiUi->ListBox2, 0);
         }
     } catch (...) {
         // The games added before the failing one are listed, so they can be removed or built.
@@ -163,14 +166,14 @@ void TForm1::SpeedButton12Click() {
         EnableGameListButtons();
         throw;
     }
-    multiUi.ListBox2->setFocus();
+    multiUi->ListBox2->setFocus();
     OpenDialog1.allowMultiple = false;
     EnableGameListButtons();
     ListBox2Click();
 }
 
 void TForm1::SpeedButton14Click() {
-    SelectionListBox* list = multiUi.ListBox2;
+    SelectionListBox* list = multiUi->ListBox2;
     const int k = list->SelectedRow();
     if (k < 0) return;
     delete list->takeItem(k);
@@ -182,14 +185,14 @@ void TForm1::SpeedButton14Click() {
         SelectGame(list, n - 1);
     MaxGameSize = 0;
     for (const std::string& path : GamePaths(list)) {
-        const std::int32_t size = ReadGameSize(*this, path);
+        const std::int32_t size = ReadGameSize(path);
         if (size > MaxGameSize) MaxGameSize = size;
     }
     ListBox2Click();
 }
 
 void TForm1::MoveSelectedGame(int step) {
-    SelectionListBox* list = multiUi.ListBox2;
+    SelectionListBox* list = multiUi->ListBox2;
     const int from = list->SelectedRow();
     const int to = from + step;
     if (from < 0 || to < 0 || to >= list->count()) return;
@@ -209,41 +212,42 @@ void TForm1::SpeedButton17Click() {
 }
 
 void TForm1::ListBox2Click() {
-    SelectionListBox* list = multiUi.ListBox2;
+    SelectionListBox* list = multiUi->ListBox2;
     const int n = list->count();
     const int s = list->SelectedRow();
-    multiUi.SpeedButton16->setEnabled(s >= 1);
-    multiUi.SpeedButton17->setEnabled(s >= 0 && s < n - 1);
-    multiUi.Label14->setText(QString::fromStdString(MultiSizeText(n, MaxGameSize)));
+    multiUi->SpeedButton16->setEnabled(s >= 1);
+    multiUi->SpeedButton17->setEnabled(s >= 0 && s < n - 1);
+    multiUi->Label14->setText(QString::fromStdString(MultiSizeText(n, MaxGameSize)));
     if (n == 0) {
         MaxGameSize = 0;
-        ShowMap(multiUi.Image1, {});
+        ShowMap(multiUi->Image1, {});
         return;
     }
     std::vector<std::int64_t> sizes;
     try {
-        for (const std::string& path : GamePaths(list)) sizes.push_back(ReadGameSize(*this, path));
+        for (const std::string& path : GamePaths(list)) sizes.push_back(ReadGameSize(path));
     } catch (...) {
         // The games measured keep their cells; the slots after them stay placeholders.
-        ShowMap(multiUi.Image1, ComputeMultiMapCells(n, MaxGameSize, s, sizes));
+        ShowMap(multiUi->Image1, ComputeMultiMapCells(n, MaxGameSize, s, sizes));
         throw;
     }
-    ShowMap(multiUi.Image1, ComputeMultiMapCells(n, MaxGameSize, s, sizes));
+    ShowMap(multiUi->Image1, ComputeMultiMapCells(n, MaxGameSize, s, sizes));
 }
 
 void TForm1::Label15Click() {
-    multiUi.CheckBox3->toggle();
+    multiUi->CheckBox3->toggle();
 }
 
 void TForm1::Label16Click() {
-    multiUi.CheckBox4->toggle();
+    multiUi->CheckBox4->toggle();
 }
 
 void TForm1::SpeedButton9Click() {
-    const std::vector<std::string> games = GamePaths(multiUi.ListBox2);
+    const std::vector<std::string> games = GamePaths(multiUi->ListBox2);
     SaveDialog1.fileName = QString::fromStdString(MultiImageDefaultName(games.size()));
     std::vector<std::string> chosen;
     if (!saveDialog().Execute(SaveDialog1, chosen) || chosen.empty()) return;
-    const MultiBuildOptions options{multiUi.CheckBox3->isChecked(), multiUi.CheckBox4->isChecked()};
+    const MultiBuildOptions options{multiUi->CheckBox3->isChecked(),
+                                    multiUi->CheckBox4->isChecked()};
     WriteMultiImage(games, MaxGameSize, options, chosen.front());
 }

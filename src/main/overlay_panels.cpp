@@ -1,38 +1,32 @@
 #include "main/overlay_panels.h"
 
-namespace {
+#include "ui_tform1.h"
 
-const std::vector<const char*> kTaskButtons = {"SpeedButton13", "SpeedButton4",   "SpeedButton8",
-                                               "DelButton",     "CheckSumButton", "SEListButton",
-                                               "FixButton",     "MultiButton",    "SMDBINButton"};
-
-}  // namespace
-
-const std::array<OverlayRule, 4>& OverlayRules() {
-    static const std::array<OverlayRule, 4> rules = {{
+std::vector<OverlayPanel> MakeOverlayPanels(const Ui::TForm1& ui) {
+    const std::vector<QWidget*> taskButtons = {
+        ui.SpeedButton13, ui.SpeedButton4, ui.SpeedButton8, ui.DelButton,   ui.CheckSumButton,
+        ui.SEListButton,  ui.FixButton,    ui.MultiButton,  ui.SMDBINButton};
+    return {
         {Overlay::About,
-         "AboutBox",
-         {"MultiButton", "SEListButton", "FixButton", "DelButton", "ListBox1", "CheckSumButton",
-          "SMDBINButton"},
-         {"ListBox1", "MultiButton", "SEListButton"}},
+         ui.AboutBox,
+         QColor(255, 0, 0),
+         {ui.MultiButton, ui.SEListButton, ui.FixButton, ui.DelButton, ui.ListBox1,
+          ui.CheckSumButton, ui.SMDBINButton},
+         {ui.ListBox1, ui.MultiButton, ui.SEListButton}},
         {Overlay::Fix,
-         "FixBox",
-         {"SpeedButton13", "DelButton", "CheckSumButton", "SEListButton", "SMDBINButton"},
-         {"SEListButton", "SpeedButton13", "ListBox1"}},
+         ui.FixBox,
+         QColor(0, 255, 0),
+         {ui.SpeedButton13, ui.DelButton, ui.CheckSumButton, ui.SEListButton, ui.SMDBINButton},
+         {ui.SEListButton, ui.SpeedButton13, ui.ListBox1}},
         {Overlay::SEList,
-         "SEListBox",
-         kTaskButtons,
-         {"ListBox1", "MultiButton", "SEListButton", "SpeedButton13"}},
+         ui.SEListBox,
+         QColor(255, 255, 0),
+         taskButtons,
+         {ui.ListBox1, ui.MultiButton, ui.SEListButton, ui.SpeedButton13}},
         {Overlay::Multi,
-         "MultiBox",
-         kTaskButtons,
-         {"MultiButton", "ListBox1", "SEListButton", "SpeedButton13"}},
-    }};
-    return rules;
-}
-
-const OverlayRule& OverlayRuleFor(Overlay panel) {
-    for (const OverlayRule& rule : OverlayRules())
-        if (rule.panel == panel) return rule;
-    return OverlayRules()[0];
+         ui.MultiBox,
+         QColor(128, 128, 255),
+         taskButtons,
+         {ui.MultiButton, ui.ListBox1, ui.SEListButton, ui.SpeedButton13}},
+    };
 }

@@ -1,18 +1,24 @@
 #pragma once
 
-#include <array>
+#include <QColor>
 #include <vector>
+
+class QGroupBox;
+class QWidget;
+namespace Ui {
+class TForm1;
+}
 
 // The four panels that open over the file list, and what each does to the tool bar.
 enum class Overlay { About, Fix, SEList, Multi };
 
-struct OverlayRule {
+struct OverlayPanel {
     Overlay panel;
-    const char* box;  // the group box's designer name
-    std::vector<const char*> disabledOnOpen;
-    std::vector<const char*> enabledOnClose;
+    QGroupBox* box;
+    QColor captionColour;  // of the caption label that stands over the box's title
+    std::vector<QWidget*> disabledOnOpen;
+    std::vector<QWidget*> enabledOnClose;
 };
 
 // In stacking order: a panel later in the table lies above the ones before it.
-const std::array<OverlayRule, 4>& OverlayRules();
-const OverlayRule& OverlayRuleFor(Overlay panel);
+std::vector<OverlayPanel> MakeOverlayPanels(const Ui::TForm1& ui);

@@ -4,17 +4,24 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <exception>
+#include <stdexcept>
 
 #include "main/fit_path_to_width.h"
 #include "main/snap_to_work_area.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
+#include "ui_about_box.h"
+#include "ui_fix_box.h"
+#include "ui_multi_box.h"
+#include "ui_se_list_box.h"
+#include "ui_tform1.h"
 
 namespace {
 
@@ -26,6 +33,18 @@ constexpr int kTitleHeight = 20;
 constexpr int kToolBarHeight = 25;
 constexpr int kStatusBarHeight = 23;
 constexpr int kInfoPanelWidth = 167;
+
+// Where FormResize puts what follows the window's right and bottom edges.
+constexpr int kCloseButtonFromRight = 25;     // of the tool bar
+constexpr int kMinimizeButtonFromRight = 51;  // of the tool bar
+constexpr int kAboutButtonFromRight = 75;     // of the tool bar
+constexpr int kFiltersFromBottom = 19;        // of the information panel
+constexpr int kInfoTextRoomBelow = 54;        // of the information panel, for the filters
+constexpr int kDriveBoxFromRight = 156;       // of the window
+// The status bar's room right of the path for the drive box.
+constexpr int kPathLabelRoomRight = 145;
+// The caption label that covers a panel's group box title.
+constexpr int kCaptionLeft = 8;
 
 QString StyleSheet() {
     QFile file(QStringLiteral(":/tform1.qss"));
@@ -45,9 +64,11 @@ static void LoadBundledResources() {
 }
 
 TForm1::TForm1(FormEnvironment environment, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_environment(std::move(environment)) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      m_environment(std::move(environment)),
+      ui(std::make_unique<Ui::TForm1>()) {
     LoadBundledResources();
-    ui.setupUi(this);
+    ui->setupUi(this);
     setStyleSheet(StyleSheet());
     setWindowOpacity(235.0 / 255.0);
     setMouseTracking(true);
@@ -71,8 +92,9 @@ TForm1::TForm1(FormEnvironment environment, QWidget* parent)
     m_timer1->setObjectName(QStringLiteral("Timer1"));
     m_timer1->setInterval(100);
 
+    m_overlays = MakeOverlayPanels(*ui);
     // A panel later in the overlay table lies above the ones before it.
-    for (const OverlayRule& rule : OverlayRules()) OverlayBox(rule.panel)->raise();
+    for (const OverlayPanel& overlay : m_overlays) overlay.box->raise();
 
     WireFrame();
     WireBrowser();
@@ -102,9 +124,9 @@ void TForm1::RunGuarded(const std::function<void()>& handler) {
 }
 
 void TForm1::WireFrame() {
-    ui.Label1->installEventFilter(this);
-    Wire(ui.SpeedButton1, &QToolButton::clicked, &TForm1::SpeedButton1Click);
-    Wire(ui.SpeedButton3, &QToolButton::clicked, &TForm1::SpeedButton3Click);
+    ui->Label1->installEventFilter(this);
+    Wire(ui->SpeedButton1, &QToolButton::clicked, &TForm1::SpeedButton1Click);
+    Wire(ui->SpeedButton3, &QToolButton::clicked, &TForm1::SpeedButton3Click);
 }
 
 void TForm1::FormCreate() {
@@ -119,11 +141,11 @@ void TForm1::FormCreate() {
     }
     SetPathLabel();
     FillListing();
-    if (ui.ListBox1->count() == 0) {
+    if (ui->ListBox1->count() == 0) {
         DisableForEmptyListing();
     } else {
         SelectItem(0);
-        ui.DelButton->setEnabled(ListItem(0) != "..");
+        EnableItemButtons({.del = ListItem(0) != ".."});
     }
     MakeOverlayCaptionLabels();
     SetAboutText();
@@ -133,7 +155,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormShow() {
-    ui.ListBox1->setFocus();
+    ui->ListBox1->setFocus();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -150,19 +172,16 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::MakeOverlayCaptionLabels() {
-    static const char* const kCaptionColours[] = {"rgb(255,0,0)", "rgb(0,255,0)", "rgb(255,255,0)",
-                                                  "rgb(128,128,255)"};
-    const Overlay order[] = {Overlay::About, Overlay::Fix, Overlay::SEList, Overlay::Multi};
-    for (int i = 0; i < 4; ++i) {
-        auto* box = static_cast<QGroupBox*>(OverlayBox(order[i]));
+    for (const OverlayPanel& overlay : m_overlays) {
+        QGroupBox* box = overlay.box;
         auto* caption = new QLabel(box->title(), box);
         caption->setObjectName(box->objectName() + QStringLiteral("Caption"));
         caption->setFont(box->font());
         caption->setStyleSheet(
-            QStringLiteral("background: black; color: %1;").arg(kCaptionColours[i]));
+            QStringLiteral("background: black; color: %1;").arg(overlay.captionColour.name()));
         caption->setAutoFillBackground(true);
         caption->adjustSize();
-        caption->move(8, 0);
+        caption->move(kCaptionLeft, 0);
         caption->show();
     }
 }
@@ -175,37 +194,37 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 void TForm1::LayOutRegions() {
     const QRect client =
         rect().adjusted(kSizingBorder, kSizingBorder, -kSizingBorder, -kSizingBorder);
-    ui.ClientArea->setGeometry(client);
+    ui->ClientArea->setGeometry(client);
     const int w = client.width();
     const int h = client.height();
     const int middleTop = kTitleHeight + kToolBarHeight;
     const int middleHeight = std::max(0, h - middleTop - kStatusBarHeight);
-    ui.Label1->setGeometry(0, 0, w, kTitleHeight);
-    ui.Panel3->setGeometry(0, kTitleHeight, w, kToolBarHeight);
-    ui.Panel2->setGeometry(0, h - kStatusBarHeight, w, kStatusBarHeight);
-    ui.Label4->setGeometry(0, 0, w, kStatusBarHeight);
-    ui.Panel1->setGeometry(w - kInfoPanelWidth, middleTop, kInfoPanelWidth, middleHeight);
-    ui.ListBox1->setGeometry(0, middleTop, std::max(0, w - kInfoPanelWidth), middleHeight);
+    ui->Label1->setGeometry(0, 0, w, kTitleHeight);
+    ui->Panel3->setGeometry(0, kTitleHeight, w, kToolBarHeight);
+    ui->Panel2->setGeometry(0, h - kStatusBarHeight, w, kStatusBarHeight);
+    ui->Label4->setGeometry(0, 0, w, kStatusBarHeight);
+    ui->Panel1->setGeometry(w - kInfoPanelWidth, middleTop, kInfoPanelWidth, middleHeight);
+    ui->ListBox1->setGeometry(0, middleTop, std::max(0, w - kInfoPanelWidth), middleHeight);
     FormResize();
 }
 
 void TForm1::FormResize() {
-    const int toolBarWidth = ui.Panel3->width();
-    ui.SpeedButton1->move(toolBarWidth - 25, ui.SpeedButton1->y());
-    ui.SpeedButton3->move(toolBarWidth - 51, ui.SpeedButton3->y());
-    ui.SpeedButton13->move(toolBarWidth - 75, ui.SpeedButton13->y());
-    const int panelHeight = ui.Panel1->height();
-    ui.CheckBox1->move(ui.CheckBox1->x(), panelHeight - 19);
-    ui.CheckBox5->move(ui.CheckBox5->x(), panelHeight - 19);
-    ui.Label3->resize(ui.Label3->width(), panelHeight - 54);
+    const int toolBarWidth = ui->Panel3->width();
+    ui->SpeedButton1->move(toolBarWidth - kCloseButtonFromRight, ui->SpeedButton1->y());
+    ui->SpeedButton3->move(toolBarWidth - kMinimizeButtonFromRight, ui->SpeedButton3->y());
+    ui->SpeedButton13->move(toolBarWidth - kAboutButtonFromRight, ui->SpeedButton13->y());
+    const int panelHeight = ui->Panel1->height();
+    ui->CheckBox1->move(ui->CheckBox1->x(), panelHeight - kFiltersFromBottom);
+    ui->CheckBox5->move(ui->CheckBox5->x(), panelHeight - kFiltersFromBottom);
+    ui->Label3->resize(ui->Label3->width(), panelHeight - kInfoTextRoomBelow);
     SetPathLabel();
-    for (Overlay panel : {Overlay::About, Overlay::Multi, Overlay::Fix, Overlay::SEList}) {
-        QWidget* box = OverlayBox(panel);
-        const int top = ui.ListBox1->y() + (ui.ListBox1->height() - box->height()) / 2;
-        const int left = (ui.ListBox1->width() - box->width()) / 2;
-        box->move(left, top);
+    const QRect list = ui->ListBox1->geometry();
+    for (const OverlayPanel& overlay : m_overlays) {
+        QWidget* box = overlay.box;
+        box->move((list.width() - box->width()) / 2,
+                  list.y() + (list.height() - box->height()) / 2);
     }
-    ui.DiskBox->move(width() - 156, ui.DiskBox->y());
+    ui->DiskBox->move(width() - kDriveBoxFromRight, ui->DiskBox->y());
 }
 
 void TForm1::SetPathLabel() {
@@ -215,14 +234,14 @@ void TForm1::SetPathLabel() {
     } catch (const tarvelo::IoError&) {
         return;  // a folder deleted under the browser keeps the path it had
     }
-    const QFontMetrics metrics(ui.Label4->font());
-    ui.Label4->setText(FitPathToWidth(
+    const QFontMetrics metrics(ui->Label4->font());
+    ui->Label4->setText(FitPathToWidth(
         folder, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
-        ui.Label4->width() - 145));
+        ui->Label4->width() - kPathLabelRoomRight));
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui.Label1) {
+    if (watched == ui->Label1) {
         switch (event->type()) {
             case QEvent::MouseButtonPress: {
                 const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
@@ -306,36 +325,26 @@ void TForm1::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
 }
 
-QWidget* TForm1::OverlayBox(Overlay panel) const {
-    switch (panel) {
-        case Overlay::About:
-            return ui.AboutBox;
-        case Overlay::Fix:
-            return ui.FixBox;
-        case Overlay::SEList:
-            return ui.SEListBox;
-        case Overlay::Multi:
-            return ui.MultiBox;
-    }
-    return ui.AboutBox;
+const OverlayPanel& TForm1::PanelOf(Overlay panel) const {
+    for (const OverlayPanel& overlay : m_overlays)
+        if (overlay.panel == panel) return overlay;
+    throw std::logic_error("no such overlay panel");
 }
 
-void TForm1::SetControlsEnabled(const std::vector<const char*>& names, bool enabled) {
-    for (const char* name : names)
-        if (QWidget* control = findChild<QWidget*>(QString::fromLatin1(name)))
-            control->setEnabled(enabled);
+void TForm1::SetControlsEnabled(const std::vector<QWidget*>& controls, bool enabled) {
+    for (QWidget* control : controls) control->setEnabled(enabled);
 }
 
 void TForm1::OpenOverlay(Overlay panel) {
-    const OverlayRule& rule = OverlayRuleFor(panel);
-    SetControlsEnabled(rule.disabledOnOpen, false);
-    OverlayBox(panel)->show();
+    const OverlayPanel& overlay = PanelOf(panel);
+    SetControlsEnabled(overlay.disabledOnOpen, false);
+    overlay.box->show();
 }
 
 void TForm1::CloseOverlay(Overlay panel) {
-    const OverlayRule& rule = OverlayRuleFor(panel);
-    OverlayBox(panel)->hide();
-    SetControlsEnabled(rule.enabledOnClose, true);
+    const OverlayPanel& overlay = PanelOf(panel);
+    overlay.box->hide();
+    SetControlsEnabled(overlay.enabledOnClose, true);
     GiveListFocus();
     CheckBox1Click();
 }

@@ -4,9 +4,11 @@
 #include <QRect>
 #include <QStyle>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,13 +17,21 @@
 #include "rom/a_byte.h"
 #include "rom/rom_header.h"
 #include "rom/smd_header.h"
-#include "ui_about_box.h"
-#include "ui_fix_box.h"
-#include "ui_multi_box.h"
-#include "ui_se_list_box.h"
-#include "ui_tform1.h"
+
+namespace Ui {
+class TForm1;
+class AboutBoxContents;
+class FixBoxContents;
+class MultiBoxContents;
+class SEListBoxContents;
+}  // namespace Ui
+
+namespace tarvelo::test {
+class FormTest;
+}
 
 class QLabel;
+class QLineEdit;
 class QPainter;
 class QTimer;
 
@@ -39,6 +49,78 @@ class TForm1 final : public QWidget {
     // Runs a handler: the program's errors become the error box, nothing reaches Qt's loop.
     void RunGuarded(const std::function<void()>& handler);
 
+    // --- window frame ---
+    void FormCreate();                      // start: first listing, drives, presets, layout
+    void FormShow();                        // the list takes the focus
+    void FormResize();                      // tool-bar buttons, filters, panels follow the size
+    void Label1MouseDown(QPoint position);  // title strip: start dragging the window
+    void Label1MouseMove(QPoint position);  // title strip: drag, snapping to the work area
+    void Label1MouseUp();                   // title strip: stop dragging
+    void SpeedButton1Click();               // "X": close the window
+    void SpeedButton3Click();               // "_": minimise the window
+
+    // --- folder browser ---
+    void CheckBox1Click();     // type filters (also CheckBox5): refresh the listing
+    void ListBox1DblClick();   // file list: enter the selected folder or go up
+    void SpeedButton4Click();  // "<-": parent folder
+    // file list: paint one item, with the dotted frame of the focused one
+    void ListBox1DrawItem(QPainter* painter, int index, const QRect& rect, QStyle::State state);
+
+    // --- information panel, checksum repair, SMD conversion ---
+    void ListBox1KeyUp(int key);  // file list: describe the item, Enter, Backspace
+    void ListBox1MouseDown(Qt::MouseButton button);  // file list: describe the item pressed
+    void ListBox1KeyDown(int key);                   // file list: a key selects the first item
+    void CheckSumButtonClick();                      // "Checksum": repair the header checksum
+    void SMDBINButtonClick();                        // "SMD2BIN": convert the SMD image beside it
+
+    // --- drives, root folder, deletion ---
+    void DiskBoxChange();      // drive box: change to the chosen volume
+    void SpeedButton8Click();  // "\": root of the current volume
+    void DelButtonClick();     // "Delete": the selected file to the trash
+
+    // --- About panel, sound-engine list, title animation ---
+    void SpeedButton13Click();  // "?": open the About panel
+    void SpeedButton15Click();  // About panel: close
+    void SEListButtonClick();   // "SE List": open the sound-engine list
+    void SpeedButton10Click();  // sound-engine list: close
+    void Timer1Timer();         // title strip: one step of the waves
+
+    // --- GEMS Fix panel ---
+    void FixButtonClick();     // "GEMS FiX": open the panel on the selected image
+    void SpeedButton2Click();  // GEMS panel: close
+    void SpeedButton5Click();  // GEMS panel: choose the input file
+    void SpeedButton6Click();  // GEMS panel: choose the output file
+    void SpeedButton7Click();  // GEMS panel: run the fix
+    void PresetBoxChange();    // GEMS panel: apply the chosen preset's scales
+    void In_EditChange();      // GEMS panel: any field changed; run button, up-downs follow
+    void UpDown1ChangingEx(bool& allowChange, int newValue);  // FM up-down: step the FM scale
+    void UpDown2ChangingEx(bool& allowChange, int newValue);  // PSG up-down: step the PSG scale
+    void FMBoxKeyPress(QLineEdit* box, QString& key);  // scale boxes: clearing `key` drops it
+    void Label10MouseDown(Qt::MouseButton button);     // "fix checksum" caption: toggle its box
+
+    // --- Multi-ROM panel ---
+    void MultiButtonClick();    // "Multi": open the panel with an empty game list
+    void SpeedButton11Click();  // Multi panel: close
+    void SpeedButton12Click();  // Multi panel "+": add games
+    void SpeedButton14Click();  // Multi panel "-": remove the selected game
+    void SpeedButton16Click();  // Multi panel "Up": move the selected game up
+    void SpeedButton17Click();  // Multi panel "Dn": move the selected game down
+    void ListBox2Click();       // Multi panel: selection changed; size text and map follow
+    void Label15Click();        // "Fix CRC" caption: toggle its box
+    void Label16Click();        // "Swap Byte" caption: toggle its box
+    void SpeedButton9Click();   // "Make MultiROM": write the multi-game image
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+  private:
+    // The UI tests read the state a user cannot see through this one fixture.
+    friend class tarvelo::test::FormTest;
+
     // Connects a signal to a handler through RunGuarded; the signal's arguments are dropped.
     template <typename Sender, typename Signal>
     void Wire(Sender* sender, Signal signal, void (TForm1::*handler)()) {
@@ -46,35 +128,34 @@ class TForm1 final : public QWidget {
                 [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
     }
 
-    // --- state the tool-bar operations share ---
-    std::string CurrentFile;  // the image the information panel describes; empty for none
+    // Each panel wires its own controls (in its own source file).
+    void WireFrame();
+    void WireBrowser();
+    void WireInformationPanel();
+    void WireDrives();
+    void WireAboutAndSoundEngines();
+    void WireFixBox();
+    void WireMultiBox();
 
     // --- window frame ---
-    void FormCreate();
-    void FormShow();
-    void FormResize();
-    void Label1MouseDown(QPoint position);
-    void Label1MouseMove(QPoint position);
-    void Label1MouseUp();
-    void SpeedButton1Click();
-    void SpeedButton3Click();
+    void LayOutRegions();
     // Every move of ours goes through the work-area snapping.
     void MoveWindowTo(QPoint proposed);
     bool DragActive = false;
     int DragX = 0;
     int DragY = 0;
+    bool m_shownOnce = false;
 
     // --- overlay panels ---
+    void MakeOverlayCaptionLabels();
     void OpenOverlay(Overlay panel);
     void CloseOverlay(Overlay panel);
-    QWidget* OverlayBox(Overlay panel) const;
-    void SetControlsEnabled(const std::vector<const char*>& names, bool enabled);
+    const OverlayPanel& PanelOf(Overlay panel) const;
+    static void SetControlsEnabled(const std::vector<QWidget*>& controls, bool enabled);
+    // In stacking order: a panel later in the table lies above the ones before it.
+    std::vector<OverlayPanel> m_overlays;
 
     // --- folder browser ---
-    void CheckBox1Click();
-    void ListBox1DrawItem(QPainter* painter, int index, const QRect& rect, QStyle::State state);
-    void ListBox1DblClick();
-    void SpeedButton4Click();
     void SetPathLabel();
     // The two enumeration passes of the listing refresh, into an emptied list.
     void FillListing();
@@ -90,13 +171,20 @@ class TForm1 final : public QWidget {
     void SelectItem(int index);
     std::string ItemPath(int index) const;
     void GiveListFocus();
+    std::string CurrentFile;  // the image the information panel describes; empty for none
 
-    // --- information panel, checksum repair, SMD conversion ---
-    void ListBox1KeyUp(int key);
-    void ListBox1MouseDown(Qt::MouseButton button);
-    void ListBox1KeyDown(int key);
-    void CheckSumButtonClick();
-    void SMDBINButtonClick();
+    // --- the item buttons: Delete, GEMS FiX, Checksum, SMD2BIN ---
+    // A state left empty leaves its button as it is: the reads between two calls can throw,
+    // and an error must leave the buttons as far as the handler got.
+    struct ItemButtons {
+        std::optional<bool> del = std::nullopt;
+        std::optional<bool> gemsFix = std::nullopt;
+        std::optional<bool> checksum = std::nullopt;
+        std::optional<bool> smdToBin = std::nullopt;
+    };
+    void EnableItemButtons(const ItemButtons& states);
+
+    // --- information panel ---
     // What the panel shows with no item to describe: the prompt, no file, no item buttons.
     void DescribeNoItem();
     // The headers the panel read last; the repair and the conversion act on them.
@@ -105,44 +193,22 @@ class TForm1 final : public QWidget {
     // The image SmdInfo was read from; empty when the last read failed.
     std::string m_smdInfoPath;
 
-    // --- drives, root folder, deletion ---
+    // --- drives ---
     void FillDiskBox();
-    void DiskBoxChange();
-    void SpeedButton8Click();
-    void DelButtonClick();
     // The label of the listed volume at `mountPoint`; empty when it has none or is not listed.
     std::string GetVolumeLabel(const std::string& mountPoint) const;
     std::vector<tarvelo::VolumeInfo> DiskVolumes;  // one per DiskBox entry, in its order
 
-    // --- About panel, sound-engine list, title animation ---
+    // --- About panel, title animation ---
     void SetAboutText();
-    void SpeedButton13Click();
-    void SpeedButton15Click();
-    void SEListButtonClick();
-    void SpeedButton10Click();
-    void Timer1Timer();
+    QTimer* m_timer1 = nullptr;
     std::int32_t WavePhaseA = 0;
     std::int32_t WavePhaseB = 0;
-    Ui::AboutBoxContents aboutUi;
-    Ui::SEListBoxContents seListUi;
 
     // --- GEMS Fix panel ---
     void FillPresetBox();
-    void FixButtonClick();
-    void SpeedButton2Click();
-    void SpeedButton5Click();
-    void SpeedButton6Click();
-    void SpeedButton7Click();
-    void PresetBoxChange();
-    void In_EditChange();
-    void UpDown1ChangingEx(bool& allowChange, int newValue);
-    void UpDown2ChangingEx(bool& allowChange, int newValue);
-    // Clearing `key` discards the typed character.
-    void FMBoxKeyPress(QLineEdit* box, QString& key);
-    void Label10MouseDown(Qt::MouseButton button);
     // Sets a text of the panel; a change runs In_EditChange, whose error then ends the caller.
     void SetGemsText(QLineEdit* edit, const QString& text);
-    Ui::FixBoxContents fixUi;
     // Set while a run lets messages through, so that nothing can start or close over it.
     bool m_gemsRunActive = false;
     tarvelo::a_byte GemsImage;
@@ -150,54 +216,28 @@ class TForm1 final : public QWidget {
     std::string GemsOutFile;
 
     // --- Multi-ROM panel ---
-    void MultiButtonClick();
-    void SpeedButton11Click();
-    void SpeedButton12Click();
-    void SpeedButton14Click();
-    void SpeedButton16Click();
-    void SpeedButton17Click();
-    void ListBox2Click();
-    void Label15Click();
-    void Label16Click();
-    void SpeedButton9Click();
-    std::int32_t MaxGameSize = 0;
     // "-" and "Make MultiROM" are usable exactly while games are listed.
     void EnableGameListButtons();
     // "Up" (-1) and "Dn" (+1): the selected game changes places with its neighbour.
     void MoveSelectedGame(int step);
-    Ui::MultiBoxContents multiUi;
+    // The size of a game for the layout; the checksum repair waits for the browser's next read.
+    std::int32_t ReadGameSize(const std::string& path);
+    std::int32_t MaxGameSize = 0;
 
-    // The form's shared dialogs, with the settings that carry over between uses.
-    FileDialogSetup OpenDialog1;
-    FileDialogSetup SaveDialog1;
+    // --- the desktop: error box, the shared file dialogs and the settings they carry over ---
     FileDialog& openDialog() { return *m_openDialog; }
     FileDialog& saveDialog() { return *m_saveDialog; }
-
-    Ui::TForm1 ui;
-
-  protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-  private:
-    void WireFrame();
-    void WireBrowser();
-    // Each panel wires its own controls (in its own source file).
-    void WireInformationPanel();
-    void WireDrives();
-    void WireAboutAndSoundEngines();
-    void WireFixBox();
-    void WireMultiBox();
-    void MakeOverlayCaptionLabels();
-    void LayOutRegions();
-
     FormEnvironment m_environment;
     std::unique_ptr<ErrorBox> m_errorBox;
     std::unique_ptr<FileDialog> m_openDialog;
     std::unique_ptr<FileDialog> m_saveDialog;
-    QTimer* m_timer1 = nullptr;
-    bool m_shownOnce = false;
+    FileDialogSetup OpenDialog1;
+    FileDialogSetup SaveDialog1;
+
+    // --- the controls, as the form descriptions build them ---
+    std::unique_ptr<Ui::TForm1> ui;
+    std::unique_ptr<Ui::AboutBoxContents> aboutUi;
+    std::unique_ptr<Ui::SEListBoxContents> seListUi;
+    std::unique_ptr<Ui::FixBoxContents> fixUi;
+    std::unique_ptr<Ui::MultiBoxContents> multiUi;
 };

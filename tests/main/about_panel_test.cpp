@@ -1,4 +1,5 @@
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -28,22 +29,22 @@ class PanelTest : public FormTest {
 
     // A state the closing refresh must undo: another item selected, the checksum repair on.
     void LeaveBrowserElsewhere() {
-        form->SelectItem(2);
-        form->ui.CheckSumButton->setEnabled(true);
+        SelectItem(2);
+        Control<QAbstractButton>(kChecksumButton)->setEnabled(true);
     }
 
     void ExpectBrowserRefreshed() {
-        EXPECT_EQ(form->SelectedIndex(), 0);
-        EXPECT_FALSE(Enabled("CheckSumButton"));
-        EXPECT_FALSE(Enabled("DelButton"));  // item 0 is ".."
-        EXPECT_TRUE(form->ui.ListBox1->hasFocus());
+        EXPECT_EQ(SelectedIndex(), 0);
+        EXPECT_FALSE(Enabled(kChecksumButton));
+        EXPECT_FALSE(Enabled(kDeleteButton));  // item 0 is ".."
+        EXPECT_TRUE(FileList()->hasFocus());
     }
 
     void ExpectEnabled(std::initializer_list<const char*> names, bool enabled) {
         for (const char* name : names) EXPECT_EQ(Enabled(name), enabled) << name;
     }
 
-    QTableWidget* Grid() { return Control<QTableWidget>("ValueListEditor1"); }
+    QTableWidget* Grid() { return Control<QTableWidget>(kSoundEngineGrid); }
 };
 
 using AboutPanelTest = PanelTest;
@@ -57,9 +58,9 @@ bool HasColour(const QImage& image, QColor colour) {
 }
 
 TEST_F(AboutPanelTest, TextNamesProgramVersionAndTwoContacts) {
-    QLabel* text = Control<QLabel>("Label25");
+    QLabel* text = Control<QLabel>(kAboutText);
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->parentWidget(), form->ui.AboutBox);
+    EXPECT_EQ(text->parentWidget(), Control(kAboutPanel));
     const QStringList lines = text->text().split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 6) << text->text().toStdString();
     EXPECT_EQ(lines[0], "Tarvelo v.0x20150419");
@@ -74,33 +75,33 @@ TEST_F(AboutPanelTest, TextNamesProgramVersionAndTwoContacts) {
 }
 
 TEST_F(AboutPanelTest, TextIsLargeGreenOverTheBlackPanel) {
-    Click("SpeedButton13");
-    QLabel* text = Control<QLabel>("Label25");
+    Click(kAboutButton);
+    QLabel* text = Control<QLabel>(kAboutText);
     EXPECT_EQ(text->geometry(), QRect(8, 32, 345, 145));
     EXPECT_EQ(text->font().pixelSize(), 18);
-    const QImage shot = form->ui.AboutBox->grab().toImage();
+    const QImage shot = Control(kAboutPanel)->grab().toImage();
     EXPECT_TRUE(HasColour(shot, QColor(0, 255, 64)));
 }
 
 TEST_F(AboutPanelTest, OpeningDisablesEveryOtherTaskAndClosingRefreshesTheBrowser) {
     LeaveBrowserElsewhere();
-    Click("SpeedButton13");
-    EXPECT_TRUE(form->ui.AboutBox->isVisible());
-    ExpectEnabled({"MultiButton", "SEListButton", "FixButton", "DelButton", "ListBox1",
-                   "CheckSumButton", "SMDBINButton"},
+    Click(kAboutButton);
+    EXPECT_TRUE(Control(kAboutPanel)->isVisible());
+    ExpectEnabled({kMultiButton, kSoundEngineButton, kGemsFixButton, kDeleteButton, kFileList,
+                   kChecksumButton, kSmdToBinButton},
                   false);
     // No other panel can be opened over it.
-    Click("SEListButton");
-    Click("MultiButton");
-    Click("FixButton");
-    EXPECT_FALSE(form->ui.SEListBox->isVisible());
-    EXPECT_FALSE(form->ui.MultiBox->isVisible());
-    EXPECT_FALSE(form->ui.FixBox->isVisible());
+    Click(kSoundEngineButton);
+    Click(kMultiButton);
+    Click(kGemsFixButton);
+    EXPECT_FALSE(Control(kSoundEnginePanel)->isVisible());
+    EXPECT_FALSE(Control(kMultiPanel)->isVisible());
+    EXPECT_FALSE(Control(kGemsPanel)->isVisible());
 
-    Click("SpeedButton15");
-    EXPECT_FALSE(form->ui.AboutBox->isVisible());
+    Click(kAboutCloseButton);
+    EXPECT_FALSE(Control(kAboutPanel)->isVisible());
     ExpectBrowserRefreshed();
-    ExpectEnabled({"ListBox1", "MultiButton", "SEListButton", "SpeedButton13"}, true);
+    ExpectEnabled({kFileList, kMultiButton, kSoundEngineButton, kAboutButton}, true);
     EXPECT_TRUE(errors.empty());
 }
 
@@ -119,7 +120,7 @@ TEST_F(SoundEngineListTest, GridShowsTheCompiledTableInOrderReadOnly) {
         ASSERT_EQ(grid->item(r, 1)->text().toStdString(), row.engine);
     }
 
-    Click("SEListButton");
+    Click(kSoundEngineButton);
     // A user's attempt to edit a value changes nothing.
     const QRect cell = grid->visualRect(grid->model()->index(1, 1));
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
@@ -132,7 +133,7 @@ TEST_F(SoundEngineListTest, GridShowsTheCompiledTableInOrderReadOnly) {
 }
 
 TEST_F(SoundEngineListTest, LooksLikeAGridWithFixedNameCells) {
-    Click("SEListButton");
+    Click(kSoundEngineButton);
     QTableWidget* grid = Grid();
     EXPECT_EQ(grid->geometry(), QRect(8, 24, 353, 161));
     EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
@@ -156,24 +157,25 @@ TEST_F(SoundEngineListTest, LooksLikeAGridWithFixedNameCells) {
 
 TEST_F(SoundEngineListTest, OpensWithFocusOnTheGridAndClosesIntoTheBrowser) {
     LeaveBrowserElsewhere();
-    Click("SEListButton");
-    EXPECT_TRUE(form->ui.SEListBox->isVisible());
-    ExpectEnabled({"SpeedButton13", "SpeedButton4", "SpeedButton8", "DelButton", "CheckSumButton",
-                   "SEListButton", "FixButton", "MultiButton", "SMDBINButton"},
-                  false);
-    EXPECT_TRUE(Enabled("ListBox1"));
+    Click(kSoundEngineButton);
+    EXPECT_TRUE(Control(kSoundEnginePanel)->isVisible());
+    ExpectEnabled(
+        {kAboutButton, kParentFolderButton, kRootFolderButton, kDeleteButton, kChecksumButton,
+         kSoundEngineButton, kGemsFixButton, kMultiButton, kSmdToBinButton},
+        false);
+    EXPECT_TRUE(Enabled(kFileList));
     EXPECT_TRUE(Grid()->hasFocus());
 
-    Click("SpeedButton10");
-    EXPECT_FALSE(form->ui.SEListBox->isVisible());
+    Click(kSoundEngineCloseButton);
+    EXPECT_FALSE(Control(kSoundEnginePanel)->isVisible());
     ExpectBrowserRefreshed();
-    ExpectEnabled({"ListBox1", "MultiButton", "SEListButton", "SpeedButton13", "SpeedButton4"},
+    ExpectEnabled({kFileList, kMultiButton, kSoundEngineButton, kAboutButton, kParentFolderButton},
                   true);
     EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(SoundEngineListTest, ReopensAtTheRowAndScrollPositionLeft) {
-    Click("SEListButton");
+    Click(kSoundEngineButton);
     QTableWidget* grid = Grid();
     QScrollBar* bar = grid->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
@@ -186,10 +188,10 @@ TEST_F(SoundEngineListTest, ReopensAtTheRowAndScrollPositionLeft) {
     const int chosen = visible.row();
     ASSERT_EQ(grid->currentRow(), chosen);
 
-    Click("SpeedButton10");
-    Click("SpeedButton13");
-    Click("SpeedButton15");
-    Click("SEListButton");
+    Click(kSoundEngineCloseButton);
+    Click(kAboutButton);
+    Click(kAboutCloseButton);
+    Click(kSoundEngineButton);
     EXPECT_EQ(bar->value(), scrolled);
     EXPECT_EQ(grid->currentRow(), chosen);
     ASSERT_EQ(grid->selectionModel()->selectedRows(1).size(), 1);
@@ -206,7 +208,7 @@ TEST_F(SoundEngineListTest, LabelNamesTheMainSourceOfTheData) {
     // A source is owner/repository/file; the label names the repository.
     const QStringList parts = QString::fromStdString(main->first).split('/');
     ASSERT_GE(parts.size(), 2);
-    const QString text = LabelText("Label11");
+    const QString text = LabelText(kSoundEngineNote);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Only for information")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("(github.com/%1/%2)").arg(parts[0], parts[1])))
         << text.toStdString();
@@ -217,14 +219,14 @@ class TitleAnimationTest : public FormTest {
   protected:
     void SetUp() override {
         StartForm();
-        timer = form->findChild<QTimer*>(QStringLiteral("Timer1"));
+        timer = form->findChild<QTimer*>(QString::fromLatin1(kTitleTimer));
         ASSERT_TRUE(timer);
         startedActive = timer->isActive();
         timer->stop();
-        label = Control<PixelLabel>("Label2");
+        label = Control<PixelLabel>(kTitleWave);
         ASSERT_EQ(label->width(), 153);
         ASSERT_EQ(label->height(), 11);
-        ASSERT_EQ(form->WavePhaseA, 0);
+        ASSERT_EQ(WavePhaseA(), 0);
     }
 
     // What the traces at these phase shifts leave visible: at each step i, the green
@@ -265,8 +267,8 @@ class TitleAnimationTest : public FormTest {
 
 TEST_F(TitleAnimationTest, FirstStepDrawsBothTracesAtPhaseOne) {
     Run(&TForm1::Timer1Timer);
-    EXPECT_EQ(form->WavePhaseA, 1);
-    EXPECT_EQ(form->WavePhaseB, 1);
+    EXPECT_EQ(WavePhaseA(), 1);
+    EXPECT_EQ(WavePhaseB(), 1);
     ExpectLayer(Drawn(2, 65));
     // Spot checks of xA(1) = 142 and xB(1) = 145 on row 0; columns 153 and 154 are clipped.
     EXPECT_EQ(label->pixels().pixelColor(142, 0), QColor(255, 0, 0));
@@ -275,8 +277,8 @@ TEST_F(TitleAnimationTest, FirstStepDrawsBothTracesAtPhaseOne) {
 
 TEST_F(TitleAnimationTest, SixtyThreeStepsBringThePictureBack) {
     for (int step = 0; step < 63; ++step) Run(&TForm1::Timer1Timer);
-    EXPECT_EQ(form->WavePhaseA, 0);
-    EXPECT_EQ(form->WavePhaseB, 0);
+    EXPECT_EQ(WavePhaseA(), 0);
+    EXPECT_EQ(WavePhaseB(), 0);
     ExpectLayer(Drawn(0, 63));
     EXPECT_TRUE(errors.empty());
 }
@@ -285,8 +287,8 @@ TEST_F(TitleAnimationTest, TimerDrivesTheAnimationFromStartUp) {
     EXPECT_TRUE(startedActive);
     EXPECT_EQ(timer->interval(), 100);
     timer->start();
-    EXPECT_TRUE(QTest::qWaitFor([this] { return form->WavePhaseA > 0; }, 5000));
-    EXPECT_EQ(form->WavePhaseA, form->WavePhaseB);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return WavePhaseA() > 0; }, 5000));
+    EXPECT_EQ(WavePhaseA(), WavePhaseB());
 }
 
 }  // namespace

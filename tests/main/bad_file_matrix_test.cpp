@@ -324,41 +324,41 @@ class BadFileMatrixTest : public FormTest, public ::testing::WithParamInterface<
                 return true;
             case kRepair:
                 PressItemNamed(row.name);
-                return act("CheckSumButton");
+                return act(kChecksumButton);
             case kConvert:
                 PressItemNamed(IsSmdName(row.name) ? row.name : Stem(row.name) + ".smd");
-                return act("SMDBINButton");
+                return act(kSmdToBinButton);
             case kGemsIn:
             case kGemsOut:
                 PressItemNamed("good.bin");
-                Click("FixButton");
+                Click(kGemsFixButton);
                 if (op == kGemsIn) {
                     openAnswers.push_back({true, {path}});
-                    Click("SpeedButton5");
+                    Click(kGemsInputButton);
                 }
                 saveAnswers.push_back({true, {op == kGemsIn ? folder + "/out.bin" : path}});
-                Click("SpeedButton6");
-                return act("SpeedButton7");
+                Click(kGemsOutputButton);
+                return act(kGemsRunButton);
             case kMultiAdd:
-                Click("MultiButton");
+                Click(kMultiButton);
                 openAnswers.push_back({true, {path}});
-                return act("SpeedButton12");
+                return act(kMultiAddButton);
             case kMultiBuild:
-                Click("MultiButton");
+                Click(kMultiButton);
                 openAnswers.push_back({true, {folder + "/good.bin"}});
-                Click("SpeedButton12");
+                Click(kMultiAddButton);
                 saveAnswers.push_back({true, {path}});
-                return act("SpeedButton9");
+                return act(kMultiMakeButton);
             case kDelete:
                 PressItemNamed(row.name);
-                return act("DelButton");
+                return act(kDeleteButton);
         }
         return false;
     }
 
     std::vector<std::string> GamesListed() const {
         std::vector<std::string> paths;
-        const auto* list = Control<SelectionListBox>("ListBox2");
+        const auto* list = Control<SelectionListBox>(kMultiGameList);
         for (int i = 0; i < list->count(); ++i)
             paths.push_back(list->item(i)->data(Qt::UserRole).toByteArray().toStdString());
         return paths;
@@ -424,7 +424,7 @@ TEST_P(BadFileMatrixTest, EachOperationTellsWhatWentWrongAndChangesOnlyItsTarget
         // The window goes on working.
         errors.clear();
         PressItemNamed("good.bin");
-        EXPECT_TRUE(LabelText("Label3").startsWith("platform: SEGA MEGA DRIVE"));
+        EXPECT_TRUE(LabelText(kInfoText).startsWith("platform: SEGA MEGA DRIVE"));
         EXPECT_TRUE(errors.empty());
     }
 }

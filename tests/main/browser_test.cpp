@@ -32,10 +32,10 @@ TEST_F(BrowserTest, ListsFoldersThenFilteredFilesWithParentFirst) {
     EXPECT_EQ(ListedNames(),
               (std::vector<std::string>{"..", "alpha", "Sega", "x.bin", ".secret.bin", "b.gen",
                                         "c.smd", "GAME.Bin"}));
-    EXPECT_EQ(form->SelectedIndex(), 0);
-    EXPECT_FALSE(Enabled("DelButton"));
-    EXPECT_TRUE(Enabled("SpeedButton4"));
-    EXPECT_TRUE(Enabled("SpeedButton8"));
+    EXPECT_EQ(SelectedIndex(), 0);
+    EXPECT_FALSE(Enabled(kDeleteButton));
+    EXPECT_TRUE(Enabled(kParentFolderButton));
+    EXPECT_TRUE(Enabled(kRootFolderButton));
     EXPECT_TRUE(errors.empty());
 }
 
@@ -53,8 +53,8 @@ TEST_F(BrowserTest, FiltersChooseTheListedFiles) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bin << c.smd);
-        form->ui.CheckBox1->setChecked(c.bin);
-        form->ui.CheckBox5->setChecked(c.smd);
+        Control<QCheckBox>(kBinGenFilter)->setChecked(c.bin);
+        Control<QCheckBox>(kSmdFilter)->setChecked(c.smd);
         form->CheckBox1Click();
         std::vector<std::string> expected{"..", "alpha", "Sega", "x.bin"};
         expected.insert(expected.end(), c.files.begin(), c.files.end());
@@ -70,16 +70,16 @@ TEST_F(BrowserTest, DoubleClickEntersAndParentButtonSelectsTheFolderLeft) {
     DoubleClickItem(2);
     EXPECT_EQ(GetCurrentFolder(), dir / "Sega");
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "inner.bin"}));
-    EXPECT_EQ(form->SelectedIndex(), 0);
-    EXPECT_FALSE(Enabled("DelButton"));
-    EXPECT_TRUE(form->CurrentFile.empty());
+    EXPECT_EQ(SelectedIndex(), 0);
+    EXPECT_FALSE(Enabled(kDeleteButton));
+    EXPECT_TRUE(CurrentFile().empty());
 
-    Click("SpeedButton4");
+    Click(kParentFolderButton);
     EXPECT_EQ(GetCurrentFolder(), dir.path());
-    ASSERT_GE(form->SelectedIndex(), 0);
-    EXPECT_EQ(form->ListItem(form->SelectedIndex()), "Sega");
-    EXPECT_FALSE(Enabled("DelButton"));
-    EXPECT_EQ(LabelText("Label3"), "Select BIN file.");
+    ASSERT_GE(SelectedIndex(), 0);
+    EXPECT_EQ(ListItem(SelectedIndex()), "Sega");
+    EXPECT_FALSE(Enabled(kDeleteButton));
+    EXPECT_EQ(LabelText(kInfoText), "Select BIN file.");
     EXPECT_TRUE(errors.empty());
 }
 
@@ -91,26 +91,26 @@ TEST_F(BrowserTest, EnterOnAFolderOpensItAndBackspaceGoesUp) {
     EXPECT_EQ(GetCurrentFolder(), dir / "alpha");
     TypeKey(Qt::Key_Backspace);
     EXPECT_EQ(GetCurrentFolder(), dir.path());
-    EXPECT_EQ(form->ListItem(form->SelectedIndex()), "alpha");
+    EXPECT_EQ(ListItem(SelectedIndex()), "alpha");
 }
 
 TEST_F(BrowserTest, GoingUpFromAHiddenFolderSelectsItemZero) {
     BuildTree();
     StartForm(dir / ".hidden");
-    Click("SpeedButton4");
+    Click(kParentFolderButton);
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(form->SelectedIndex(), 0);
-    EXPECT_FALSE(Enabled("DelButton"));
+    EXPECT_EQ(SelectedIndex(), 0);
+    EXPECT_FALSE(Enabled(kDeleteButton));
 }
 
 TEST_F(BrowserTest, DoubleClickOnAFileChangesNoFolder) {
     BuildTree();
     StartForm();
-    form->CurrentFile = "something";
+    CurrentFile() = "something";
     PressItemNamed("b.gen");
     Run(&TForm1::ListBox1DblClick);
     EXPECT_EQ(GetCurrentFolder(), dir.path());
-    EXPECT_TRUE(form->CurrentFile.empty());
+    EXPECT_TRUE(CurrentFile().empty());
 }
 
 TEST_F(BrowserTest, AFolderThatCannotBeEnteredReportsAndStays) {
@@ -136,12 +136,12 @@ TEST_F(BrowserTest, AFolderThatCannotBeReadStillListsTheWayUp) {
     TypeKey(Qt::Key_Return);
     EXPECT_EQ(GetCurrentFolder(), dir / "alpha");
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{".."}));
-    EXPECT_EQ(form->SelectedIndex(), 0);
-    EXPECT_TRUE(Enabled("SpeedButton4"));
-    EXPECT_FALSE(Enabled("DelButton"));
+    EXPECT_EQ(SelectedIndex(), 0);
+    EXPECT_TRUE(Enabled(kParentFolderButton));
+    EXPECT_FALSE(Enabled(kDeleteButton));
     TypeKey(Qt::Key_Return);
     EXPECT_EQ(GetCurrentFolder(), dir.path());
-    EXPECT_EQ(form->ListItem(form->SelectedIndex()), "alpha");
+    EXPECT_EQ(ListItem(SelectedIndex()), "alpha");
     EXPECT_TRUE(errors.empty());
 }
 
@@ -149,25 +149,25 @@ TEST_F(BrowserTest, EmptyListingRaisesNothingAndDisablesTheItemButtons) {
     // Only "/" lists no ".."; a folder removed under the browser lists nothing at all.
     ::mkdir((dir / "gone").c_str(), 0755);
     StartForm(dir / "gone");
-    form->CurrentFile = "x";
+    CurrentFile() = "x";
     ::rmdir((dir / "gone").c_str());
     Run(&TForm1::CheckBox1Click);
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(form->ui.ListBox1->count(), 0);
-    EXPECT_EQ(form->SelectedIndex(), -1);
+    EXPECT_EQ(FileList()->count(), 0);
+    EXPECT_EQ(SelectedIndex(), -1);
     for (const char* name :
-         {"DelButton", "FixButton", "SMDBINButton", "CheckSumButton", "SpeedButton8"})
+         {kDeleteButton, kGemsFixButton, kSmdToBinButton, kChecksumButton, kRootFolderButton})
         EXPECT_FALSE(Enabled(name)) << name;
     // The parent button still leads out of the deleted folder.
-    EXPECT_TRUE(Enabled("SpeedButton4"));
-    EXPECT_TRUE(form->CurrentFile.empty());
+    EXPECT_TRUE(Enabled(kParentFolderButton));
+    EXPECT_TRUE(CurrentFile().empty());
 }
 
 TEST_F(BrowserTest, ItemsAreDrawnByExtensionThenFolderOnAlternatingBackgrounds) {
     BuildTree();
     StartForm();
-    form->ui.ListBox1->clearFocus();
-    QImage shot = form->ui.ListBox1->viewport()->grab().toImage();
+    FileList()->clearFocus();
+    QImage shot = FileList()->viewport()->grab().toImage();
     const std::vector<std::string> names = ListedNames();
     // Antialiasing blends the glyphs' edges; their cores have the text colour itself.
     auto rowHasColour = [&](int row, QColor colour) {
@@ -199,7 +199,7 @@ TEST_F(BrowserTest, NamesThatAreNotUtf8KeepTheirBytes) {
     WriteFile(dir / (latin1 + "/r\xF6m.bin"), MakeRomImage(1024));
     StartForm();
     PressItemNamed(latin1);
-    EXPECT_EQ(form->ui.ListBox1->item(1)->text(), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ(FileList()->item(1)->text(), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
     form->ListBox1DblClick();
     EXPECT_EQ(GetCurrentFolder(), dir / latin1);
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "r\xF6m.bin"}));

@@ -74,7 +74,7 @@ TEST_F(FullDiskTest, TheConversionKeepsTheImageItWouldHaveReplaced) {
     StartForm(card);
     PressItemNamed("game.smd");
     RunOutAfter(20000);
-    Click("SMDBINButton");
+    Click(kSmdToBinButton);
     Refill();
 
     EXPECT_EQ(Texts(errors), std::vector<std::string>{"Disk full."});
@@ -93,15 +93,15 @@ TEST_F(FullDiskTest, TheGemsRunKeepsItsTargetAndItsInput) {
         errors.clear();
         StartForm(card);
         PressItemNamed("game.bin");
-        Click("FixButton");
+        Click(kGemsFixButton);
         saveAnswers.push_back({true, {card + "/" + target}});
-        Click("SpeedButton6");
+        Click(kGemsOutputButton);
         RunOutAfter(20000);
-        Click("SpeedButton7");
+        Click(kGemsRunButton);
         Refill();
 
         EXPECT_EQ(Texts(errors), std::vector<std::string>{"Disk full."});
-        EXPECT_EQ(LabelText("Label3").toStdString(),
+        EXPECT_EQ(LabelText(kInfoText).toStdString(),
                   "Loading..\r\nfm not fixed\r\npsg not fixed\r\nchecksum fix..\r\n");
         EXPECT_EQ(ReadFile(card + "/game.bin"), game);
         EXPECT_EQ(ReadFile(card + "/other.bin"), other);
@@ -117,12 +117,12 @@ TEST_F(FullDiskTest, TheMultiBuildKeepsTheImageItWouldHaveReplaced) {
     WriteFile(dir / "games/b.bin", b);
     WriteFile(card + "/2in1.bin", older);
     StartForm(card);
-    Click("MultiButton");
+    Click(kMultiButton);
     openAnswers.push_back({true, {dir / "games/a.bin", dir / "games/b.bin"}});
-    Click("SpeedButton12");
+    Click(kMultiAddButton);
     saveAnswers.push_back({true, {card + "/2in1.bin"}});
     RunOutAfter(4096);
-    Click("SpeedButton9");
+    Click(kMultiMakeButton);
     Refill();
 
     EXPECT_EQ(Texts(errors), std::vector<std::string>{"Disk full."});
@@ -162,7 +162,7 @@ class DeletedFolderTest : public DiskFaultTest {
     }
 
     void Repaint() {
-        form->ui.ListBox1->viewport()->grab();
+        FileList()->viewport()->grab();
         form->resize(form->width() + 20, form->height() + 10);
         QApplication::processEvents();
     }
@@ -172,25 +172,25 @@ class DeletedFolderTest : public DiskFaultTest {
 TEST_F(DeletedFolderTest, TheStaleListingAnswersWithClearErrorsOrNothing) {
     StartIn("gone");
     PressItemNamed("game.bin");
-    ASSERT_TRUE(Enabled("CheckSumButton"));
-    const QString label = LabelText("Label4");
+    ASSERT_TRUE(Enabled(kChecksumButton));
+    const QString label = LabelText(kPathLabel);
     std::filesystem::remove_all(dir / "roms/gone");
 
     const std::vector<std::string> notFound = {"File not found."};
     RunSession({
         {"repaint and resize", [this] { Repaint(); }, kNoError},
-        {"checksum repair", [this] { Click("CheckSumButton"); }, notFound},
-        {"delete", [this] { Click("DelButton"); }, notFound},
+        {"checksum repair", [this] { Click(kChecksumButton); }, notFound},
+        {"delete", [this] { Click(kDeleteButton); }, notFound},
         {"select the SMD image", [this] { PressItemNamed("game.smd"); }, notFound},
         {"select the folder", [this] { PressItemNamed("sub"); }, kNoError},
         {"enter the folder", [this] { form->RunGuarded([this] { form->ListBox1DblClick(); }); },
          notFound},
         {"select ..", [this] { PressItem(0); }, kNoError},
-        {"root folder", [this] { Click("SpeedButton8"); }, notFound},
+        {"root folder", [this] { Click(kRootFolderButton); }, notFound},
     });
-    EXPECT_EQ(LabelText("Label4"), label);
-    EXPECT_EQ(LabelText("Label3"), "Select file.");
-    for (const char* name : {"DelButton", "SMDBINButton", "CheckSumButton", "FixButton"})
+    EXPECT_EQ(LabelText(kPathLabel), label);
+    EXPECT_EQ(LabelText(kInfoText), "Select file.");
+    for (const char* name : {kDeleteButton, kSmdToBinButton, kChecksumButton, kGemsFixButton})
         EXPECT_FALSE(Enabled(name)) << name;
 }
 
@@ -200,44 +200,44 @@ TEST_F(DeletedFolderTest, EveryToolButtonWorksOrSaysWhyAfterARefresh) {
     std::filesystem::remove_all(dir / "roms/gone");
     RunSession({
         // The panel opens on the selected image, whose folder is gone.
-        {"GEMS FiX", [this] { Click("FixButton"); }, kNoError},
+        {"GEMS FiX", [this] { Click(kGemsFixButton); }, kNoError},
         {"GEMS run on the image that went with the folder",
          [this] {
              saveAnswers.push_back({true, {dir / "roms/out.bin"}});
-             Click("SpeedButton6");
-             Click("SpeedButton7");
+             Click(kGemsOutputButton);
+             Click(kGemsRunButton);
          },
          {"File not found."}},
         // Nothing ties the file choices to the browser's folder.
         {"GEMS run on a file chosen elsewhere",
          [this] {
              openAnswers.push_back({true, {dir / "roms/a.bin"}});
-             Click("SpeedButton5");
-             Click("SpeedButton7");
+             Click(kGemsInputButton);
+             Click(kGemsRunButton);
          },
          kNoError},
-        {"close the GEMS panel", [this] { Click("SpeedButton2"); }, kNoError},
+        {"close the GEMS panel", [this] { Click(kGemsCloseButton); }, kNoError},
         {"refresh", [this] { Run(&TForm1::CheckBox1Click); }, kNoError},
         {"multi build from elsewhere",
          [this] {
-             Click("MultiButton");
+             Click(kMultiButton);
              openAnswers.push_back({true, {dir / "roms/a.bin"}});
-             Click("SpeedButton12");
+             Click(kMultiAddButton);
              saveAnswers.push_back({true, {dir / "roms/1in1.bin"}});
-             Click("SpeedButton9");
-             Click("SpeedButton11");
+             Click(kMultiMakeButton);
+             Click(kMultiCloseButton);
          },
          kNoError},
         {"sound-engine list",
          [this] {
-             Click("SEListButton");
-             Click("SpeedButton10");
+             Click(kSoundEngineButton);
+             Click(kSoundEngineCloseButton);
          },
          kNoError},
         {"about",
          [this] {
-             Click("SpeedButton13");
-             Click("SpeedButton15");
+             Click(kAboutButton);
+             Click(kAboutCloseButton);
          },
          kNoError},
         {"repaint and resize", [this] { Repaint(); }, kNoError},
@@ -245,11 +245,11 @@ TEST_F(DeletedFolderTest, EveryToolButtonWorksOrSaysWhyAfterARefresh) {
     });
     EXPECT_TRUE(IsExistingFile(dir / "roms/out.bin"));
     EXPECT_TRUE(IsExistingFile(dir / "roms/1in1.bin"));
-    EXPECT_EQ(form->ui.ListBox1->count(), 0);
+    EXPECT_EQ(FileList()->count(), 0);
     for (const char* name :
-         {"DelButton", "SMDBINButton", "CheckSumButton", "FixButton", "SpeedButton8"})
+         {kDeleteButton, kSmdToBinButton, kChecksumButton, kGemsFixButton, kRootFolderButton})
         EXPECT_FALSE(Enabled(name)) << name;
-    EXPECT_TRUE(Enabled("SpeedButton4"));
+    EXPECT_TRUE(Enabled(kParentFolderButton));
 }
 
 // The way out used to ask for the path of the folder just left, which had none any more.
@@ -262,9 +262,11 @@ TEST_F(DeletedFolderTest, TheParentButtonAndBackspaceLeadToTheNearestFolderLeft)
         std::function<void()> leave;
     };
     const Way ways[] = {
-        {"parent button", "gone", "gone", false, [this] { Click("SpeedButton4"); }},
-        {"parent button after a refresh", "gone", "gone", true, [this] { Click("SpeedButton4"); }},
-        {"parent button, two levels gone", "a/b", "a", true, [this] { Click("SpeedButton4"); }},
+        {"parent button", "gone", "gone", false, [this] { Click(kParentFolderButton); }},
+        {"parent button after a refresh", "gone", "gone", true,
+         [this] { Click(kParentFolderButton); }},
+        {"parent button, two levels gone", "a/b", "a", true,
+         [this] { Click(kParentFolderButton); }},
         {"Backspace on the file selected", "gone", "gone", false,
          [this] { TypeKey(Qt::Key_Backspace); }},
         {"Backspace after a refresh", "a/b", "a", true, [this] { TypeKey(Qt::Key_Backspace); }},
@@ -288,11 +290,11 @@ TEST_F(DeletedFolderTest, TheParentButtonAndBackspaceLeadToTheNearestFolderLeft)
         EXPECT_EQ(Texts(errors), kNoError);
         EXPECT_EQ(GetCurrentFolder(), dir / "roms");
         EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "a.bin"}));
-        EXPECT_EQ(form->SelectedIndex(), 0);
-        EXPECT_EQ(LabelText("Label4").toStdString(), dir / "roms");
-        EXPECT_TRUE(Enabled("SpeedButton4"));
-        EXPECT_TRUE(Enabled("SpeedButton8"));
-        EXPECT_TRUE(form->CurrentFile.empty());
+        EXPECT_EQ(SelectedIndex(), 0);
+        EXPECT_EQ(LabelText(kPathLabel).toStdString(), dir / "roms");
+        EXPECT_TRUE(Enabled(kParentFolderButton));
+        EXPECT_TRUE(Enabled(kRootFolderButton));
+        EXPECT_TRUE(CurrentFile().empty());
     }
 }
 
@@ -322,47 +324,47 @@ TEST_F(DiskFaultTest, AReadOnlyFolderRefusesEveryWriteAndKeepsItsFiles) {
         {"checksum repair",
          [this] {
              PressItemNamed("game.bin");
-             Click("CheckSumButton");
+             Click(kChecksumButton);
          },
          denied},
         {"SMD conversion",
          [this] {
              PressItemNamed("game.smd");
-             Click("SMDBINButton");
+             Click(kSmdToBinButton);
          },
          denied},
         {"GEMS run into a new file",
          [&] {
              PressItemNamed("game.bin");
-             Click("FixButton");
+             Click(kGemsFixButton);
              saveAnswers.push_back({true, {shelf + "/out.bin"}});
-             Click("SpeedButton6");
-             Click("SpeedButton7");
+             Click(kGemsOutputButton);
+             Click(kGemsRunButton);
          },
          denied},
         {"GEMS run over its input",
          [&] {
              PressItemNamed("game.bin");
-             Click("FixButton");
+             Click(kGemsFixButton);
              saveAnswers.push_back({true, {shelf + "/game.bin"}});
-             Click("SpeedButton6");
-             Click("SpeedButton7");
+             Click(kGemsOutputButton);
+             Click(kGemsRunButton);
          },
          denied},
         {"multi build over an image",
          [&] {
-             Click("MultiButton");
+             Click(kMultiButton);
              openAnswers.push_back({true, {shelf + "/game.bin"}});
-             Click("SpeedButton12");
+             Click(kMultiAddButton);
              saveAnswers.push_back({true, {shelf + "/2in1.bin"}});
-             Click("SpeedButton9");
+             Click(kMultiMakeButton);
          },
          denied},
         // Deleting reports nothing when the file stays.
         {"delete",
          [this] {
              PressItemNamed("game.bin");
-             Click("DelButton");
+             Click(kDeleteButton);
          },
          kNoError},
     };

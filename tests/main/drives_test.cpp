@@ -157,7 +157,7 @@ class DriveFormTest : public FormTest {
                         {dir / "share", "", "Remote"}};
     }
 
-    QComboBox* Box() const { return form->ui.DiskBox; }
+    QComboBox* Box() const { return Control<QComboBox>(kDriveBox); }
 
     std::vector<std::string> Entries() const {
         std::vector<std::string> entries;
@@ -187,9 +187,9 @@ TEST_F(DriveFormTest, EntriesInMountPointOrderShowTheLabelOrTheType) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"/ [Fixed]", dir / "card [SEGA]",
                                                    dir / "gone [CDROM]", dir / "share [Remote]",
                                                    dir / "\xC3\xA9t\xC3\xA9 [R\xC3\xA9tro]"}));
-    EXPECT_EQ(form->GetVolumeLabel(dir / "card"), "SEGA");
-    EXPECT_EQ(form->GetVolumeLabel(dir / "gone"), "");
-    EXPECT_EQ(form->GetVolumeLabel(dir / "elsewhere"), "");
+    EXPECT_EQ(GetVolumeLabel(dir / "card"), "SEGA");
+    EXPECT_EQ(GetVolumeLabel(dir / "gone"), "");
+    EXPECT_EQ(GetVolumeLabel(dir / "elsewhere"), "");
     // Selecting the program folder's entry at start does not move the browser.
     EXPECT_EQ(GetCurrentFolder(), dir.path());
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front().toStdString());
@@ -229,8 +229,8 @@ TEST_F(DriveFormTest, ChoosingAnEntryEntersItsMountPoint) {
     ChooseEntry(dir / "card [SEGA]");
     EXPECT_EQ(GetCurrentFolder(), dir / "card");
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "games", "game.bin"}));
-    EXPECT_EQ(form->SelectedIndex(), 0);
-    EXPECT_EQ(LabelText("Label4").toStdString(), dir / "card");
+    EXPECT_EQ(SelectedIndex(), 0);
+    EXPECT_EQ(LabelText(kPathLabel).toStdString(), dir / "card");
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front().toStdString());
 }
 
@@ -247,7 +247,7 @@ TEST_F(DriveFormTest, ChoosingAVolumeThatIsGoneKeepsTheFolderAndTheChoice) {
 
 TEST_F(DriveFormTest, ChoosingWhileTheListCannotTakeTheFocusChangesNothing) {
     StartForm();
-    form->ui.ListBox1->setEnabled(false);  // as while the About panel is open
+    FileList()->setEnabled(false);  // as while the About panel is open
     ChooseEntry(dir / "card [SEGA]");
     EXPECT_EQ(
         errors,
@@ -260,23 +260,23 @@ TEST_F(DriveFormTest, RootButtonGoesToTheMountPointOfTheFoldersVolume) {
     for (const char* start : {"card/games/sub", "card"}) {
         SCOPED_TRACE(start);
         StartForm(dir / start);
-        Click("SpeedButton8");
+        Click(kRootFolderButton);
         EXPECT_EQ(GetCurrentFolder(), dir / "card");
         EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "games", "game.bin"}));
-        EXPECT_EQ(form->SelectedIndex(), 0);
-        EXPECT_EQ(LabelText("Label4").toStdString(), dir / "card");
+        EXPECT_EQ(SelectedIndex(), 0);
+        EXPECT_EQ(LabelText(kPathLabel).toStdString(), dir / "card");
     }
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front().toStdString());
 }
 
 TEST_F(DriveFormTest, RootButtonInAFolderThatIsGoneReportsIt) {
     StartForm(dir / "card/games/sub");
-    const QString label = LabelText("Label4");
+    const QString label = LabelText(kPathLabel);
     const std::vector<std::string> listed = ListedNames();
     ::rmdir((dir / "card/games/sub").c_str());
-    Click("SpeedButton8");
+    Click(kRootFolderButton);
     EXPECT_EQ(errors, (std::vector<QString>{QStringLiteral("File not found.")}));
-    EXPECT_EQ(LabelText("Label4"), label);
+    EXPECT_EQ(LabelText(kPathLabel), label);
     EXPECT_EQ(ListedNames(), listed);
 }
 
@@ -303,10 +303,10 @@ TEST_F(DriveDeleteTest, DeleteMovesTheSelectedFileToTheTrashAtOnce) {
     WriteFile(dir / "b.bin", image);
     StartForm();
     PressItemNamed("b.bin");
-    Click("DelButton");
+    Click(kDeleteButton);
     EXPECT_FALSE(Exists(dir / "b.bin"));
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "card", "a.bin"}));
-    EXPECT_EQ(form->SelectedIndex(), 0);
+    EXPECT_EQ(SelectedIndex(), 0);
     EXPECT_EQ(ReadFile(Trashed("b.bin")), image);
     const std::string info = ReadText(TrashInfo("b.bin"));
     EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + dir / "b.bin" + "\nDeletionDate=", 0), 0u) << info;
@@ -320,11 +320,11 @@ TEST_F(DriveDeleteTest, TrashKeepsEveryFileOfTheSameName) {
     WriteFile(dir / "b.bin", first);
     form->CheckBox1Click();
     PressItemNamed("b.bin");
-    Click("DelButton");
+    Click(kDeleteButton);
     WriteFile(dir / "b.bin", second);
     form->CheckBox1Click();
     PressItemNamed("b.bin");
-    Click("DelButton");
+    Click(kDeleteButton);
     EXPECT_FALSE(Exists(dir / "b.bin"));
     EXPECT_EQ(ReadFile(Trashed("b.bin")), first);
     EXPECT_EQ(ReadFile(Trashed("b.bin.2")), second);
@@ -340,7 +340,7 @@ TEST_F(DriveDeleteTest, DeleteActsOnExactlyTheItemsBytes) {
     WriteFile(dir / sibling, siblingImage);
     StartForm();
     PressItemNamed(odd);
-    Click("DelButton");
+    Click(kDeleteButton);
     EXPECT_FALSE(Exists(dir / odd));
     EXPECT_EQ(ReadFile(dir / sibling), siblingImage);
     EXPECT_EQ(ReadFile(Trashed(odd)), oddImage);
@@ -355,7 +355,7 @@ TEST_F(DriveDeleteTest, WithoutATrashTheFileIsDeletedAndNothingLandsInTheFolder)
         WriteFile(dir / name, MakeRomImage(1024));
         StartForm();
         PressItemNamed(name);
-        Click("DelButton");
+        Click(kDeleteButton);
         EXPECT_FALSE(Exists(dir / name));
         EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "card", "a.bin"}));
     }
@@ -383,7 +383,7 @@ TEST_F(DriveDeleteTest, DeleteOnAnEmptyListDoesNothing) {
     StartForm(dir / "card/games/sub");
     ::rmdir((dir / "card/games/sub").c_str());
     form->CheckBox1Click();
-    ASSERT_EQ(form->ui.ListBox1->count(), 0);
+    ASSERT_EQ(FileList()->count(), 0);
     Run(&TForm1::DelButtonClick);
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front().toStdString());
     EXPECT_TRUE(Exists(dir / "card/game.bin"));

@@ -6,6 +6,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QTest>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "controls.h"
 #include "main/tform1.h"
 #include "platform/folders.h"
 #include "test_support.h"
@@ -96,21 +99,41 @@ class FormTest : public ::testing::Test {
     QString LabelText(const char* name) const { return Control<QLabel>(name)->text(); }
     void Click(const char* name) { QTest::mouseClick(Control(name), Qt::LeftButton); }
 
+    QListWidget* FileList() const { return Control<QListWidget>(kFileList); }
+
+    // What the form keeps that no control shows (TForm1 befriends this fixture for it alone).
+    std::string& CurrentFile() { return form->CurrentFile; }
+    std::string& GemsInFile() { return form->GemsInFile; }
+    std::string& GemsOutFile() { return form->GemsOutFile; }
+    std::int32_t MaxGameSize() const { return form->MaxGameSize; }
+    std::int32_t WavePhaseA() const { return form->WavePhaseA; }
+    std::int32_t WavePhaseB() const { return form->WavePhaseB; }
+    bool DragActive() const { return form->DragActive; }
+    FileDialogSetup& OpenDialog1() { return form->OpenDialog1; }
+    FileDialogSetup& SaveDialog1() { return form->SaveDialog1; }
+    // The browser's selection and its names as the file system spells them.
+    int SelectedIndex() const { return form->SelectedIndex(); }
+    void SelectItem(int index) { form->SelectItem(index); }
+    std::string ListItem(int index) const { return form->ListItem(index); }
+    std::string GetVolumeLabel(const std::string& mountPoint) const {
+        return form->GetVolumeLabel(mountPoint);
+    }
+
     // The names the browser lists, as shown.
     std::vector<std::string> ListedNames() const {
         std::vector<std::string> names;
-        for (int i = 0; i < form->ui.ListBox1->count(); ++i) names.push_back(form->ListItem(i));
+        for (int i = 0; i < FileList()->count(); ++i) names.push_back(ListItem(i));
         return names;
     }
 
     // Presses a mouse button on item `index` of the browser, as a user does.
     void PressItem(int index, Qt::MouseButton button = Qt::LeftButton) {
-        QListWidget* list = form->ui.ListBox1;
+        QListWidget* list = FileList();
         QRect r = list->visualItemRect(list->item(index));
         QTest::mouseClick(list->viewport(), button, Qt::NoModifier, r.center());
     }
     void DoubleClickItem(int index) {
-        QListWidget* list = form->ui.ListBox1;
+        QListWidget* list = FileList();
         QRect r = list->visualItemRect(list->item(index));
         QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
@@ -123,7 +146,7 @@ class FormTest : public ::testing::Test {
             if (names[i] == name) return PressItem(static_cast<int>(i));
         ADD_FAILURE() << "not listed: " << name;
     }
-    void TypeKey(Qt::Key key) { QTest::keyClick(form->ui.ListBox1, key); }
+    void TypeKey(Qt::Key key) { QTest::keyClick(FileList(), key); }
 
     TempDir dir;
     std::unique_ptr<TForm1> form;

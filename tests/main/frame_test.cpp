@@ -5,7 +5,6 @@
 #include "form_fixture.h"
 #include "main/fit_path_to_width.h"
 #include "main/form_services.h"
-#include "main/overlay_panels.h"
 #include "main/snap_to_work_area.h"
 
 namespace tarvelo::test {
@@ -80,7 +79,7 @@ TEST_F(FrameTest, StartsWithTheDesignedWindowAndButtons) {
     EXPECT_EQ(form->minimumSize(), QSize(560, 300));
     EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_NEAR(form->windowOpacity(), 235.0 / 255.0, 0.01);
-    EXPECT_EQ(LabelText("Label1"), ".::Tarvelo::. version 0x20150419");
+    EXPECT_EQ(LabelText(kTitleStrip), ".::Tarvelo::. version 0x20150419");
     struct Button {
         const char* name;
         const char* caption;
@@ -88,16 +87,16 @@ TEST_F(FrameTest, StartsWithTheDesignedWindowAndButtons) {
         bool enabled;
     };
     const Button buttons[] = {
-        {"SpeedButton4", "<-", "Previous folder", true},
-        {"SpeedButton8", "\\", "Root folder", true},
-        {"CheckSumButton", "Checksum", "Fix ROM checksum", false},
-        {"MultiButton", "Multi", "Create MegaDriver MultiROM", true},
-        {"SMDBINButton", "SMD2BIN", "Convert SMD to BIN", false},
-        {"FixButton", "GEMS FiX", "Change GEMS tables", false},
-        {"SEListButton", "SE List", "Sound engine list", true},
-        {"SpeedButton13", "?", "About program", true},
-        {"SpeedButton3", "_", "Minimize window", true},
-        {"SpeedButton1", "X", "Terminate program", true},
+        {kParentFolderButton, "<-", "Previous folder", true},
+        {kRootFolderButton, "\\", "Root folder", true},
+        {kChecksumButton, "Checksum", "Fix ROM checksum", false},
+        {kMultiButton, "Multi", "Create MegaDriver MultiROM", true},
+        {kSmdToBinButton, "SMD2BIN", "Convert SMD to BIN", false},
+        {kGemsFixButton, "GEMS FiX", "Change GEMS tables", false},
+        {kSoundEngineButton, "SE List", "Sound engine list", true},
+        {kAboutButton, "?", "About program", true},
+        {kMinimizeButton, "_", "Minimize window", true},
+        {kCloseWindowButton, "X", "Terminate program", true},
     };
     for (const Button& b : buttons) {
         SCOPED_TRACE(b.name);
@@ -107,7 +106,7 @@ TEST_F(FrameTest, StartsWithTheDesignedWindowAndButtons) {
         EXPECT_EQ(button->isEnabled(), b.enabled);
         EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
     }
-    for (const OverlayRule& rule : OverlayRules()) EXPECT_FALSE(Control(rule.box)->isVisible());
+    for (const char* panel : kOverlayPanels) EXPECT_FALSE(Control(panel)->isVisible());
 }
 
 TEST_F(FrameTest, LayoutFollowsTheWindowSizeAndCentresThePanels) {
@@ -115,52 +114,52 @@ TEST_F(FrameTest, LayoutFollowsTheWindowSizeAndCentresThePanels) {
     form->resize(700, 400);
     QApplication::processEvents();
     const int client = 700 - 8;  // the sizing border takes 4 pixels each side
-    EXPECT_EQ(Control("SpeedButton1")->x(), client - 25);
-    EXPECT_EQ(Control("SpeedButton3")->x(), client - 51);
-    EXPECT_EQ(Control("SpeedButton13")->x(), client - 75);
-    EXPECT_EQ(Control("DiskBox")->x(), 700 - 156);
-    QWidget* panel = Control("Panel1");
-    EXPECT_EQ(Control("CheckBox1")->y(), panel->height() - 19);
-    EXPECT_EQ(Control("Label3")->height(), panel->height() - 54);
-    QWidget* list = Control("ListBox1");
+    EXPECT_EQ(Control(kCloseWindowButton)->x(), client - 25);
+    EXPECT_EQ(Control(kMinimizeButton)->x(), client - 51);
+    EXPECT_EQ(Control(kAboutButton)->x(), client - 75);
+    EXPECT_EQ(Control(kDriveBox)->x(), 700 - 156);
+    QWidget* panel = Control(kInfoPanel);
+    EXPECT_EQ(Control(kBinGenFilter)->y(), panel->height() - 19);
+    EXPECT_EQ(Control(kInfoText)->height(), panel->height() - 54);
+    QWidget* list = Control(kFileList);
     EXPECT_EQ(list->x(), 0);
     EXPECT_EQ(list->width(), client - 167);
-    for (const OverlayRule& rule : OverlayRules()) {
-        SCOPED_TRACE(rule.box);
-        QWidget* box = Control(rule.box);
+    for (const char* panel : kOverlayPanels) {
+        SCOPED_TRACE(panel);
+        QWidget* box = Control(panel);
         EXPECT_EQ(box->y(), list->y() + (list->height() - box->height()) / 2);
         EXPECT_EQ(box->x(), (list->width() - box->width()) / 2);
     }
     // A list 219 pixels high at top 45 puts the 193-pixel About box at top 58.
     list->setGeometry(0, 45, list->width(), 219);
     form->FormResize();
-    EXPECT_EQ(Control("AboutBox")->y(), 58);
+    EXPECT_EQ(Control(kAboutPanel)->y(), 58);
 }
 
 TEST_F(FrameTest, PanelsLaterInTheTableLieAbove) {
     StartForm();
-    const QObjectList& children = Control("ClientArea")->children();
+    const QObjectList& children = Control(kClientArea)->children();
     auto stackIndex = [&](const char* name) { return children.indexOf(Control(name)); };
-    EXPECT_LT(stackIndex("AboutBox"), stackIndex("FixBox"));
-    EXPECT_LT(stackIndex("FixBox"), stackIndex("SEListBox"));
-    EXPECT_LT(stackIndex("SEListBox"), stackIndex("MultiBox"));
-    EXPECT_LT(stackIndex("ListBox1"), stackIndex("AboutBox"));
+    EXPECT_LT(stackIndex(kAboutPanel), stackIndex(kGemsPanel));
+    EXPECT_LT(stackIndex(kGemsPanel), stackIndex(kSoundEnginePanel));
+    EXPECT_LT(stackIndex(kSoundEnginePanel), stackIndex(kMultiPanel));
+    EXPECT_LT(stackIndex(kFileList), stackIndex(kAboutPanel));
 }
 
 TEST_F(FrameTest, DragsByTheTitleStripWithAnyButtonOnly) {
     StartForm();
     form->move(300, 200);
-    QWidget* title = Control("Label1");
+    QWidget* title = Control(kTitleStrip);
     QTest::mouseMove(title, QPoint(50, 10));
     EXPECT_EQ(form->pos(), QPoint(300, 200));  // no press, no move
     QTest::mousePress(title, Qt::RightButton, Qt::NoModifier, QPoint(50, 10));
-    EXPECT_TRUE(form->DragActive);
+    EXPECT_TRUE(DragActive());
     QMouseEvent move(QEvent::MouseMove, QPointF(80, 5), title->mapToGlobal(QPointF(80, 5)),
                      Qt::NoButton, Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(title, &move);
     EXPECT_EQ(form->pos(), QPoint(330, 195));
     QTest::mouseRelease(title, Qt::RightButton, Qt::NoModifier, QPoint(80, 5));
-    EXPECT_FALSE(form->DragActive);
+    EXPECT_FALSE(DragActive());
 }
 
 TEST_F(FrameTest, PathLabelShowsTheCurrentFolderShortenedToItsWidth) {
@@ -170,18 +169,18 @@ TEST_F(FrameTest, PathLabelShowsTheCurrentFolderShortenedToItsWidth) {
         ::mkdir(deep.c_str(), 0755);
     }
     StartForm(deep);
-    QLabel* label = Control<QLabel>("Label4");
+    QLabel* label = Control<QLabel>(kPathLabel);
     const QFontMetrics metrics(label->font());
     EXPECT_LE(metrics.horizontalAdvance(label->text()), label->width() - 145);
     EXPECT_TRUE(label->text().endsWith(QStringLiteral("/Roms")));
     // A folder that fits is shown whole.
     StartForm(dir / "a-rather-long-folder-name");
-    EXPECT_EQ(Control<QLabel>("Label4")->text().toStdString(), dir / "a-rather-long-folder-name");
+    EXPECT_EQ(Control<QLabel>(kPathLabel)->text().toStdString(), dir / "a-rather-long-folder-name");
 }
 
 TEST_F(FrameTest, CloseButtonClosesWithoutAsking) {
     StartForm();
-    Click("SpeedButton1");
+    Click(kCloseWindowButton);
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(errors.empty());
 }

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QTimer>
+#include <QToolButton>
 #include <array>
 #include <cctype>
 
@@ -13,6 +14,7 @@
 #include "form_fixture.h"
 #include "gems/pitch_tables.h"
 #include "gems_patterns.h"
+#include "main/clickable_label.h"
 #include "main/up_down.h"
 #include "platform/byte_file.h"
 
@@ -79,21 +81,47 @@ class GemsPanelTest : public FormTest {
     }
     ~GemsPanelTest() override { QLocale::setDefault(m_locale); }
 
-    Ui::FixBoxContents& fix() { return form->fixUi; }
+    // The panel's fields, found by name once the form has started.
+    struct GemsFields {
+        QLineEdit* input;
+        QLineEdit* output;
+        QComboBox* presets;
+        QLineEdit* fmScale;
+        QLineEdit* psgScale;
+        ArrowUpDown* fmUpDown;
+        ArrowUpDown* psgUpDown;
+        QCheckBox* checksumBox;
+        ClickableLabel* checksumCaption;
+        QProgressBar* progress;
+        QAbstractButton* run;
+    };
+    GemsFields gems() const {
+        return {Control<QLineEdit>(kGemsInputEdit),
+                Control<QLineEdit>(kGemsOutputEdit),
+                Control<QComboBox>(kGemsPresetBox),
+                Control<QLineEdit>(kGemsFmScale),
+                Control<QLineEdit>(kGemsPsgScale),
+                Control<ArrowUpDown>(kGemsFmUpDown),
+                Control<ArrowUpDown>(kGemsPsgUpDown),
+                Control<QCheckBox>(kGemsChecksumBox),
+                Control<ClickableLabel>(kGemsChecksumCaption),
+                Control<QProgressBar>(kGemsProgress),
+                Control<QAbstractButton>(kGemsRunButton)};
+    }
 
     // Starts the form, selects `name` in the browser by a click and opens the panel.
     void OpenPanelOn(const std::string& name) {
         StartForm();
         PressItemNamed(name);
-        Click("FixButton");
+        Click(kGemsFixButton);
     }
     void ChooseOutput(const std::string& path) {
         saveAnswers.push_back({true, {path}});
-        Click("SpeedButton6");
+        Click(kGemsOutputButton);
     }
     // Moves through the preset list with the arrow keys, as the keyboard does.
     void ChoosePreset(int index) {
-        QComboBox* presets = fix().PresetBox;
+        QComboBox* presets = gems().presets;
         while (presets->currentIndex() < index) QTest::keyClick(presets, Qt::Key_Down);
         while (presets->currentIndex() > index) QTest::keyClick(presets, Qt::Key_Up);
     }
@@ -115,14 +143,14 @@ class GemsPanelTest : public FormTest {
 
 TEST_F(GemsPanelTest, StartsWithTheFirstPresetAndAnIdlePanel) {
     StartForm();
-    EXPECT_FALSE(form->ui.FixBox->isVisible());
-    ASSERT_EQ(fix().PresetBox->count(), 7);
-    EXPECT_EQ(fix().PresetBox->currentText(), "Pellomar");
-    EXPECT_EQ(fix().FMBox->text(), "1.250");
-    EXPECT_EQ(fix().PSGBox->text(), "1.500");
-    EXPECT_TRUE(fix().CheckBox2->isChecked());
-    EXPECT_FALSE(fix().SpeedButton7->isEnabled());
-    EXPECT_EQ(fix().ProgressBar1->value(), 0);
+    EXPECT_FALSE(Control(kGemsPanel)->isVisible());
+    ASSERT_EQ(gems().presets->count(), 7);
+    EXPECT_EQ(gems().presets->currentText(), "Pellomar");
+    EXPECT_EQ(gems().fmScale->text(), "1.250");
+    EXPECT_EQ(gems().psgScale->text(), "1.500");
+    EXPECT_TRUE(gems().checksumBox->isChecked());
+    EXPECT_FALSE(gems().run->isEnabled());
+    EXPECT_EQ(gems().progress->value(), 0);
     EXPECT_TRUE(errors.empty());
 }
 
@@ -131,29 +159,29 @@ TEST_F(GemsPanelTest, RunOnTheSelectedImageRetunesItAndStoresItsChecksum) {
     WriteFile(dir / "game.bin", input);
     OpenPanelOn("game.bin");
 
-    EXPECT_TRUE(form->ui.FixBox->isVisible());
-    EXPECT_EQ(form->GemsInFile, dir / "game.bin");
-    EXPECT_EQ(fix().In_Edit->text(), QString::fromStdString(dir / "game.bin"));
-    EXPECT_EQ(fix().Out_Edit->text(), "");
-    EXPECT_FALSE(fix().SpeedButton7->isEnabled());
+    EXPECT_TRUE(Control(kGemsPanel)->isVisible());
+    EXPECT_EQ(GemsInFile(), dir / "game.bin");
+    EXPECT_EQ(gems().input->text(), QString::fromStdString(dir / "game.bin"));
+    EXPECT_EQ(gems().output->text(), "");
+    EXPECT_FALSE(gems().run->isEnabled());
     for (const char* name :
-         {"SpeedButton13", "DelButton", "CheckSumButton", "SEListButton", "SMDBINButton"})
+         {kAboutButton, kDeleteButton, kChecksumButton, kSoundEngineButton, kSmdToBinButton})
         EXPECT_FALSE(Enabled(name)) << name;
-    for (const char* name : {"FixButton", "MultiButton", "SpeedButton4", "ListBox1"})
+    for (const char* name : {kGemsFixButton, kMultiButton, kParentFolderButton, kFileList})
         EXPECT_TRUE(Enabled(name)) << name;
 
     ChooseOutput(dir / "retuned.bin");
-    EXPECT_EQ(fix().Out_Edit->text(), QString::fromStdString(dir / "retuned.bin"));
-    EXPECT_TRUE(fix().SpeedButton7->isEnabled());
-    Click("SpeedButton7");
+    EXPECT_EQ(gems().output->text(), QString::fromStdString(dir / "retuned.bin"));
+    EXPECT_TRUE(gems().run->isEnabled());
+    Click(kGemsRunButton);
 
     Bytes expected = Retuned(input, kRomPlaces, 1.25, 1.5);
     PutChecksum(expected);
     EXPECT_EQ(ReadFile(dir / "retuned.bin"), expected);
     EXPECT_EQ(ReadFile(dir / "game.bin"), input);
-    EXPECT_EQ(LabelText("Label3"), kCheckedLines);
-    EXPECT_EQ(fix().ProgressBar1->maximum(), 32);
-    EXPECT_EQ(fix().ProgressBar1->value(), 32);
+    EXPECT_EQ(LabelText(kInfoText), kCheckedLines);
+    EXPECT_EQ(gems().progress->maximum(), 32);
+    EXPECT_EQ(gems().progress->value(), 32);
     EXPECT_TRUE(errors.empty());
 }
 
@@ -200,12 +228,12 @@ TEST_P(GemsRunTest, WritesWhatTheRunMadeAndReportsIt) {
         WriteFile(dir / "selected.bin", MakeRomImage(1024));
         OpenPanelOn("selected.bin");
         openAnswers.push_back({true, {dir / "game.bin"}});
-        Click("SpeedButton5");
+        Click(kGemsInputButton);
     }
-    if (!c.checksumChecked) QTest::mouseClick(fix().Label10, Qt::RightButton);
-    EXPECT_EQ(fix().CheckBox2->isChecked(), c.checksumChecked);
+    if (!c.checksumChecked) QTest::mouseClick(gems().checksumCaption, Qt::RightButton);
+    EXPECT_EQ(gems().checksumBox->isChecked(), c.checksumChecked);
     ChooseOutput(out);
-    Click("SpeedButton7");
+    Click(kGemsRunButton);
 
     Bytes expected = c.tables ? Retuned(input, places, 1.25, 1.5) : input;
     if (c.checksumChecked && expected.size() >= 0x190) PutChecksum(expected);
@@ -213,9 +241,9 @@ TEST_P(GemsRunTest, WritesWhatTheRunMadeAndReportsIt) {
     if (c.size == 450) {
         EXPECT_EQ(expected[0x18E] | expected[0x18F], 0);
     }
-    EXPECT_EQ(LabelText("Label3"), c.lines);
-    EXPECT_EQ(fix().ProgressBar1->maximum(), c.barMaximum);
-    EXPECT_EQ(fix().ProgressBar1->value(), c.barMaximum);
+    EXPECT_EQ(LabelText(kInfoText), c.lines);
+    EXPECT_EQ(gems().progress->maximum(), c.barMaximum);
+    EXPECT_EQ(gems().progress->value(), c.barMaximum);
     EXPECT_TRUE(errors.empty());
 }
 
@@ -246,52 +274,52 @@ TEST_F(GemsPanelTest, PresetsSetTheScalesAndWhetherTheyMayBeEdited) {
         {"Custom", "0.001", "0.001", 1, 1, true},
     };
     StartForm();
-    Click("FixButton");
+    Click(kGemsFixButton);
     for (int i = 0; i < 7; ++i) {
         const Case& c = kCases[i];
         SCOPED_TRACE(c.label);
         ChoosePreset(i);
-        EXPECT_EQ(fix().PresetBox->currentText(), c.label);
-        EXPECT_EQ(fix().FMBox->text(), c.fm);
-        EXPECT_EQ(fix().PSGBox->text(), c.psg);
-        EXPECT_EQ(fix().UpDown1->position(), c.fmPosition);
-        EXPECT_EQ(fix().UpDown2->position(), c.psgPosition);
-        EXPECT_EQ(fix().FMBox->isReadOnly(), !c.custom);
-        EXPECT_EQ(fix().PSGBox->isReadOnly(), !c.custom);
-        EXPECT_EQ(fix().UpDown1->isEnabled(), c.custom);
-        EXPECT_EQ(fix().UpDown2->isEnabled(), c.custom);
+        EXPECT_EQ(gems().presets->currentText(), c.label);
+        EXPECT_EQ(gems().fmScale->text(), c.fm);
+        EXPECT_EQ(gems().psgScale->text(), c.psg);
+        EXPECT_EQ(gems().fmUpDown->position(), c.fmPosition);
+        EXPECT_EQ(gems().psgUpDown->position(), c.psgPosition);
+        EXPECT_EQ(gems().fmScale->isReadOnly(), !c.custom);
+        EXPECT_EQ(gems().psgScale->isReadOnly(), !c.custom);
+        EXPECT_EQ(gems().fmUpDown->isEnabled(), c.custom);
+        EXPECT_EQ(gems().psgUpDown->isEnabled(), c.custom);
     }
     // Going back from Custom makes the boxes read-only again.
     ChoosePreset(2);
-    EXPECT_EQ(fix().FMBox->text(), "1.500");
-    EXPECT_TRUE(fix().FMBox->isReadOnly());
-    EXPECT_FALSE(fix().UpDown1->isEnabled());
+    EXPECT_EQ(gems().fmScale->text(), "1.500");
+    EXPECT_TRUE(gems().fmScale->isReadOnly());
+    EXPECT_FALSE(gems().fmUpDown->isEnabled());
     EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(GemsPanelTest, ArrowsStepByAThousandthAndNeverReachZero) {
     StartForm();
-    Click("FixButton");
+    Click(kGemsFixButton);
     ChoosePreset(6);
-    TypeOver(fix().FMBox, "1.299");
-    ASSERT_EQ(fix().UpDown1->position(), 1299);
+    TypeOver(gems().fmScale, "1.299");
+    ASSERT_EQ(gems().fmUpDown->position(), 1299);
 
-    QTest::mouseClick(fix().UpDown1->upArrow(), Qt::LeftButton);
-    EXPECT_EQ(fix().FMBox->text(), "1.3");
-    EXPECT_EQ(fix().UpDown1->position(), 1300);
-    QTest::mouseClick(fix().UpDown1->downArrow(), Qt::LeftButton);
-    EXPECT_EQ(fix().FMBox->text(), "1.299");
+    QTest::mouseClick(gems().fmUpDown->upArrow(), Qt::LeftButton);
+    EXPECT_EQ(gems().fmScale->text(), "1.3");
+    EXPECT_EQ(gems().fmUpDown->position(), 1300);
+    QTest::mouseClick(gems().fmUpDown->downArrow(), Qt::LeftButton);
+    EXPECT_EQ(gems().fmScale->text(), "1.299");
 
-    QTest::mouseClick(fix().UpDown2->downArrow(), Qt::LeftButton);
-    EXPECT_EQ(fix().PSGBox->text(), "0.001");
-    EXPECT_EQ(fix().UpDown2->position(), 1);
-    QTest::mouseClick(fix().UpDown2->upArrow(), Qt::LeftButton);
-    EXPECT_EQ(fix().PSGBox->text(), "0.002");
+    QTest::mouseClick(gems().psgUpDown->downArrow(), Qt::LeftButton);
+    EXPECT_EQ(gems().psgScale->text(), "0.001");
+    EXPECT_EQ(gems().psgUpDown->position(), 1);
+    QTest::mouseClick(gems().psgUpDown->upArrow(), Qt::LeftButton);
+    EXPECT_EQ(gems().psgScale->text(), "0.002");
 
-    TypeOver(fix().FMBox, "32.767");
-    QTest::mouseClick(fix().UpDown1->upArrow(), Qt::LeftButton);
-    EXPECT_EQ(fix().FMBox->text(), "32.767");
-    EXPECT_EQ(fix().UpDown1->position(), 32767);
+    TypeOver(gems().fmScale, "32.767");
+    QTest::mouseClick(gems().fmUpDown->upArrow(), Qt::LeftButton);
+    EXPECT_EQ(gems().fmScale->text(), "32.767");
+    EXPECT_EQ(gems().fmUpDown->position(), 32767);
     EXPECT_TRUE(errors.empty());
 }
 
@@ -313,14 +341,14 @@ TEST_F(GemsPanelTest, ChangedTextsMoveTheUpDownsToTheirRoundedThousandths) {
         {"1", "40", "40", 32767},
     };
     StartForm();
-    Click("FixButton");
+    Click(kGemsFixButton);
     ChoosePreset(6);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
-        fix().FMBox->setText(c.from);
-        fix().FMBox->setText(c.text);  // as a paste would
-        EXPECT_EQ(fix().FMBox->text(), c.shown);
-        EXPECT_EQ(fix().UpDown1->position(), c.position);
+        gems().fmScale->setText(c.from);
+        gems().fmScale->setText(c.text);  // as a paste would
+        EXPECT_EQ(gems().fmScale->text(), c.shown);
+        EXPECT_EQ(gems().fmUpDown->position(), c.position);
     }
     EXPECT_TRUE(errors.empty());
 }
@@ -330,23 +358,23 @@ TEST_F(GemsPanelTest, AScaleBeyondTheUpDownsRangeIsTheOneTheRunUses) {
     WriteFile(dir / "game.bin", input);
     OpenPanelOn("game.bin");
     ChoosePreset(6);
-    TypeOver(fix().FMBox, "40");
-    TypeOver(fix().PSGBox, "2");
+    TypeOver(gems().fmScale, "40");
+    TypeOver(gems().psgScale, "2");
     ChooseOutput(dir / "out.bin");
-    Click("SpeedButton7");
+    Click(kGemsRunButton);
 
     Bytes expected = Retuned(input, kRomPlaces, 40.0, 2.0);
     PutChecksum(expected);
     EXPECT_EQ(ReadFile(dir / "out.bin"), expected);
-    EXPECT_EQ(fix().UpDown1->position(), 32767);
+    EXPECT_EQ(gems().fmUpDown->position(), 32767);
     EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(GemsPanelTest, ScaleBoxesTakeDigitsAndOneSeparatorOnly) {
     StartForm();
-    Click("FixButton");
+    Click(kGemsFixButton);
     ChoosePreset(6);
-    QLineEdit* box = fix().PSGBox;
+    QLineEdit* box = gems().psgScale;
     QTest::keyClick(box, Qt::Key_End);
     for (Qt::Key key : {Qt::Key_A, Qt::Key_Period, Qt::Key_Comma, Qt::Key_Minus, Qt::Key_Space,
                         Qt::Key_Backspace, Qt::Key_E}) {
@@ -371,16 +399,16 @@ TEST_F(GemsPanelTest, ScaleBoxesTakeDigitsAndOneSeparatorOnly) {
 TEST_F(GemsPanelTest, AnotherLocaleShowsAndTakesItsOwnSeparator) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     StartForm();
-    Click("FixButton");
-    EXPECT_EQ(fix().FMBox->text(), "1,250");
+    Click(kGemsFixButton);
+    EXPECT_EQ(gems().fmScale->text(), "1,250");
     ChoosePreset(6);
-    QLineEdit* box = fix().FMBox;
+    QLineEdit* box = gems().fmScale;
     TypeOver(box, "1.2");
     EXPECT_EQ(box->text(), "12");
     TypeOver(box, "1,25");
     EXPECT_EQ(box->text(), "1,25");
-    EXPECT_EQ(fix().UpDown1->position(), 1250);
-    QTest::mouseClick(fix().UpDown1->upArrow(), Qt::LeftButton);
+    EXPECT_EQ(gems().fmUpDown->position(), 1250);
+    QTest::mouseClick(gems().fmUpDown->upArrow(), Qt::LeftButton);
     EXPECT_EQ(box->text(), "1,251");
     EXPECT_TRUE(errors.empty());
 }
@@ -389,9 +417,9 @@ TEST_F(GemsPanelTest, AScaleThatIsNoNumberIsReportedAndStopsTheRun) {
     WriteFile(dir / "game.bin", MakeRomImage(1024));
     OpenPanelOn("game.bin");
     ChoosePreset(6);
-    EmptyBox(fix().FMBox);
+    EmptyBox(gems().fmScale);
     ASSERT_EQ(errors, std::vector<QString>{"'' is not a valid floating point value."});
-    EXPECT_EQ(fix().UpDown1->position(), 1);
+    EXPECT_EQ(gems().fmUpDown->position(), 1);
 
     // Without an output the run does nothing, before it reads any scale.
     Run(&TForm1::SpeedButton7Click);
@@ -399,12 +427,12 @@ TEST_F(GemsPanelTest, AScaleThatIsNoNumberIsReportedAndStopsTheRun) {
 
     ChooseOutput(dir / "out.bin");
     EXPECT_EQ(errors.size(), 2u);
-    form->ui.Label3->setText("before");
+    Control<QLabel>(kInfoText)->setText("before");
     Run(&TForm1::SpeedButton7Click);
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[2], "'' is not a valid floating point value.");
     EXPECT_FALSE(IsExistingFile(dir / "out.bin"));
-    EXPECT_EQ(LabelText("Label3"), "before");
+    EXPECT_EQ(LabelText(kInfoText), "before");
 }
 
 // The box that holds no number can only be mended in the panel, so the panel still opens.
@@ -413,35 +441,35 @@ TEST_F(GemsPanelTest, ThePanelOpensWhileAScaleIsNoNumber) {
     WriteFile(dir / "b.bin", MakeRomImage(1024));
     OpenPanelOn("a.bin");
     ChoosePreset(6);
-    EmptyBox(fix().FMBox);
-    Click("SpeedButton2");
+    EmptyBox(gems().fmScale);
+    Click(kGemsCloseButton);
     PressItemNamed("b.bin");
     errors.clear();
 
-    Click("FixButton");
+    Click(kGemsFixButton);
     EXPECT_EQ(errors, std::vector<QString>{"'' is not a valid floating point value."});
-    EXPECT_TRUE(form->ui.FixBox->isVisible());
-    EXPECT_FALSE(Enabled("SEListButton"));
-    TypeOver(fix().FMBox, "2");
-    EXPECT_EQ(fix().UpDown1->position(), 2000);
+    EXPECT_TRUE(Control(kGemsPanel)->isVisible());
+    EXPECT_FALSE(Enabled(kSoundEngineButton));
+    TypeOver(gems().fmScale, "2");
+    EXPECT_EQ(gems().fmUpDown->position(), 2000);
 }
 
 TEST_F(GemsPanelTest, AnyButtonOnTheCaptionTogglesTheCheckBox) {
     StartForm();
-    Click("FixButton");
+    Click(kGemsFixButton);
     bool expected = true;
     for (Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton, Qt::MiddleButton}) {
         SCOPED_TRACE(button);
-        QTest::mouseClick(fix().Label10, button);
+        QTest::mouseClick(gems().checksumCaption, button);
         expected = !expected;
-        EXPECT_EQ(fix().CheckBox2->isChecked(), expected);
+        EXPECT_EQ(gems().checksumBox->isChecked(), expected);
     }
     // Both presses of a double click count; the second one comes as the double click.
-    QTest::mousePress(fix().Label10, Qt::LeftButton);
-    QTest::mouseRelease(fix().Label10, Qt::LeftButton);
-    QTest::mouseDClick(fix().Label10, Qt::LeftButton);
-    QTest::mouseRelease(fix().Label10, Qt::LeftButton);
-    EXPECT_EQ(fix().CheckBox2->isChecked(), expected);
+    QTest::mousePress(gems().checksumCaption, Qt::LeftButton);
+    QTest::mouseRelease(gems().checksumCaption, Qt::LeftButton);
+    QTest::mouseDClick(gems().checksumCaption, Qt::LeftButton);
+    QTest::mouseRelease(gems().checksumCaption, Qt::LeftButton);
+    EXPECT_EQ(gems().checksumBox->isChecked(), expected);
 }
 
 TEST_F(GemsPanelTest, AFullDiskLeavesTheTargetAsItWas) {
@@ -453,12 +481,12 @@ TEST_F(GemsPanelTest, AFullDiskLeavesTheTargetAsItWas) {
     OpenPanelOn("game.bin");
     ChooseOutput(disk / "target.bin");
     disk.RunOutAfter(100);
-    Click("SpeedButton7");
+    Click(kGemsRunButton);
     disk.Refill();
 
     EXPECT_EQ(errors, std::vector<QString>{"Disk full."});
     EXPECT_EQ(ReadFile(disk / "target.bin"), old);
-    EXPECT_EQ(LabelText("Label3"), "Loading..\r\nfm fixed\r\npsg fixed\r\nchecksum fix..\r\n");
+    EXPECT_EQ(LabelText(kInfoText), "Loading..\r\nfm fixed\r\npsg fixed\r\nchecksum fix..\r\n");
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "game.bin"}));
 }
 
@@ -467,26 +495,26 @@ TEST_F(GemsPanelTest, AMissingInputIsReportedAndWritesNothing) {
     OpenPanelOn("game.bin");
     ChooseOutput(dir / "out.bin");
     ::unlink((dir / "game.bin").c_str());
-    Click("SpeedButton7");
+    Click(kGemsRunButton);
     EXPECT_EQ(errors, std::vector<QString>{"File not found."});
     EXPECT_FALSE(IsExistingFile(dir / "out.bin"));
-    EXPECT_EQ(LabelText("Label3"), "Loading..\r\n");
+    EXPECT_EQ(LabelText(kInfoText), "Loading..\r\n");
 }
 
 TEST_F(GemsPanelTest, ClosingGivesBackTheToolBarAndListsTheFolderAgain) {
     WriteFile(dir / "game.bin", MakeRomImage(1024));
     OpenPanelOn("game.bin");
     WriteFile(dir / "new.bin", MakeRomImage(1024));
-    form->ui.ListBox1->clearFocus();
-    Click("SpeedButton2");
+    FileList()->clearFocus();
+    Click(kGemsCloseButton);
 
-    EXPECT_FALSE(form->ui.FixBox->isVisible());
-    for (const char* name : {"SpeedButton13", "SEListButton", "ListBox1"})
+    EXPECT_FALSE(Control(kGemsPanel)->isVisible());
+    for (const char* name : {kAboutButton, kSoundEngineButton, kFileList})
         EXPECT_TRUE(Enabled(name)) << name;
-    EXPECT_FALSE(Enabled("CheckSumButton"));
-    EXPECT_TRUE(form->ui.ListBox1->hasFocus());
+    EXPECT_FALSE(Enabled(kChecksumButton));
+    EXPECT_TRUE(FileList()->hasFocus());
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "game.bin", "new.bin"}));
-    EXPECT_EQ(form->SelectedIndex(), 0);
+    EXPECT_EQ(SelectedIndex(), 0);
     EXPECT_TRUE(errors.empty());
 }
 
@@ -498,29 +526,29 @@ TEST_F(GemsPanelTest, TheSaveDialogProposesUntitledOfTheInputsType) {
     const Case kCases[] = {{"a.GEN", 1}, {"b.Bin", 1}, {"c.gen", 1},
                            {"d.smd", 2}, {"e", 2},     {"f.bin.txt", 2}};
     StartForm();
-    Click("FixButton");
+    Click(kGemsFixButton);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.input);
-        const FileDialogSetup openBefore = form->OpenDialog1;
+        const FileDialogSetup openBefore = OpenDialog1();
         openAnswers.push_back({true, {dir / c.input}});
-        Click("SpeedButton5");
-        EXPECT_EQ(form->GemsInFile, dir / c.input);
+        Click(kGemsInputButton);
+        EXPECT_EQ(GemsInFile(), dir / c.input);
         EXPECT_EQ(openShown.back().fileName, openBefore.fileName);
         EXPECT_EQ(openShown.back().filterIndex, openBefore.filterIndex);
         EXPECT_EQ(openShown.back().initialDir, openBefore.initialDir);
 
         saveAnswers.push_back({false, {}});
-        Click("SpeedButton6");
+        Click(kGemsOutputButton);
         EXPECT_EQ(saveShown.back().fileName, "Untitled");
         EXPECT_EQ(saveShown.back().filterIndex, c.filterIndex);
         EXPECT_EQ(saveShown.back().defaultExt, "bin");
     }
     // Cancelled choices change neither path nor edit.
-    EXPECT_TRUE(form->GemsOutFile.empty());
-    EXPECT_EQ(fix().Out_Edit->text(), "");
+    EXPECT_TRUE(GemsOutFile().empty());
+    EXPECT_EQ(gems().output->text(), "");
     openAnswers.push_back({false, {}});
-    Click("SpeedButton5");
-    EXPECT_EQ(form->GemsInFile, dir / "f.bin.txt");
+    Click(kGemsInputButton);
+    EXPECT_EQ(GemsInFile(), dir / "f.bin.txt");
     EXPECT_TRUE(errors.empty());
 }
 
@@ -536,16 +564,16 @@ TEST_F(GemsPanelTest, AFileChoiceReturnsToTheBrowsersFolder) {
         dir / "elsewhere", dir / "browsed", dir / "elsewhere/out.bin");
     form = std::make_unique<TForm1>(std::move(environment));
     form->show();
-    Click("FixButton");
+    Click(kGemsFixButton);
 
-    Click("SpeedButton5");
-    EXPECT_EQ(form->GemsInFile, dir / "elsewhere/in.bin");
+    Click(kGemsInputButton);
+    EXPECT_EQ(GemsInFile(), dir / "elsewhere/in.bin");
     EXPECT_EQ(GetCurrentFolder(), dir / "browsed");
     EXPECT_TRUE(errors.empty());
 
     // The folder vanished while the dialog was shown: the choice stands, the failure is told.
-    Click("SpeedButton6");
-    EXPECT_EQ(form->GemsOutFile, dir / "elsewhere/out.bin");
+    Click(kGemsOutputButton);
+    EXPECT_EQ(GemsOutFile(), dir / "elsewhere/out.bin");
     EXPECT_EQ(errors, std::vector<QString>{"File not found."});
 }
 
@@ -558,12 +586,12 @@ TEST_F(GemsPanelTest, ALongPathIsShortenedToTheEdit) {
     WriteFile(folder + "/game.bin", MakeRomImage(1024));
     StartForm(folder);
     PressItemNamed("game.bin");
-    Click("FixButton");
-    const QString shown = fix().In_Edit->text();
+    Click(kGemsFixButton);
+    const QString shown = gems().input->text();
     EXPECT_TRUE(shown.startsWith("/.../")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("/roms/game.bin")) << shown.toStdString();
-    EXPECT_LE(QFontMetrics(form->font()).horizontalAdvance(shown), fix().In_Edit->width());
-    EXPECT_EQ(form->GemsInFile, folder + "/game.bin");
+    EXPECT_LE(QFontMetrics(form->font()).horizontalAdvance(shown), gems().input->width());
+    EXPECT_EQ(GemsInFile(), folder + "/game.bin");
 }
 
 // The run lets messages through; clicks meanwhile must neither start a second run, nor close
@@ -579,23 +607,23 @@ TEST_F(GemsPanelTest, ClicksDuringARunDoNothing) {
         clicked = true;
         openAnswers.push_back({true, {dir / "other.bin"}});
         saveAnswers.push_back({true, {dir / "other-out.bin"}});
-        for (const char* name :
-             {"SpeedButton7", "SpeedButton2", "FixButton", "SpeedButton5", "SpeedButton6"})
+        for (const char* name : {kGemsRunButton, kGemsCloseButton, kGemsFixButton, kGemsInputButton,
+                                 kGemsOutputButton})
             Click(name);
-        fix().PresetBox->setCurrentIndex(1);
-        emit fix().PresetBox->activated(1);
+        gems().presets->setCurrentIndex(1);
+        emit gems().presets->activated(1);
     });
-    Click("SpeedButton7");
+    Click(kGemsRunButton);
 
     EXPECT_TRUE(clicked);
-    EXPECT_TRUE(form->ui.FixBox->isVisible());
-    EXPECT_EQ(LabelText("Label3"), kCheckedLines);
+    EXPECT_TRUE(Control(kGemsPanel)->isVisible());
+    EXPECT_EQ(LabelText(kInfoText), kCheckedLines);
     Bytes expected = Retuned(input, kRomPlaces, 1.25, 1.5);
     PutChecksum(expected);
     EXPECT_EQ(ReadFile(dir / "out.bin"), expected);
-    EXPECT_EQ(form->GemsInFile, dir / "game.bin");
-    EXPECT_EQ(form->GemsOutFile, dir / "out.bin");
-    EXPECT_EQ(fix().FMBox->text(), "1.250");
+    EXPECT_EQ(GemsInFile(), dir / "game.bin");
+    EXPECT_EQ(GemsOutFile(), dir / "out.bin");
+    EXPECT_EQ(gems().fmScale->text(), "1.250");
     EXPECT_TRUE(saveShown.size() == 1 && openShown.empty());
     EXPECT_TRUE(errors.empty());
 }

@@ -50,7 +50,7 @@ bool Exists(const std::string& path) {
 
 class InformationPanelTest : public FormTest {
   protected:
-    QString PanelText() const { return LabelText("Label3"); }
+    QString PanelText() const { return LabelText(kInfoText); }
     bool Listed(const std::string& name) const {
         const std::vector<std::string> names = ListedNames();
         return std::find(names.begin(), names.end(), name) != names.end();
@@ -70,13 +70,13 @@ TEST_F(InformationPanelTest, RepairWritesTheComputedChecksumAndNothingElse) {
 
     PressItemNamed("bad.bin");
     EXPECT_TRUE(PanelText().contains(ChecksumLines(StoredChecksum(original), computed)));
-    EXPECT_TRUE(Enabled("CheckSumButton"));
-    EXPECT_EQ(form->CurrentFile, dir / "bad.bin");
+    EXPECT_TRUE(Enabled(kChecksumButton));
+    EXPECT_EQ(CurrentFile(), dir / "bad.bin");
 
-    Click("CheckSumButton");
+    Click(kChecksumButton);
     EXPECT_TRUE(errors.empty());
     EXPECT_TRUE(PanelText().contains(ChecksumLines(computed, computed)));
-    EXPECT_FALSE(Enabled("CheckSumButton"));
+    EXPECT_FALSE(Enabled(kChecksumButton));
     Bytes expected = original;
     PutBigEndian16(expected, kChecksumOffset, computed);
     EXPECT_EQ(ReadFile(dir / "bad.bin"), expected);
@@ -134,8 +134,8 @@ TEST_F(InformationPanelTest, EachKindOfItemSetsTheButtonsAndTheText) {
     WriteFile(dir / "c.smd", MakeSmdImage(1, 1));
     WriteFile(dir / "notes.txt", std::string("x"));
     StartForm();
-    Click("CheckBox1");  // both filters off: every file is listed
-    Click("CheckBox5");
+    Click(kBinGenFilter);  // both filters off: every file is listed
+    Click(kSmdFilter);
     ASSERT_EQ(ListedNames(), (std::vector<std::string>{"..", "alpha", "bad.bin", "c.smd",
                                                        "good.gen", "notes.txt"}));
 
@@ -161,11 +161,11 @@ TEST_F(InformationPanelTest, EachKindOfItemSetsTheButtonsAndTheText) {
             SCOPED_TRACE(testing::Message() << before << " then " << c.item);
             PressItemNamed(before);
             PressItemNamed(c.item);
-            EXPECT_EQ(Enabled("DelButton"), c.del);
-            EXPECT_EQ(Enabled("SMDBINButton"), c.smdBin);
-            EXPECT_EQ(Enabled("CheckSumButton"), c.checkSum);
-            EXPECT_EQ(Enabled("FixButton"), c.fix);
-            EXPECT_EQ(form->CurrentFile, c.describesIt ? dir / c.item : std::string());
+            EXPECT_EQ(Enabled(kDeleteButton), c.del);
+            EXPECT_EQ(Enabled(kSmdToBinButton), c.smdBin);
+            EXPECT_EQ(Enabled(kChecksumButton), c.checkSum);
+            EXPECT_EQ(Enabled(kGemsFixButton), c.fix);
+            EXPECT_EQ(CurrentFile(), c.describesIt ? dir / c.item : std::string());
             if (c.wholeText)
                 EXPECT_EQ(PanelText(), QString::fromUtf8(c.text));
             else
@@ -198,8 +198,8 @@ TEST_F(InformationPanelTest, SmdTextGivesBlocksSplitAndSizes) {
         SCOPED_TRACE(c.name);
         PressItemNamed(c.name);
         EXPECT_EQ(PanelText(), QString::fromUtf8(c.text));
-        EXPECT_EQ(form->CurrentFile, dir / c.name);
-        EXPECT_TRUE(Enabled("SMDBINButton"));
+        EXPECT_EQ(CurrentFile(), dir / c.name);
+        EXPECT_TRUE(Enabled(kSmdToBinButton));
     }
     EXPECT_TRUE(errors.empty());
 }
@@ -210,13 +210,13 @@ TEST_F(InformationPanelTest, AnyMouseButtonAndTheDoubleClickRefreshThePanel) {
     StartForm();
 
     PressItem(IndexOf("a.bin"), Qt::RightButton);
-    EXPECT_EQ(form->CurrentFile, dir / "a.bin");
+    EXPECT_EQ(CurrentFile(), dir / "a.bin");
     EXPECT_TRUE(PanelText().startsWith("platform: "));
 
     // The double click clears CurrentFile; the press reported after it describes the file again.
     DoubleClickItem(IndexOf("b.bin"));
     EXPECT_EQ(GetCurrentFolder(), dir.path());
-    EXPECT_EQ(form->CurrentFile, dir / "b.bin");
+    EXPECT_EQ(CurrentFile(), dir / "b.bin");
     EXPECT_TRUE(errors.empty());
 }
 
@@ -224,13 +224,13 @@ TEST_F(InformationPanelTest, AnArrowKeyWithNothingSelectedMovesOnFromItemZero) {
     WriteFile(dir / "a.bin", MakeRomImage(1024));
     WriteFile(dir / "b.bin", MakeRomImage(1024));
     StartForm();
-    form->SelectItem(-1);
+    SelectItem(-1);
 
     TypeKey(Qt::Key_Down);
-    EXPECT_EQ(form->SelectedIndex(), 1);
-    EXPECT_EQ(form->CurrentFile, dir / "a.bin");  // the release refreshed the panel for it
+    EXPECT_EQ(SelectedIndex(), 1);
+    EXPECT_EQ(CurrentFile(), dir / "a.bin");  // the release refreshed the panel for it
     TypeKey(Qt::Key_Down);
-    EXPECT_EQ(form->CurrentFile, dir / "b.bin");
+    EXPECT_EQ(CurrentFile(), dir / "b.bin");
     EXPECT_TRUE(errors.empty());
 }
 
@@ -242,23 +242,23 @@ TEST_F(InformationPanelTest, EnterOpensAFolderUnrefreshedAndBackspaceDescribesTh
     PressItemNamed("top.bin");
     const QString topText = PanelText();
     // Moved without a refresh, so the panel still describes top.bin.
-    form->SelectItem(IndexOf("Sub"));
+    SelectItem(IndexOf("Sub"));
 
     TypeKey(Qt::Key_Return);
     EXPECT_EQ(GetCurrentFolder(), dir / "Sub");
     EXPECT_EQ(PanelText(), topText);
-    EXPECT_TRUE(form->CurrentFile.empty());
+    EXPECT_TRUE(CurrentFile().empty());
 
     PressItemNamed("inner.bin");
-    EXPECT_EQ(form->CurrentFile, dir / "Sub/inner.bin");
+    EXPECT_EQ(CurrentFile(), dir / "Sub/inner.bin");
     TypeKey(Qt::Key_Backspace);
     EXPECT_EQ(GetCurrentFolder(), dir.path());
-    EXPECT_EQ(form->ListItem(form->SelectedIndex()), "Sub");
+    EXPECT_EQ(ListItem(SelectedIndex()), "Sub");
     // The panel then describes the folder selected, not the parent button's own prompt.
     EXPECT_EQ(PanelText(), "Select file.");
-    EXPECT_TRUE(form->CurrentFile.empty());
-    EXPECT_FALSE(Enabled("CheckSumButton"));
-    EXPECT_FALSE(Enabled("FixButton"));
+    EXPECT_TRUE(CurrentFile().empty());
+    EXPECT_FALSE(Enabled(kChecksumButton));
+    EXPECT_FALSE(Enabled(kGemsFixButton));
     EXPECT_TRUE(errors.empty());
 }
 
@@ -267,15 +267,15 @@ TEST_F(InformationPanelTest, AnEmptyListingDescribesNothing) {
     WriteFile(dir / "gone/bad.bin", MakeRomImage(1024));
     StartForm(dir / "gone");
     PressItemNamed("bad.bin");
-    ASSERT_TRUE(Enabled("CheckSumButton"));
+    ASSERT_TRUE(Enabled(kChecksumButton));
     std::filesystem::remove_all(dir / "gone");
     Run(&TForm1::CheckBox1Click);
-    ASSERT_EQ(form->ui.ListBox1->count(), 0);
+    ASSERT_EQ(FileList()->count(), 0);
 
     TypeKey(Qt::Key_Down);
     EXPECT_EQ(PanelText(), "Select file.");
-    EXPECT_TRUE(form->CurrentFile.empty());
-    for (const char* name : {"DelButton", "SMDBINButton", "CheckSumButton", "FixButton"})
+    EXPECT_TRUE(CurrentFile().empty());
+    for (const char* name : {kDeleteButton, kSmdToBinButton, kChecksumButton, kGemsFixButton})
         EXPECT_FALSE(Enabled(name)) << name;
     EXPECT_TRUE(errors.empty());
 }
@@ -311,14 +311,14 @@ TEST_F(InformationPanelTest, AFailedRepairWritesNothingAndLeavesThePanel) {
         SCOPED_TRACE(c.name);
         errors.clear();
         PressItemNamed(c.name);
-        ASSERT_TRUE(Enabled("CheckSumButton"));
+        ASSERT_TRUE(Enabled(kChecksumButton));
         const QString shown = PanelText();
         c.meanwhile(dir / c.name);
 
-        Click("CheckSumButton");
+        Click(kChecksumButton);
         EXPECT_EQ(errors, std::vector<QString>{QString::fromUtf8(c.error)});
         EXPECT_EQ(PanelText(), shown);
-        EXPECT_EQ(form->CurrentFile, c.currentFileKept ? dir / c.name : std::string());
+        EXPECT_EQ(CurrentFile(), c.currentFileKept ? dir / c.name : std::string());
         EXPECT_EQ(Exists(dir / c.name), c.fileStays);
         if (c.content) {
             EXPECT_EQ(ReadFile(dir / c.name), *c.content);
@@ -335,17 +335,17 @@ TEST_F(InformationPanelTest, AFailedHeaderReadDisablesTheRepair) {
         SCOPED_TRACE(name);
         errors.clear();
         PressItemNamed("bad.bin");
-        ASSERT_TRUE(Enabled("CheckSumButton"));
+        ASSERT_TRUE(Enabled(kChecksumButton));
         const QString shown = PanelText();
 
         PressItemNamed(name);
         EXPECT_EQ(errors, std::vector<QString>{"Read beyond end of file."});
         // The repair would write bad.bin's checksum into this file.
-        EXPECT_FALSE(Enabled("CheckSumButton"));
-        EXPECT_EQ(form->CurrentFile, dir / name);
+        EXPECT_FALSE(Enabled(kChecksumButton));
+        EXPECT_EQ(CurrentFile(), dir / name);
         EXPECT_EQ(PanelText(), shown);
-        EXPECT_TRUE(Enabled("DelButton"));
-        EXPECT_TRUE(Enabled("FixButton"));
+        EXPECT_TRUE(Enabled(kDeleteButton));
+        EXPECT_TRUE(Enabled(kGemsFixButton));
     }
 }
 
@@ -366,17 +366,17 @@ TEST_F(InformationPanelTest, ConversionWritesThePlainImageBesideTheInputAndLists
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
         PressItemNamed(c.input);
-        ASSERT_TRUE(Enabled("SMDBINButton"));
+        ASSERT_TRUE(Enabled(kSmdToBinButton));
 
-        Click("SMDBINButton");
+        Click(kSmdToBinButton);
         EXPECT_TRUE(errors.empty());
         EXPECT_EQ(ReadFile(dir / c.output), PlainImage(image, 3));
         EXPECT_EQ(ReadFile(dir / c.input), image);
         EXPECT_TRUE(Listed(c.output));
         // The listing refresh selected ".." again.
-        EXPECT_EQ(form->SelectedIndex(), 0);
-        EXPECT_TRUE(form->CurrentFile.empty());
-        EXPECT_FALSE(Enabled("SMDBINButton"));
+        EXPECT_EQ(SelectedIndex(), 0);
+        EXPECT_TRUE(CurrentFile().empty());
+        EXPECT_FALSE(Enabled(kSmdToBinButton));
     }
 }
 
@@ -387,11 +387,11 @@ TEST_F(InformationPanelTest, AShortImageKeepsItsCompleteBlocksAndReports) {
     StartForm();
     PressItemNamed("short.smd");
 
-    Click("SMDBINButton");
+    Click(kSmdToBinButton);
     EXPECT_EQ(errors, std::vector<QString>{"Read beyond end of file."});
     EXPECT_EQ(ReadFile(dir / "short.bin"), PlainImage(image, 2));
     EXPECT_FALSE(Listed("short.bin"));  // no listing refresh after a failure
-    EXPECT_EQ(form->CurrentFile, dir / "short.smd");
+    EXPECT_EQ(CurrentFile(), dir / "short.smd");
 }
 
 TEST_F(InformationPanelTest, ConversionRefusesAFileThePanelHasNotRead) {
@@ -426,10 +426,10 @@ TEST_F(InformationPanelTest, ConversionRefusesAFileThePanelHasNotRead) {
         SCOPED_TRACE(c.name);
         c.select();
         errors.clear();
-        ASSERT_EQ(Enabled("SMDBINButton"), c.buttonEnabled);
+        ASSERT_EQ(Enabled(kSmdToBinButton), c.buttonEnabled);
         // A disabled button cannot be clicked; the handler must refuse all the same.
         if (c.buttonEnabled)
-            Click("SMDBINButton");
+            Click(kSmdToBinButton);
         else
             Run(&TForm1::SMDBINButtonClick);
         EXPECT_TRUE(errors.empty());

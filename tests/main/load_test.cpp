@@ -115,24 +115,24 @@ LoadTest::Listing* LoadTest::s_listing = nullptr;
 TEST_F(LoadTest, EveryEntryOfALargeFolderIsListedInOrder) {
     StartForm(s_dir->path());
     EXPECT_EQ(ListedNames(), Expected(true, true));
-    Click("CheckBox1");
+    Click(kBinGenFilter);
     EXPECT_EQ(ListedNames(), Expected(false, true));
-    Click("CheckBox5");
+    Click(kSmdFilter);
     const std::vector<std::string> all = Expected(false, false);
     EXPECT_EQ(all.size(), std::size_t{kEntries - kHiddenFolders + 1});  // with ".."
     EXPECT_EQ(ListedNames(), all);
-    EXPECT_EQ(form->SelectedIndex(), 0);
-    EXPECT_TRUE(Enabled("SpeedButton4"));
+    EXPECT_EQ(SelectedIndex(), 0);
+    EXPECT_TRUE(Enabled(kParentFolderButton));
     EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(LoadTest, ScrollingToTheEndShowsTheLastNameAndPaintsOnlyVisibleRows) {
     StartForm(s_dir->path());
-    QListWidget* list = form->ui.ListBox1;
+    QListWidget* list = FileList();
     auto* counting = new CountingDelegate(list->itemDelegate(), list);
     list->setItemDelegate(counting);
-    Click("CheckBox1");
-    Click("CheckBox5");
+    Click(kBinGenFilter);
+    Click(kSmdFilter);
     QApplication::processEvents();
     const int count = list->count();
     ASSERT_EQ(count, kEntries - kHiddenFolders + 1);
@@ -146,7 +146,7 @@ TEST_F(LoadTest, ScrollingToTheEndShowsTheLastNameAndPaintsOnlyVisibleRows) {
 
     const QRect last = list->visualItemRect(list->item(count - 1));
     EXPECT_TRUE(list->viewport()->rect().contains(last)) << last.y();
-    EXPECT_EQ(form->ListItem(count - 1), "zz_last.gen");
+    EXPECT_EQ(ListItem(count - 1), "zz_last.gen");
     bool drawn = false;  // a glyph's core has the ROM colour itself
     for (int y = last.top(); y <= last.bottom() && !drawn; ++y)
         for (int x = 0; x < 120 && !drawn; ++x)

@@ -96,21 +96,21 @@ class MultiPanelTest : public FormTest {
         return dir / name;
     }
 
-    void OpenPanel() { Click("MultiButton"); }
-    void ClosePanel() { Click("SpeedButton11"); }
+    void OpenPanel() { Click(kMultiButton); }
+    void ClosePanel() { Click(kMultiCloseButton); }
 
     // Answers the open dialog with `paths` and presses "+".
     void AddGames(const std::vector<std::string>& paths) {
         openAnswers.push_back({true, paths});
-        Click("SpeedButton12");
+        Click(kMultiAddButton);
     }
 
     void Build(const std::string& output, int filterIndex = 0) {
         saveAnswers.push_back({true, {output}, filterIndex});
-        Click("SpeedButton9");
+        Click(kMultiMakeButton);
     }
 
-    SelectionListBox* GameList() const { return Control<SelectionListBox>("ListBox2"); }
+    SelectionListBox* GameList() const { return Control<SelectionListBox>(kMultiGameList); }
     int SelectedGame() const { return GameList()->SelectedRow(); }
 
     // The paths the list holds, in order.
@@ -127,23 +127,23 @@ class MultiPanelTest : public FormTest {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, r.center());
     }
 
-    QImage Map() const { return Control<QLabel>("Image1")->pixmap().toImage(); }
-    QString SizeText() const { return LabelText("Label14"); }
+    QImage Map() const { return Control<QLabel>(kMultiMap)->pixmap().toImage(); }
+    QString SizeText() const { return LabelText(kMultiSizeText); }
     bool Checked(const char* name) const { return Control<QAbstractButton>(name)->isChecked(); }
 
     void ExpectListButtons(bool minus, bool up, bool down, bool make) {
-        EXPECT_EQ(Enabled("SpeedButton14"), minus);
-        EXPECT_EQ(Enabled("SpeedButton16"), up);
-        EXPECT_EQ(Enabled("SpeedButton17"), down);
-        EXPECT_EQ(Enabled("SpeedButton9"), make);
+        EXPECT_EQ(Enabled(kMultiRemoveButton), minus);
+        EXPECT_EQ(Enabled(kMultiUpButton), up);
+        EXPECT_EQ(Enabled(kMultiDownButton), down);
+        EXPECT_EQ(Enabled(kMultiMakeButton), make);
     }
 
     void ExpectEmptyPanel() {
         EXPECT_TRUE(Games().empty());
         EXPECT_EQ(SizeText(), "empty");
-        EXPECT_EQ(form->MaxGameSize, 0);
+        EXPECT_EQ(MaxGameSize(), 0);
         ExpectOnlyCellsDrawn(Map(), 0);
-        EXPECT_TRUE(Enabled("SpeedButton12"));
+        EXPECT_TRUE(Enabled(kMultiAddButton));
         ExpectListButtons(false, false, false, false);
     }
 };
@@ -152,21 +152,21 @@ TEST_F(MultiPanelTest, OpeningStartsEmptyAndClosingGivesTheToolBarBack) {
     const std::string a = AddFile("a.bin", MakeGame(64 * kKiB, 1));
     StartForm();
     OpenPanel();
-    EXPECT_TRUE(Control("MultiBox")->isVisible());
+    EXPECT_TRUE(Control(kMultiPanel)->isVisible());
     for (const char* name :
-         {"SpeedButton13", "SpeedButton4", "SpeedButton8", "DelButton", "CheckSumButton",
-          "SEListButton", "FixButton", "MultiButton", "SMDBINButton"})
+         {kAboutButton, kParentFolderButton, kRootFolderButton, kDeleteButton, kChecksumButton,
+          kSoundEngineButton, kGemsFixButton, kMultiButton, kSmdToBinButton})
         EXPECT_FALSE(Enabled(name)) << name;
-    EXPECT_TRUE(Enabled("ListBox1"));
+    EXPECT_TRUE(Enabled(kFileList));
     ExpectEmptyPanel();
 
     AddGames({a, a});
     ASSERT_EQ(Games().size(), 2u);
     ClosePanel();
-    EXPECT_FALSE(Control("MultiBox")->isVisible());
-    for (const char* name : {"MultiButton", "ListBox1", "SEListButton", "SpeedButton13"})
+    EXPECT_FALSE(Control(kMultiPanel)->isVisible());
+    for (const char* name : {kMultiButton, kFileList, kSoundEngineButton, kAboutButton})
         EXPECT_TRUE(Enabled(name)) << name;
-    EXPECT_FALSE(Enabled("CheckSumButton"));
+    EXPECT_FALSE(Enabled(kChecksumButton));
 
     // Whatever was listed before, a new opening starts from nothing.
     OpenPanel();
@@ -181,21 +181,21 @@ TEST_F(MultiPanelTest, AddingThroughTheDialogListsMeasuresAndSelectsTheFirstGame
     const std::string c = AddFile("\xE9t\xE9.smd", MakeGame(256 * kKiB, 3));
     StartForm();
     OpenPanel();
-    form->OpenDialog1.filterIndex = 3;  // as another use of the dialog may leave it
+    OpenDialog1().filterIndex = 3;  // as another use of the dialog may leave it
     AddGames({a, b, c});
 
     ASSERT_EQ(openShown.size(), 1u);
     EXPECT_TRUE(openShown[0].allowMultiple);
     EXPECT_EQ(openShown[0].initialDir, QFile::decodeName(QByteArray::fromStdString(dir.path())));
     EXPECT_EQ(openShown[0].filterIndex, 1);
-    EXPECT_FALSE(form->OpenDialog1.allowMultiple);
+    EXPECT_FALSE(OpenDialog1().allowMultiple);
 
     EXPECT_EQ(Games(), (std::vector<std::string>{a, b, c}));
     EXPECT_EQ(GameList()->item(2)->text(), DisplayName(c));
     EXPECT_EQ(GameList()->item(2)->text().right(7), QString::fromUtf8("\u00E9t\u00E9.smd"));
     EXPECT_EQ(SelectedGame(), 0);
     EXPECT_TRUE(GameList()->hasFocus());
-    EXPECT_EQ(form->MaxGameSize, 512 * 1024);
+    EXPECT_EQ(MaxGameSize(), 512 * 1024);
     EXPECT_EQ(SizeText(), "1536kbit");
     ExpectListButtons(true, false, true, true);
 
@@ -209,10 +209,10 @@ TEST_F(MultiPanelTest, AddingThroughTheDialogListsMeasuresAndSelectsTheFirstGame
 
     // A cancelled dialog changes nothing and still switches multiple choice off.
     openAnswers.push_back({false, {}});
-    Click("SpeedButton12");
+    Click(kMultiAddButton);
     EXPECT_EQ(Games().size(), 5u);
-    EXPECT_FALSE(form->OpenDialog1.allowMultiple);
-    EXPECT_EQ(form->MaxGameSize, 512 * 1024);
+    EXPECT_FALSE(OpenDialog1().allowMultiple);
+    EXPECT_EQ(MaxGameSize(), 512 * 1024);
     EXPECT_TRUE(errors.empty());
 }
 
@@ -247,11 +247,11 @@ TEST_F(MultiPanelTest, AGameThatCannotBeReadStopsTheAddingThere) {
         AddGames({a, test.make(dir), c});
         EXPECT_EQ(errors, (std::vector<QString>{test.error}));
         EXPECT_EQ(Games(), (std::vector<std::string>{a}));
-        EXPECT_EQ(form->MaxGameSize, 64 * 1024);
-        EXPECT_FALSE(form->OpenDialog1.allowMultiple);
+        EXPECT_EQ(MaxGameSize(), 64 * 1024);
+        EXPECT_FALSE(OpenDialog1().allowMultiple);
         // The listed game can still be removed or built.
-        EXPECT_TRUE(Enabled("SpeedButton14"));
-        EXPECT_TRUE(Enabled("SpeedButton9"));
+        EXPECT_TRUE(Enabled(kMultiRemoveButton));
+        EXPECT_TRUE(Enabled(kMultiMakeButton));
         ClosePanel();
     }
 }
@@ -317,8 +317,8 @@ TEST_F(MultiPanelTest, ARefreshThatCannotReadAGameKeepsTheCellsDrawnBeforeIt) {
 
     EXPECT_EQ(errors, (std::vector<QString>{"File not found."}));
     EXPECT_EQ(SizeText(), "192kbit");
-    EXPECT_FALSE(Enabled("SpeedButton16"));
-    EXPECT_TRUE(Enabled("SpeedButton17"));
+    EXPECT_FALSE(Enabled(kMultiUpButton));
+    EXPECT_TRUE(Enabled(kMultiDownButton));
     // Four cells a game: the first game's, then the placeholders of the second slot.
     const QImage map = Map();
     for (int n = 0; n < 4; ++n) EXPECT_EQ(CellAt(map, n), (CellLook{kRed, kAqua}));
@@ -350,12 +350,12 @@ TEST_F(MultiPanelTest, RemovingSelectsTheFollowingGameAndMeasuresAgain) {
         OpenPanel();
         AddGames(games);
         ClickGame(test.removed);
-        Click("SpeedButton14");
+        Click(kMultiRemoveButton);
         std::vector<std::string> left;
         for (int i : test.left) left.push_back(games[static_cast<std::size_t>(i)]);
         EXPECT_EQ(Games(), left);
         EXPECT_EQ(SelectedGame(), test.selected);
-        EXPECT_EQ(form->MaxGameSize, test.maxGameSize);
+        EXPECT_EQ(MaxGameSize(), test.maxGameSize);
         EXPECT_EQ(SizeText(), test.text);
         ExpectOnlyCellsDrawn(Map(), test.cells);
         EXPECT_EQ(CellAt(Map(), test.selected * test.cells / 2).fill, kAqua);
@@ -376,12 +376,12 @@ TEST_F(MultiPanelTest, RemovingTheLastGameEmptiesThePanelAndNoSelectionRemovesNo
     ClickGame(0, Qt::ControlModifier);
     EXPECT_EQ(SelectedGame(), -1);
     ExpectListButtons(true, false, false, true);
-    Click("SpeedButton14");
+    Click(kMultiRemoveButton);
     EXPECT_EQ(Games().size(), 2u);
 
     ClickGame(1);
-    Click("SpeedButton14");
-    Click("SpeedButton14");
+    Click(kMultiRemoveButton);
+    Click(kMultiRemoveButton);
     ExpectEmptyPanel();
     EXPECT_TRUE(errors.empty());
 }
@@ -395,11 +395,11 @@ TEST_F(MultiPanelTest, RemovingStopsMeasuringAtAGameThatVanished) {
     OpenPanel();
     AddGames({a, b, c, d});
     ::unlink(c.c_str());
-    Click("SpeedButton14");  // removes a
+    Click(kMultiRemoveButton);  // removes a
     EXPECT_EQ(errors, (std::vector<QString>{"File not found."}));
     EXPECT_EQ(Games(), (std::vector<std::string>{b, c, d}));
     EXPECT_EQ(SelectedGame(), 0);
-    EXPECT_EQ(form->MaxGameSize, 64 * 1024);
+    EXPECT_EQ(MaxGameSize(), 64 * 1024);
 }
 
 TEST_F(MultiPanelTest, UpAndDownMoveTheSelectedGame) {
@@ -413,21 +413,21 @@ TEST_F(MultiPanelTest, UpAndDownMoveTheSelectedGame) {
     AddGames({b, c});
     ExpectListButtons(true, false, true, true);
 
-    Click("SpeedButton17");
+    Click(kMultiDownButton);
     EXPECT_EQ(Games(), (std::vector<std::string>{b, a, c}));
     EXPECT_EQ(SelectedGame(), 1);
     ExpectListButtons(true, true, true, true);
     EXPECT_EQ(CellAt(Map(), 4), (CellLook{kRed, kAqua}));  // the moved game, in its new slot
 
-    Click("SpeedButton17");
+    Click(kMultiDownButton);
     EXPECT_EQ(Games(), (std::vector<std::string>{b, c, a}));
     EXPECT_EQ(SelectedGame(), 2);
     ExpectListButtons(true, true, false, true);
 
-    Click("SpeedButton16");
+    Click(kMultiUpButton);
     EXPECT_EQ(Games(), (std::vector<std::string>{b, a, c}));
     EXPECT_EQ(SelectedGame(), 1);
-    EXPECT_EQ(form->MaxGameSize, 64 * 1024);
+    EXPECT_EQ(MaxGameSize(), 64 * 1024);
 
     // The keyboard selects as the mouse does, and the panel follows.
     QTest::keyClick(GameList(), Qt::Key_Up);
@@ -440,20 +440,20 @@ TEST_F(MultiPanelTest, UpAndDownMoveTheSelectedGame) {
 TEST_F(MultiPanelTest, OptionLabelsToggleTheirBoxesAndTheStatesOutliveThePanel) {
     StartForm();
     OpenPanel();
-    EXPECT_FALSE(Checked("CheckBox3"));
-    EXPECT_TRUE(Checked("CheckBox4"));
-    Click("Label16");
-    EXPECT_FALSE(Checked("CheckBox4"));
-    Click("Label15");
-    EXPECT_TRUE(Checked("CheckBox3"));
-    Click("CheckBox4");
-    Click("CheckBox4");
-    EXPECT_FALSE(Checked("CheckBox4"));
+    EXPECT_FALSE(Checked(kMultiFixCrcBox));
+    EXPECT_TRUE(Checked(kMultiSwapBox));
+    Click(kMultiSwapCaption);
+    EXPECT_FALSE(Checked(kMultiSwapBox));
+    Click(kMultiFixCrcCaption);
+    EXPECT_TRUE(Checked(kMultiFixCrcBox));
+    Click(kMultiSwapBox);
+    Click(kMultiSwapBox);
+    EXPECT_FALSE(Checked(kMultiSwapBox));
 
     ClosePanel();
     OpenPanel();
-    EXPECT_TRUE(Checked("CheckBox3"));
-    EXPECT_FALSE(Checked("CheckBox4"));
+    EXPECT_TRUE(Checked(kMultiFixCrcBox));
+    EXPECT_FALSE(Checked(kMultiSwapBox));
 }
 
 class MultiBuildTest : public MultiPanelTest {
@@ -469,8 +469,8 @@ class MultiBuildTest : public MultiPanelTest {
     }
 
     void SetOptions(bool fixCrc, bool swapBytes) {
-        if (Checked("CheckBox3") != fixCrc) Click("Label15");
-        if (Checked("CheckBox4") != swapBytes) Click("Label16");
+        if (Checked(kMultiFixCrcBox) != fixCrc) Click(kMultiFixCrcCaption);
+        if (Checked(kMultiSwapBox) != swapBytes) Click(kMultiSwapCaption);
     }
 
     // The two games in their slots, worked out here.
@@ -522,7 +522,7 @@ TEST_F(MultiBuildTest, EachOptionCombinationGivesItsImage) {
         for (std::size_t i = 0; i < nowBig.size(); ++i) changed += nowBig[i] != m_big[i];
         EXPECT_EQ(changed, test.fixCrc ? 2u : 0u);
     }
-    EXPECT_EQ(form->MaxGameSize, 1024 * 1024);
+    EXPECT_EQ(MaxGameSize(), 1024 * 1024);
     EXPECT_EQ(Games(), (std::vector<std::string>{big, small}));
 }
 
@@ -531,7 +531,7 @@ TEST_F(MultiBuildTest, TheSaveDialogOffersTheImageNameAndKeepsTheUsersFileType) 
     ASSERT_EQ(saveShown.size(), 1u);
     EXPECT_EQ(saveShown[0].fileName, "2in1");
     EXPECT_EQ(saveShown[0].defaultExt, "bin");
-    EXPECT_EQ(saveShown[0].filter, form->SaveDialog1.filter);
+    EXPECT_EQ(saveShown[0].filter, SaveDialog1().filter);
     EXPECT_TRUE(saveShown[0].filter.startsWith("Super Magic Drive Binary(*.bin)|*.bin|"));
     EXPECT_EQ(saveShown[0].filterIndex, 1);
     EXPECT_TRUE(saveShown[0].initialDir.isEmpty());
@@ -539,7 +539,7 @@ TEST_F(MultiBuildTest, TheSaveDialogOffersTheImageNameAndKeepsTheUsersFileType) 
     // Cancelling writes and repairs nothing, even with "Fix CRC" on.
     SetOptions(true, true);
     saveAnswers.push_back({false, {}});
-    Click("SpeedButton9");
+    Click(kMultiMakeButton);
     ASSERT_EQ(saveShown.size(), 2u);
     EXPECT_EQ(saveShown[1].filterIndex, 2);
     EXPECT_EQ(ReadFile(big), m_big);
@@ -607,20 +607,20 @@ TEST_F(MultiPanelTest, ChecksumStaysOffOnceThePanelHasReadAGame) {
     const std::string game = AddFile("game.gen", MakeGame(64 * kKiB, 1));
     StartForm();
     PressItemNamed("bad.bin");
-    ASSERT_TRUE(Enabled("CheckSumButton"));
+    ASSERT_TRUE(Enabled(kChecksumButton));
     OpenPanel();
     AddGames({game});
 
     // The browser stays usable beside the panel and enables the repair for its file again.
     PressItemNamed("bad.bin");
-    ASSERT_TRUE(Enabled("CheckSumButton"));
+    ASSERT_TRUE(Enabled(kChecksumButton));
     ClickGame(0);
-    EXPECT_FALSE(Enabled("CheckSumButton"));
-    Click("CheckSumButton");
+    EXPECT_FALSE(Enabled(kChecksumButton));
+    Click(kChecksumButton);
     EXPECT_EQ(ReadFile(browsed), wrong);
 
     ClosePanel();
-    EXPECT_FALSE(Enabled("CheckSumButton"));
+    EXPECT_FALSE(Enabled(kChecksumButton));
     EXPECT_TRUE(errors.empty());
 }
 

@@ -75,7 +75,7 @@ class NonUtf8NamesTest : public FormTest, public ::testing::WithParamInterface<E
         const std::vector<std::string> names = ListedNames();
         const auto at = std::find(names.begin(), names.end(), name) - names.begin();
         ASSERT_LT(at, static_cast<long>(names.size())) << "not listed";
-        const QString shown = form->ui.ListBox1->item(static_cast<int>(at))->text();
+        const QString shown = FileList()->item(static_cast<int>(at))->text();
         EXPECT_EQ(shown, DisplayName(name));
         EXPECT_TRUE(Printable(shown)) << shown.toStdString();
     }
@@ -91,20 +91,20 @@ TEST_P(NonUtf8NamesTest, SelectAndRepairActOnTheNamesOwnBytes) {
     const std::string name = Name(".bin");
     WriteWithDecoy(name, image);
     StartForm(folder);
-    EXPECT_TRUE(Printable(LabelText("Label4")));
+    EXPECT_TRUE(Printable(LabelText(kPathLabel)));
     ExpectShownReadably(name);
 
     PressItemNamed(name);
-    EXPECT_EQ(form->CurrentFile, In(name));
-    EXPECT_TRUE(LabelText("Label3").startsWith("platform: SEGA MEGA DRIVE"));
-    ASSERT_TRUE(Enabled("CheckSumButton"));
-    Click("CheckSumButton");
+    EXPECT_EQ(CurrentFile(), In(name));
+    EXPECT_TRUE(LabelText(kInfoText).startsWith("platform: SEGA MEGA DRIVE"));
+    ASSERT_TRUE(Enabled(kChecksumButton));
+    Click(kChecksumButton);
 
     Bytes repaired = image;
     PutBigEndian16(repaired, kChecksumOffset, ExpectedChecksum(image));
     EXPECT_EQ(ReadFile(In(name)), repaired);
     EXPECT_EQ(ReadFile(In(Decoy(name))), image);
-    EXPECT_FALSE(Enabled("CheckSumButton"));
+    EXPECT_FALSE(Enabled(kChecksumButton));
     EXPECT_TRUE(errors.empty());
 }
 
@@ -113,7 +113,7 @@ TEST_P(NonUtf8NamesTest, ConversionWritesBesideTheImageUnderItsOwnBytes) {
     WriteWithDecoy(Name(".smd"), smd);
     StartForm(folder);
     PressItemNamed(Name(".smd"));
-    Click("SMDBINButton");
+    Click(kSmdToBinButton);
 
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(ReadFile(In(Name(".bin"))).size(), 16384u);
@@ -128,13 +128,13 @@ TEST_P(NonUtf8NamesTest, GemsRunReadsAndWritesTheNamesChosen) {
     const std::string output = Name(" out.bin");
     StartForm(folder);
     PressItemNamed(Name(".bin"));
-    Click("FixButton");
-    EXPECT_EQ(form->GemsInFile, In(Name(".bin")));
-    EXPECT_TRUE(Printable(form->fixUi.In_Edit->text()));
+    Click(kGemsFixButton);
+    EXPECT_EQ(GemsInFile(), In(Name(".bin")));
+    EXPECT_TRUE(Printable(Control<QLineEdit>(kGemsInputEdit)->text()));
     saveAnswers.push_back({true, {In(output)}});
-    Click("SpeedButton6");
-    EXPECT_TRUE(Printable(form->fixUi.Out_Edit->text()));
-    Click("SpeedButton7");
+    Click(kGemsOutputButton);
+    EXPECT_TRUE(Printable(Control<QLineEdit>(kGemsOutputEdit)->text()));
+    Click(kGemsRunButton);
 
     EXPECT_TRUE(errors.empty());
     Bytes expected = image;  // no GEMS tables in it: only the checksum is stored
@@ -151,18 +151,18 @@ TEST_P(NonUtf8NamesTest, MultiListAndBuildKeepTheBytes) {
     WriteWithDecoy(Name(".gen"), second);
     const std::string output = Name(" 2in1.bin");
     StartForm(folder);
-    Click("MultiButton");
+    Click(kMultiButton);
     openAnswers.push_back({true, {In(Name(".bin")), In(Name(".gen"))}});
-    Click("SpeedButton12");
-    const auto* list = Control<SelectionListBox>("ListBox2");
+    Click(kMultiAddButton);
+    const auto* list = Control<SelectionListBox>(kMultiGameList);
     ASSERT_EQ(list->count(), 2);
     EXPECT_EQ(list->item(1)->data(Qt::UserRole).toByteArray().toStdString(), In(Name(".gen")));
     EXPECT_EQ(list->item(1)->text(), DisplayName(In(Name(".gen"))));
     EXPECT_TRUE(Printable(list->item(1)->text()));
 
-    if (Control<QAbstractButton>("CheckBox4")->isChecked()) Click("Label16");  // no swap
+    if (Control<QAbstractButton>(kMultiSwapBox)->isChecked()) Click(kMultiSwapCaption);  // no swap
     saveAnswers.push_back({true, {In(output)}});
-    Click("SpeedButton9");
+    Click(kMultiMakeButton);
 
     EXPECT_TRUE(errors.empty());
     Bytes expected = first;
@@ -177,7 +177,7 @@ TEST_P(NonUtf8NamesTest, DeleteMovesTheNamedFileToTheTrash) {
     WriteWithDecoy(Name(".bin"), image);
     StartForm(folder);
     PressItemNamed(Name(".bin"));
-    Click("DelButton");
+    Click(kDeleteButton);
 
     EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(StateOf(In(Name(".bin"))));
