@@ -1,0 +1,69 @@
+# bash completion for tarvelo-cli
+
+_tarvelo_cli_files() {
+    # $1: extended pattern of the extensions taken, e.g. '@(bin|gen)'
+    local IFS=$'\n' extglob_was=0
+    shopt -q extglob && extglob_was=1
+    shopt -s extglob
+    COMPREPLY+=($(compgen -d -- "$cur"))
+    COMPREPLY+=($(compgen -f -X "!*.$1" -- "$cur"))
+    [ "$extglob_was" = 1 ] || shopt -u extglob
+    compopt -o filenames 2>/dev/null
+}
+
+_tarvelo_cli() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
+    local commands='info checksum smd2bin gems multi engines'
+    local presets='Pellomar Very-Hi Little-Hi Default Little-Low Very-Low'
+    COMPREPLY=()
+    # "--preset=Very" arrives as three words: "--preset", "=", "Very".
+    if [ "$cur" = "=" ]; then
+        cur=
+    elif [ "$prev" = "=" ] && [ "$COMP_CWORD" -ge 2 ]; then
+        prev=${COMP_WORDS[COMP_CWORD-2]}
+    fi
+
+    if [ "$COMP_CWORD" -eq 1 ]; then
+        COMPREPLY=($(compgen -W "$commands --help -h --version" -- "$cur"))
+        return
+    fi
+
+    local command=${COMP_WORDS[1]} i options_ended=0
+    for ((i = 2; i < COMP_CWORD; i++)); do
+        [ "${COMP_WORDS[i]}" = "--" ] && options_ended=1
+    done
+
+    case $prev in
+        --preset)
+            [ "$command" = gems ] && COMPREPLY=($(compgen -W "$presets" -- "$cur"))
+            return ;;
+        --fm|--psg)
+            return ;;
+        -o|--output)
+            [ "$command" = multi ] && _tarvelo_cli_files '@([bB][iI][nN]|[gG][eE][nN]|[mM][dD])'
+            return ;;
+    esac
+
+    local options
+    case $command in
+        info) options='--json --help' ;;
+        checksum) options='--fix --help' ;;
+        smd2bin) options='--help' ;;
+        gems) options='--preset --fm --psg --no-checksum --help' ;;
+        multi) options='-o --output --fix-crc --no-swap --help' ;;
+        engines) options='--help' ;;
+        *) return ;;
+    esac
+    if [ "$options_ended" = 0 ] && [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options --" -- "$cur"))
+        return
+    fi
+
+    # Extensions in any case, as the program takes them.
+    case $command in
+        info|checksum|gems|multi) _tarvelo_cli_files '@([bB][iI][nN]|[gG][eE][nN]|[sS][mM][dD]|[mM][dD])' ;;
+        smd2bin) _tarvelo_cli_files '@([sS][mM][dD]|[mM][dD])' ;;
+    esac
+}
+
+complete -F _tarvelo_cli tarvelo-cli

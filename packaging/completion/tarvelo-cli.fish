@@ -1,0 +1,37 @@
+# fish completion for tarvelo-cli
+
+set -l commands info checksum smd2bin gems multi engines
+
+# Folders, and the files whose extension (any case) is one of $argv[1], e.g. 'smd|md'.
+function __tarvelo_cli_files
+    for path in (commandline -ct)*
+        if test -d $path
+            echo $path/
+        else if string match -qir -- '\.('$argv[1]')$' $path
+            echo $path
+        end
+    end
+end
+
+complete -c tarvelo-cli -f
+complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a info -d 'Show the header of each image'
+complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a checksum -d 'Compare or repair the header checksum'
+complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a smd2bin -d 'Convert SMD images into plain images'
+complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a gems -d 'Retune the GEMS sound driver'
+complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a multi -d 'Join games into one multi-game image'
+complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a engines -d 'Look up games in the sound-engine table'
+complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -l version -d 'Show the version'
+complete -c tarvelo-cli -s h -l help -d 'Show the help'
+
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from info' -l json -d 'Every header field as JSON'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from checksum' -l fix -d 'Write the computed checksum into bad images'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from gems' -l preset -x -a 'Pellomar Very-Hi Little-Hi Default Little-Low Very-Low' -d 'Preset scale'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from gems' -l fm -x -d 'FM scale'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from gems' -l psg -x -d 'PSG scale'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from gems' -l no-checksum -d 'Leave the stored checksum as it is'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from multi' -s o -l output -rF -d 'The multi-game image to write'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from multi' -l fix-crc -d "Repair each game's checksum first"
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from multi' -l no-swap -d 'Keep the byte order'
+
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from info checksum gems multi' -a "(__tarvelo_cli_files 'bin|gen|smd|md')"
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from smd2bin' -a "(__tarvelo_cli_files 'smd|md')"

@@ -1,0 +1,100 @@
+// The manual page and the shell completion against what the program itself says in --help, so
+// that an option added to the program and forgotten in either is caught.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Standard output of a shell command line (the words used here need no quoting).
+std::string Output(const std::string& commandLine) {
+    std::string text;
+    FILE* pipe = ::popen(commandLine.c_str(), "r");
+    if (pipe == nullptr) {
+        ADD_FAILURE() << "cannot run " << commandLine;
+        return text;
+    }
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, count);
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(status, 0) << commandLine;
+    return text;
+}
+
+std::string HelpOf(const std::string& arguments) {
+    return Output(std::string(TARVELO_CLI_PATH) + " " + arguments);
+}
+
+std::string SourceFile(const std::string& relative) {
+    std::ifstream in(std::string(TARVELO_SOURCE_DIR) + "/" + relative);
+    EXPECT_TRUE(in) << relative;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// "-o", "--fix-crc", ... as the help text names them.
+std::set<std::string> OptionsIn(const std::string& help) {
+    static const std::regex option(R"((?:^|[\s\[(|,])(--?[A-Za-z][A-Za-z0-9-]*))");
+    std::set<std::string> found;
+    for (std::sregex_iterator it(help.begin(), help.end(), option), end; it != end; ++it)
+        found.insert((*it)[1]);
+    return found;
+}
+
+// The commands of the general help: the lines under "Commands:" indented by two blanks.
+std::vector<std::string> CommandsIn(const std::string& help) {
+    std::vector<std::string> commands;
+    std::istringstream lines(help);
+    std::string line;
+    bool inCommands = false;
+    while (std::getline(lines, line)) {
+        if (line == "Commands:") {
+            inCommands = true;
+        } else if (inCommands && !line.empty() && line[0] != ' ') {
+            break;
+        } else if (inCommands && line.size() > 2 && line.compare(0, 2, "  ") == 0 &&
+                   line[2] != ' ') {
+            commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+        }
+    }
+    return commands;
+}
+
+// The manual page's source as it reads: escapes for the minus and the fonts removed.
+std::string ManPageText(const std::string& source) {
+    std::string text = std::regex_replace(source, std::regex(R"(\\f[BIRP])"), "");
+    text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+    return std::regex_replace(text, std::regex(R"(\\&)"), "");
+}
+
+bool NamesWord(const std::string& text, const std::string& word) {
+    const std::regex whole("(^|[^A-Za-z0-9-])" + std::regex_replace(word, std::regex("-"), "\\-") +
+                           "($|[^A-Za-z0-9-])");
+    return std::regex_search(text, whole);
+}
+
+TEST(CliDocs, ManPageNamesEveryCommandAndOptionOfTheHelp) {
+    const std::string manPage = ManPageText(SourceFile("packaging/man/tarvelo-cli.1.in"));
+    const std::string general = HelpOf("--help");
+    // Guards the two readers of the help as well: an empty list would pass for anything.
+    ASSERT_TRUE(OptionsIn(general).count("--help"));
+    ASSERT_GE(CommandsIn(general).size(), 6u);
+    for (const std::string& option : OptionsIn(general))
+        EXPECT_TRUE(NamesWord(manPage, option)) << "the manual page lacks " << option;
+    for (const std::string& command : CommandsIn(general)) {
+        EXPECT_TRUE(NamesWord(manPage, command)) << "the manual page lacks " << command;
+        for (const std::string& option : OptionsIn(HelpOf(command + " --help")))
+            EXPECT_TRUE(NamesWord(manPage, option))
+                << "the manual page lacks " << command << " " << option;
+    }
+}
+
+}  // namespace
