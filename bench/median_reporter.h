@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
@@ -23,10 +25,15 @@ class MedianReporter final : public benchmark::ConsoleReporter {
         for (const Run& run : reports)
             if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
                 run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) *
-                    1e3;
+                m_medians[NameOf(run)] = run.GetAdjustedRealTime() /
+                                         benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
         ConsoleReporter::ReportRuns(reports);
+    }
+
+    // A benchmark with arguments is named with them: "BM_Read/64".
+    static std::string NameOf(const Run& run) {
+        const benchmark::BenchmarkName& name = run.run_name;
+        return name.args.empty() ? name.function_name : name.function_name + "/" + name.args;
     }
 
     // The median real time in milliseconds; 0 when the benchmark did not run.
@@ -43,6 +50,29 @@ class MedianReporter final : public benchmark::ConsoleReporter {
 
   private:
     std::map<std::string, double> m_medians;
+};
+
+// The minor and major page faults of the process so far.
+inline long PageFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt + usage.ru_majflt;
+}
+
+// Counts the page faults of a benchmark's iterations into its "faults" counter, per iteration.
+class FaultCounter final {
+  public:
+    explicit FaultCounter(benchmark::State& state) : m_state(state), m_start(PageFaults()) {}
+    ~FaultCounter() {
+        m_state.counters["faults"] = benchmark::Counter(static_cast<double>(PageFaults() - m_start),
+                                                        benchmark::Counter::kAvgIterations);
+    }
+    FaultCounter(const FaultCounter&) = delete;
+    FaultCounter& operator=(const FaultCounter&) = delete;
+
+  private:
+    benchmark::State& m_state;
+    long m_start;
 };
 
 }  // namespace tarvelo::bench

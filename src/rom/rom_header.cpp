@@ -1,5 +1,6 @@
 #include "rom/rom_header.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 
@@ -7,61 +8,104 @@
 #include "platform/errors.h"
 #include "rom/byte_order.h"
 #include "rom/checksum.h"
+#include "rom/rom_layout.h"
 
 namespace tarvelo {
 
 namespace {
 
-std::string ReadField(ByteFile& file, std::size_t size) {
-    std::string field(size, '\0');
-    file.ReadExact(field.data(), size);
-    return field;
+using namespace rom_layout;
+
+// The header's bytes, read at once, and handed out field by field in file order: a field that
+// runs past the end of the file is "Read beyond end of file", as reading it from the file is.
+class HeaderBytes final {
+  public:
+    HeaderBytes(ByteFile& file, std::int64_t fileSize) {
+        const std::int64_t inFile = std::clamp<std::int64_t>(
+            fileSize - kPlatformOffset, 0, static_cast<std::int64_t>(sizeof m_bytes));
+        m_available = static_cast<std::size_t>(inFile);
+        if (m_available == 0) return;
+        file.Seek(kPlatformOffset);
+        file.ReadExact(m_bytes, m_available);
+    }
+
+    void Seek(std::int64_t offset) { m_at = static_cast<std::size_t>(offset - kPlatformOffset); }
+
+    const std::uint8_t* Take(std::size_t size) {
+        if (size > m_available || m_at > m_available - size) throw IoError(io_code::kReadBeyondEnd);
+        const std::uint8_t* at = m_bytes + m_at;
+        m_at += size;
+        return at;
+    }
+    std::string Field(std::size_t size) {
+        const std::uint8_t* at = Take(size);
+        return std::string(reinterpret_cast<const char*>(at), size);
+    }
+    std::uint8_t Byte() { return *Take(1); }
+    std::int32_t Signed32() { return static_cast<std::int32_t>(ReadBigEndian32(Take(4))); }
+
+  private:
+    std::uint8_t m_bytes[kDataOffset - kPlatformOffset];
+    std::size_t m_available = 0;
+    std::size_t m_at = 0;
+};
+
+// The sum streams the game data through one buffer of this size, which stays in the cache;
+// memory use does not grow with the file.
+constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
+static_assert(kChunkBytes % 2 == 0, "chunks keep the byte pairs of the sum together");
+
+std::uint8_t* ChunkBuffer() {
+    thread_local const std::unique_ptr<std::uint8_t[]> buffer =
+        std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBytes);
+    return buffer.get();
 }
 
-std::int32_t ReadSigned32(ByteFile& file) {
-    std::uint8_t bytes[4];
-    file.ReadExact(bytes, sizeof bytes);
-    return static_cast<std::int32_t>(ReadBigEndian32(bytes));
+// The sum of `count` bytes from the file's position on.
+std::uint32_t ChecksumOfStream(ByteFile& file, std::size_t count) {
+    std::uint8_t* const buffer = ChunkBuffer();
+    std::uint32_t sum = 0;  // wraps mod 2^32, as the sum of the whole range does
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t chunk = std::min(kChunkBytes, count - done);
+        file.ReadExact(buffer, chunk);
+        sum += ChecksumOfRange(buffer, chunk, static_cast<std::int64_t>(done));
+        done += chunk;
+    }
+    return sum;
 }
 
 }  // namespace
 
 void ReadRomHeaderInto(const std::string& path, iBIN_& record) {
-    using namespace rom_layout;
     record = iBIN_{};
     ByteFile file = ByteFile::OpenRead(path);
-    file.Seek(kPlatformOffset);
-    record.Platform = ReadField(file, kPlatformSize);
-    record.Copyright = ReadField(file, kCopyrightSize);
-    record.DName = ReadField(file, kDNameSize);
-    record.OName = ReadField(file, kONameSize);
-    record.RomType = ReadField(file, kRomTypeSize);
-    record.Version = ReadField(file, kVersionSize);
-    file.Seek(kHdrCrcOffset);
-    std::uint8_t high = file.ReadByte();
-    std::uint8_t low = file.ReadByte();
+    const std::int64_t size = file.Size();
+    HeaderBytes header(file, size);
+    header.Seek(kPlatformOffset);
+    record.Platform = header.Field(kPlatformSize);
+    record.Copyright = header.Field(kCopyrightSize);
+    record.DName = header.Field(kDNameSize);
+    record.OName = header.Field(kONameSize);
+    record.RomType = header.Field(kRomTypeSize);
+    record.Version = header.Field(kVersionSize);
+    header.Seek(kHdrCrcOffset);
+    std::uint8_t high = header.Byte();
+    std::uint8_t low = header.Byte();
     record.HdrCrc = static_cast<std::uint16_t>(high * 256 + low);
-    record.IoDevices = ReadField(file, kIoDevicesSize);
-    record.RomStart = ReadSigned32(file);
-    record.RomEnd = ReadSigned32(file);
+    record.IoDevices = header.Field(kIoDevicesSize);
+    record.RomStart = header.Signed32();
+    record.RomEnd = header.Signed32();
     record.RomSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.RomEnd) -
                                                static_cast<std::uint32_t>(record.RomStart) + 1u);
-    file.Seek(kModemOffset);
-    record.Modem = ReadField(file, kModemSize);
-    record.Memo = ReadField(file, kMemoSize);
-    record.Country = ReadField(file, kCountrySize);
-    std::int64_t size = file.Size();
+    header.Seek(kModemOffset);
+    record.Modem = header.Field(kModemSize);
+    record.Memo = header.Field(kMemoSize);
+    record.Country = header.Field(kCountrySize);
     if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(io_code::kFileTooLarge);
-    // The header was read, yet the file may have shrunk since: never size a buffer from that.
-    if (size < kDataOffset) throw IoError(io_code::kReadBeyondEnd);
     record.FileSize = static_cast<std::int32_t>(size);
-    file.Seek(kDataOffset);
-    // The read fills the whole buffer, so it is left uninitialised: zeroing a few MiB first
-    // would cost as much as the sum.
+    // The file is at kDataOffset now: the header ran up to it.
     const auto count = static_cast<std::size_t>(size - kDataOffset);
-    std::unique_ptr<std::uint8_t[]> data = std::make_unique_for_overwrite<std::uint8_t[]>(count);
-    file.ReadExact(data.get(), count);
-    record.FileCrc = static_cast<std::uint16_t>(ChecksumOfRange(data.get(), count, 0) & 0xFFFF);
+    record.FileCrc = static_cast<std::uint16_t>(ChecksumOfStream(file, count) & 0xFFFF);
     file.Close();
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -203,6 +204,25 @@ TEST_F(RomHeaderTest, FileChecksumOfASumBeyond32BitsKeepsTheLow16Bits) {
     Read(image);
     EXPECT_EQ(RomInfo.FileCrc, static_cast<std::uint16_t>(sum & 0xFFFF));
     EXPECT_EQ(RomInfo.FileCrc, 0xEE90 + 0xFF00 - 0x10000);
+}
+
+// The file is summed piece by piece: a piece that ends on an odd byte, or a last piece of one
+// byte, must not shift which bytes count high. Sizes run across the pieces' likely bounds.
+TEST_F(RomHeaderTest, FileChecksumOfLargeFilesMatchesTheWholeFileSum) {
+    std::mt19937 random(7);
+    for (const std::size_t body : {std::size_t{(1 << 18) - 1}, std::size_t{1 << 18},
+                                   std::size_t{(1 << 18) + 1}, std::size_t{(1 << 20) + 3}}) {
+        SCOPED_TRACE(body);
+        Bytes image = MakeRomImage(512);
+        image.resize(512 + body);
+        for (std::size_t i = 512; i < image.size(); ++i)
+            image[i] = static_cast<std::uint8_t>(random());
+        const auto last = static_cast<std::int32_t>(image.size() - 1);
+        Read(image);
+        EXPECT_EQ(RomInfo.FileCrc,
+                  static_cast<std::uint16_t>(CalcChecksumReference(512, last, image) & 0xFFFF));
+        EXPECT_EQ(RomInfo.FileSize, static_cast<std::int32_t>(image.size()));
+    }
 }
 
 TEST_F(RomHeaderTest, ASecondFileReplacesEveryField) {
