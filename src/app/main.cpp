@@ -1,10 +1,69 @@
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
+#include "app/display_check.h"
+#include "app/start_folder.h"
 #include "main/tform1.h"
+#include "platform/folders.h"
+
+namespace {
+
+std::string ProgramFolder() {
+    return QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+}
+
+// The first path among the arguments Qt left (its own, such as -platform, it takes out).
+std::string PathArgument(int argc, char** argv) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!optionsEnded && std::strcmp(argv[i], "--") == 0) {
+            optionsEnded = true;
+        } else if (!optionsEnded && argv[i][0] == '-' && argv[i][1] != '\0') {
+            std::fprintf(stderr, "tarvelo: unknown option %s ignored\n", argv[i]);
+        } else {
+            return argv[i];
+        }
+    }
+    return {};
+}
+
+ArgumentKind KindOf(const std::string& path) {
+    if (path.empty()) return ArgumentKind::None;
+    const std::uint32_t attributes = tarvelo::GetAttributes(path);
+    if (attributes == tarvelo::attr::kFailure) return ArgumentKind::Missing;
+    return attributes & tarvelo::attr::kDirectory ? ArgumentKind::Folder : ArgumentKind::File;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
-    TForm1 Form1;
+    const std::string problem = MissingDisplayProblem(DisplayEnvironmentOfProcess(argc, argv));
+    if (!problem.empty()) {
+        std::fprintf(stderr, "%s\n", NoWindowLine(problem).c_str());
+        return 1;
+    }
+    std::unique_ptr<QApplication> application;
+    {
+        PlatformFailureGuard guard;
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarvelo"));
+
+    const std::string argument = PathArgument(argc, argv);
+    const ArgumentKind kind = KindOf(argument);
+    if (kind == ArgumentKind::Missing)
+        std::fprintf(stderr, "tarvelo: %s: File not found\n", argument.c_str());
+    const StartPlace start = ChooseStartPlace(argument, kind, ProgramFolder(),
+                                              QFile::encodeName(QDir::homePath()).toStdString());
+
+    FormEnvironment environment;
+    environment.startFolder = start.folder;
+    environment.startSelection = start.selectName;
+    TForm1 Form1(std::move(environment));
     Form1.show();
-    return application.exec();
+    return application->exec();
 }

@@ -42,7 +42,8 @@ class FileDialog {
 
 // Everything the form takes from outside when it is created.
 struct FormEnvironment {
-    std::string startFolder;  // empty: the program's own folder
+    std::string startFolder;     // empty: the program's own folder
+    std::string startSelection;  // a file of the start folder to select and describe at start
     std::unique_ptr<ErrorBox> errorBox;
     std::unique_ptr<FileDialog> openDialog;
     std::unique_ptr<FileDialog> saveDialog;

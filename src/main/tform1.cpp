@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -52,6 +53,14 @@ QString StyleSheet() {
     return QString::fromUtf8(file.readAll());
 }
 
+// The program's own icon, from the resources, so that it shows wherever the program runs from.
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : {32, 64, 256})
+        icon.addFile(QStringLiteral(":/icons/tarvelo-%1.png").arg(size), QSize(size, size));
+    return icon;
+}
+
 }  // namespace
 
 // Resources of a static library must be registered by hand.
@@ -71,6 +80,7 @@ TForm1::TForm1(FormEnvironment environment, QWidget* parent)
     ui->setupUi(this);
     setStyleSheet(StyleSheet());
     setWindowOpacity(235.0 / 255.0);
+    setWindowIcon(ProgramIcon());
     setMouseTracking(true);
     m_errorBox =
         m_environment.errorBox ? std::move(m_environment.errorBox) : MakeMessageErrorBox(this);
@@ -146,12 +156,26 @@ void TForm1::FormCreate() {
     } else {
         SelectItem(0);
         EnableItemButtons({.del = ListItem(0) != ".."});
+        SelectStartFile();
     }
     MakeOverlayCaptionLabels();
     SetAboutText();
     FillDiskBox();
     FillPresetBox();
     FormResize();
+}
+
+// The file the program was opened with is selected as a click would select it; the panel
+// describes it once the window is up, so that an error about it shows over the window.
+void TForm1::SelectStartFile() {
+    const std::string& name = m_environment.startSelection;
+    if (name.empty()) return;
+    for (int i = 0; i < ui->ListBox1->count(); ++i)
+        if (ListItem(i) == name) {
+            SelectItem(i);
+            QTimer::singleShot(0, this, [this] { RunGuarded([this] { ListBox1KeyUp(0); }); });
+            return;
+        }
 }
 
 void TForm1::FormShow() {

@@ -139,6 +139,7 @@ class TForm1 final : public QWidget {
 
     // --- window frame ---
     void LayOutRegions();
+    void SelectStartFile();
     // Every move of ours goes through the work-area snapping.
     void MoveWindowTo(QPoint proposed);
     bool DragActive = false;

@@ -39,6 +39,27 @@ TEST_F(BrowserTest, ListsFoldersThenFilteredFilesWithParentFirst) {
     EXPECT_TRUE(errors.empty());
 }
 
+// Opened with a file (from a file manager), the window lists its folder with the file selected
+// and described, as a click on it would leave it.
+TEST_F(BrowserTest, OpenedWithAFileSelectsAndDescribesIt) {
+    BuildTree();
+    startSelection = "b.gen";
+    StartForm();
+    EXPECT_EQ(ListItem(SelectedIndex()), "b.gen");
+    EXPECT_EQ(CurrentFile(), dir / "b.gen");
+    EXPECT_TRUE(LabelText(kInfoText).contains("TEST GAME DOMESTIC"));
+    EXPECT_TRUE(Enabled(kDeleteButton));
+    EXPECT_TRUE(Enabled(kChecksumButton));  // the fixture's checksum is wrong
+    EXPECT_TRUE(errors.empty());
+
+    // A file the filters leave out is not listed: the usual start, item 0 selected.
+    startSelection = "notes.txt";
+    StartForm();
+    EXPECT_EQ(SelectedIndex(), 0);
+    EXPECT_EQ(LabelText(kInfoText), "Select file.");
+    EXPECT_TRUE(CurrentFile().empty());
+}
+
 TEST_F(BrowserTest, FiltersChooseTheListedFiles) {
     BuildTree();
     StartForm();

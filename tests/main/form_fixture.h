@@ -74,6 +74,7 @@ class FormTest : public ::testing::Test {
     void StartForm(const std::string& folder = {}) {
         FormEnvironment environment;
         environment.startFolder = folder.empty() ? dir.path() : folder;
+        environment.startSelection = startSelection;
         environment.errorBox = std::make_unique<RecordingErrorBox>(&errors);
         environment.openDialog = std::make_unique<ScriptedFileDialog>(&openAnswers, &openShown);
         environment.saveDialog = std::make_unique<ScriptedFileDialog>(&saveAnswers, &saveShown);
@@ -154,6 +155,7 @@ class FormTest : public ::testing::Test {
     std::deque<DialogAnswer> openAnswers, saveAnswers;
     std::vector<FileDialogSetup> openShown, saveShown;
     VolumeSource volumes;
+    std::string startSelection;  // the file the program is opened with, if any
 
   private:
     std::string m_startFolder;

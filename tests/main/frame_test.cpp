@@ -109,6 +109,15 @@ TEST_F(FrameTest, StartsWithTheDesignedWindowAndButtons) {
     for (const char* panel : kOverlayPanels) EXPECT_FALSE(Control(panel)->isVisible());
 }
 
+// The icon comes from the program's resources, so it shows wherever the program runs from.
+TEST_F(FrameTest, WindowShowsTheProgramsIcon) {
+    StartForm();
+    const QImage icon = form->windowIcon().pixmap(64, 64).toImage();
+    ASSERT_EQ(icon.size(), QSize(64, 64));
+    EXPECT_EQ(icon.pixelColor(20, 36), QColor(0, 64, 128));  // the cartridge's label
+    EXPECT_EQ(icon.pixelColor(1, 1).alpha(), 0);
+}
+
 TEST_F(FrameTest, LayoutFollowsTheWindowSizeAndCentresThePanels) {
     StartForm();
     form->resize(700, 400);
