@@ -5,8 +5,8 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "engines/sound_engine_table.h"
 #include "main/pixel_label.h"
-#include "main/sound_engine_table.h"
 #include "main/title_wave.h"
 #include "ui_about_box.h"
 #include "ui_se_list_box.h"
@@ -26,17 +26,21 @@ constexpr int kGridRowHeight = 16;
 const QColor kFixedCellColour(0, 128, 255);
 const QColor kValueCellColour(128, 128, 128);
 
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // Game names stand as fixed cells: never highlighted, never edited.
 void FillSoundEngineGrid(QTableWidget* grid) {
-    const std::vector<SoundEngineRow> rows = SoundEngineRows();
+    const std::span<const tarvelo::SoundEngineRow> rows = tarvelo::SoundEngineRows();
     grid->setRowCount(static_cast<int>(rows.size()));
     for (int r = 0; r < grid->rowCount(); ++r) {
-        const SoundEngineRow& row = rows[static_cast<std::size_t>(r)];
-        auto* name = new QTableWidgetItem(QString::fromStdString(row.title));
+        const tarvelo::SoundEngineRow& row = rows[static_cast<std::size_t>(r)];
+        auto* name = new QTableWidgetItem(FromUtf8(row.title));
         name->setFlags(Qt::ItemIsEnabled);
         name->setBackground(kFixedCellColour);
         name->setForeground(Qt::black);
-        auto* engine = new QTableWidgetItem(QString::fromStdString(row.engine));
+        auto* engine = new QTableWidgetItem(FromUtf8(row.engine));
         engine->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         engine->setBackground(kValueCellColour);
         engine->setForeground(Qt::black);

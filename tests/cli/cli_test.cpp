@@ -19,9 +19,9 @@
 #include <QString>
 #include <QStringList>
 
+#include "engines/sound_engine_table.h"
 #include "gems/gems_fix_run.h"
 #include "gems/pitch_tables.h"
-#include "main/sound_engine_table.h"
 #include "rom/multi_writer.h"
 #include "rom/smd_convert.h"
 #include "test_support.h"
@@ -570,11 +570,15 @@ TEST_F(CliMultiFailure, RefusesToOverwriteOneOfItsGames) {
 using CliEngines = CliTest;
 
 std::string RowLine(const SoundEngineRow& row) {
-    return row.title + "\t" + row.engine + "\n";
+    return std::string(row.title) + "\t" + std::string(row.engine) + "\n";
+}
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 TEST_F(CliEngines, ListsTheRowsWhoseTitleContainsTheTextInAnyCase) {
-    const std::vector<SoundEngineRow> rows = SoundEngineRows();
+    const std::span<const SoundEngineRow> rows = SoundEngineRows();
     ASSERT_FALSE(rows.empty());
     std::string all;
     for (const SoundEngineRow& row : rows) all += RowLine(row);
@@ -590,7 +594,7 @@ TEST_F(CliEngines, ListsTheRowsWhoseTitleContainsTheTextInAnyCase) {
     }
     ASSERT_NE(wordy, nullptr);
     std::vector<std::string> args = {"engines"};
-    const QString upper = QString::fromStdString(wordy->title).toUpper();
+    const QString upper = FromUtf8(wordy->title).toUpper();
     for (const QString& word : upper.split(' ', Qt::SkipEmptyParts))
         args.push_back(word.toStdString());
     const CliResult found = Run(args);
@@ -601,7 +605,7 @@ TEST_F(CliEngines, ListsTheRowsWhoseTitleContainsTheTextInAnyCase) {
     // Case folding must reach beyond ASCII ("é" matches "É").
     if (accented != nullptr) {
         const CliResult folded =
-            Run({"engines", QString::fromStdString(accented->title).toUpper().toStdString()});
+            Run({"engines", FromUtf8(accented->title).toUpper().toStdString()});
         EXPECT_NE(folded.out.find(RowLine(*accented)), std::string::npos) << accented->title;
     }
 

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <map>
 
+#include "engines/sound_engine_table.h"
 #include "form_fixture.h"
 #include "main/pixel_label.h"
-#include "main/sound_engine_table.h"
 #include "main/title_wave.h"
 
 namespace tarvelo::test {
@@ -107,7 +107,7 @@ TEST_F(AboutPanelTest, OpeningDisablesEveryOtherTaskAndClosingRefreshesTheBrowse
 
 TEST_F(SoundEngineListTest, GridShowsTheCompiledTableInOrderReadOnly) {
     QTableWidget* grid = Grid();
-    const std::vector<SoundEngineRow> rows = SoundEngineRows();
+    const std::span<const SoundEngineRow> rows = SoundEngineRows();
     ASSERT_EQ(grid->rowCount(), static_cast<int>(rows.size()));
     ASSERT_EQ(grid->columnCount(), 2);
     EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "Game Name");
@@ -200,13 +200,13 @@ TEST_F(SoundEngineListTest, ReopensAtTheRowAndScrollPositionLeft) {
 }
 
 TEST_F(SoundEngineListTest, LabelNamesTheMainSourceOfTheData) {
-    std::map<std::string, int> counts;
+    std::map<std::string_view, int> counts;
     for (const SoundEngineRow& row : SoundEngineRows()) ++counts[row.source];
     const auto main = std::max_element(counts.begin(), counts.end(),
                                        [](auto& a, auto& b) { return a.second < b.second; });
     ASSERT_NE(main, counts.end());
     // A source is owner/repository/file; the label names the repository.
-    const QStringList parts = QString::fromStdString(main->first).split('/');
+    const QStringList parts = QString::fromUtf8(main->first).split('/');
     ASSERT_GE(parts.size(), 2);
     const QString text = LabelText(kSoundEngineNote);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Only for information")));

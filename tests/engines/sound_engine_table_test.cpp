@@ -1,24 +1,42 @@
 #include <gtest/gtest.h>
 
-#include <map>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "main/sound_engine_table.h"
+#include "engines/sound_engine_table.h"
 
+namespace tarvelo {
 namespace {
 
-bool HasOuterSpace(const std::string& text) {
+bool HasOuterSpace(std::string_view text) {
     return !text.empty() && (text.front() == ' ' || text.back() == ' ');
 }
 
+std::vector<std::vector<std::string_view>> Fields(const auto& rows) {
+    std::vector<std::vector<std::string_view>> fields;
+    for (const SoundEngineRow& row : rows) fields.push_back({row.title, row.engine, row.source});
+    return fields;
+}
+
+// The build step must carry every row and every byte (UTF-8, quotes) into the program.
+TEST(SoundEngineTableTest, CompiledRowsAreTheDataFileInItsOrder) {
+    std::ifstream in(TARVELO_SOUND_ENGINE_TSV, std::ios::binary);
+    ASSERT_TRUE(in) << TARVELO_SOUND_ENGINE_TSV;
+    const std::string tsv{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::vector<SoundEngineRow> parsed = ParseSoundEngineTable(tsv);
+    ASSERT_FALSE(parsed.empty());
+    EXPECT_EQ(Fields(SoundEngineRows()), Fields(parsed));
+}
+
 // What makes the compiled reference table trustworthy for a reader of the list.
-TEST(SoundEngineTableTest, CompiledTableNamesEveryGameOnceWithAnEngine) {
-    const std::vector<SoundEngineRow> rows = SoundEngineRows();
+TEST(SoundEngineTableTest, CompiledTableNamesEveryGameOnceWithAnEngineAndASource) {
+    const std::span<const SoundEngineRow> rows = SoundEngineRows();
     ASSERT_GT(rows.size(), 400u);
-    std::set<std::string> titles;
+    std::set<std::string_view> titles;
     for (const SoundEngineRow& row : rows) {
         SCOPED_TRACE(row.title);
         EXPECT_FALSE(row.title.empty());
@@ -47,8 +65,8 @@ TEST(SoundEngineTableTest, ThirtyTwoXMarksOnlyEndTitles) {
 }
 
 TEST(SoundEngineTableTest, RowsComeGroupedByEngineLabel) {
-    std::set<std::string> seen;
-    std::string previous;
+    std::set<std::string_view> seen;
+    std::string_view previous;
     for (const SoundEngineRow& row : SoundEngineRows()) {
         if (row.engine == previous) continue;
         EXPECT_TRUE(seen.insert(row.engine).second) << row.engine << " resumes at " << row.title;
@@ -60,7 +78,7 @@ TEST(SoundEngineTableTest, ParserKeepsGapsAndSkipsTheTitleLine) {
     struct Case {
         const char* name;
         std::string_view text;
-        std::vector<std::vector<std::string>> rows;
+        std::vector<std::vector<std::string_view>> rows;
     };
     const Case cases[] = {
         {"plain",
@@ -76,11 +94,9 @@ TEST(SoundEngineTableTest, ParserKeepsGapsAndSkipsTheTitleLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::vector<std::string>> got;
-        for (const SoundEngineRow& row : ParseSoundEngineTable(c.text))
-            got.push_back({row.title, row.engine, row.source});
-        EXPECT_EQ(got, c.rows);
+        EXPECT_EQ(Fields(ParseSoundEngineTable(c.text)), c.rows);
     }
 }
 
 }  // namespace
+}  // namespace tarvelo

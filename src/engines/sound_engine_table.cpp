@@ -1,15 +1,6 @@
-#include "main/sound_engine_table.h"
+#include "engines/sound_engine_table.h"
 
-#include <QFile>
-
-// Resources of a static library must be registered by hand, outside any namespace.
-static void LoadSoundEngineResource() {
-    static const bool loaded = [] {
-        Q_INIT_RESOURCE(sound_engines);
-        return true;
-    }();
-    (void)loaded;
-}
+namespace tarvelo {
 
 namespace {
 
@@ -39,15 +30,9 @@ std::vector<SoundEngineRow> ParseSoundEngineTable(std::string_view tsv) {
         row.title = NextField(line);
         row.engine = NextField(line);
         row.source = NextField(line);
-        rows.push_back(std::move(row));
+        rows.push_back(row);
     }
     return rows;
 }
 
-std::vector<SoundEngineRow> SoundEngineRows() {
-    LoadSoundEngineResource();
-    QFile file(QStringLiteral(":/sound_engines.tsv"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray text = file.readAll();
-    return ParseSoundEngineTable(std::string_view(text.constData(), std::size_t(text.size())));
-}
+}  // namespace tarvelo
