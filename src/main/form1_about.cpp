@@ -2,6 +2,7 @@
 
 #include "main/tform1.h"
 
+#include <QLabel>
 #include <QTableWidget>
 #include <QTimer>
 
@@ -17,6 +18,8 @@ namespace {
 // The contact addresses are build settings, so a fork can name its own people.
 constexpr const char* kAuthorEmail = TARVELO_AUTHOR_EMAIL;
 constexpr const char* kGemsEmail = TARVELO_GEMS_EMAIL;
+// So is the page under the sound-engine list: the program's own, never a third party's.
+constexpr const char* kSoundEnginesAddress = TARVELO_SOUND_ENGINES_ADDRESS;
 
 // The column widths leave room for the vertical scroll bar inside the grid.
 constexpr int kGameNameWidth = 170;
@@ -68,6 +71,8 @@ void TForm1::WireAboutAndSoundEngines() {
     seListUi = std::make_unique<Ui::SEListBoxContents>();
     seListUi->setupUi(ui->SEListBox);
     FillSoundEngineGrid(seListUi->ValueListEditor1);
+    seListUi->Label11->setText(
+        seListUi->Label11->text().arg(QString::fromUtf8(kSoundEnginesAddress)));
 
     Wire(ui->SpeedButton13, &QToolButton::clicked, &TForm1::SpeedButton13Click);
     Wire(ui->SpeedButton15, &QToolButton::clicked, &TForm1::SpeedButton15Click);

@@ -199,19 +199,13 @@ TEST_F(SoundEngineListTest, ReopensAtTheRowAndScrollPositionLeft) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(SoundEngineListTest, LabelNamesTheMainSourceOfTheData) {
-    std::map<std::string_view, int> counts;
-    for (const SoundEngineRow& row : SoundEngineRows()) ++counts[row.source];
-    const auto main = std::max_element(counts.begin(), counts.end(),
-                                       [](auto& a, auto& b) { return a.second < b.second; });
-    ASSERT_NE(main, counts.end());
-    // A source is owner/repository/file; the label names the repository.
-    const QStringList parts = QString::fromUtf8(main->first).split('/');
-    ASSERT_GE(parts.size(), 2);
+TEST_F(SoundEngineListTest, LabelGivesTheProgramsOwnAddress) {
     const QString text = LabelText(kSoundEngineNote);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Only for information")));
-    EXPECT_TRUE(text.endsWith(QStringLiteral("(github.com/%1/%2)").arg(parts[0], parts[1])))
+    EXPECT_TRUE(text.endsWith(QStringLiteral("(" TARVELO_SOUND_ENGINES_ADDRESS ")")))
         << text.toStdString();
+    // The rows name their sources; the window points to none of them.
+    EXPECT_FALSE(text.contains(QStringLiteral("github.com"))) << text.toStdString();
 }
 
 // The animation through the form, on the window's 153-pixel caption strip.
