@@ -6,9 +6,12 @@ The seeds are small made-up inputs that lead each target to its interesting path
 finds the rest. Run it again after changing an input format; it replaces the seeds it writes.
 """
 
+import gzip
+import io
 import pathlib
 import shutil
 import struct
+import zipfile
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent / "fuzz" / "corpus"
 
@@ -147,14 +150,75 @@ def multi_layout():
     seed("folded", 15, 12345, 987654321, 7, [5, 1 << 30, -3])
 
 
+DAT_XML = b"""<?xml version="1.0"?>
+<!DOCTYPE datafile PUBLIC "-//Logiqx//DTD ROM Management Datafile//EN" "datafile.dtd">
+<datafile>
+	<header><name>Sega - Mega Drive</name><version>1</version></header>
+	<game name="Alpha (World)"><description>Alpha &amp; Co</description>
+		<rom name="Alpha (World).md" size="524288" crc="0a1b2c3d" md5="900150983cd24fb0d6963f7d28e17f72" sha1="a9993e364706816aba3e25717850c26c9cd0d89d" status="verified"/>
+	</game>
+	<machine name="Beta"><rom name="Beta.bin" size="3" crc="352441c2" status="baddump"/><rom name="x" status="nodump"/></machine>
+</datafile>
+"""
+
+DAT_TEXT = b"""clrmamepro (
+	name "Sega - Mega Drive"
+	version 1
+)
+
+game (
+	name "Alpha (World)"
+	description "Alpha (World)"
+	rom ( name "Alpha (World).md" size 524288 crc 0a1b2c3d sha1 a9993e364706816aba3e25717850c26c9cd0d89d flags verified )
+)
+
+game ( name Beta rom ( name Beta.bin size 3 crc 352441c2 status baddump ) disk ( name d ) )
+"""
+
+
+def dat_readers():
+    # Byte 0: bit 0 the XML reader, bit 1 detect the format.
+    write("dat_readers", "xml", b"\x01" + DAT_XML)
+    write("dat_readers", "xml-detected", b"\x02" + DAT_XML)
+    write("dat_readers", "text", b"\x00" + DAT_TEXT)
+    write("dat_readers", "text-detected", b"\x02" + DAT_TEXT)
+    write("dat_readers", "xml-broken", b"\x01" + DAT_XML[: len(DAT_XML) // 2])
+    write("dat_readers", "text-unclosed", b"\x00" + DAT_TEXT[:-3])
+    write("dat_readers", "xml-entities",
+          b"\x01<!DOCTYPE d [<!ENTITY a \"x\"><!ENTITY b \"&a;&a;\">]><datafile>"
+          b"<game name=\"&b;\"><rom name=\"r\" size=\"1\" crc=\"1\"/></game></datafile>")
+
+
+def archive_reader():
+    # Byte 0 picks the name: 0 .zip, 1 .7z, 2 .gz.
+    plain = bytes(rom_header()) + bytes((i * 7 + 3) & 0xFF for i in range(16384 - 512))
+    smd = bytearray(512)
+    smd[0], smd[1], smd[8], smd[9] = 1, 3, 0xAA, 0xBB
+    smd += plain[1::2] + plain[0::2]
+    for method, label in ((zipfile.ZIP_STORED, "stored"), (zipfile.ZIP_DEFLATED, "deflated")):
+        buffer = io.BytesIO()
+        with zipfile.ZipFile(buffer, "w", method) as archive:
+            archive.writestr("game.bin", plain)
+            archive.writestr("dir/game.smd", bytes(smd))
+            archive.writestr("readme.txt", b"text")
+        write("archive_reader", "zip-" + label, b"\x00" + buffer.getvalue())
+    write("archive_reader", "gz", b"\x02" + gzip.compress(plain, mtime=0))
+    # The start of a 7z archive: signature, version and a start header pointing nowhere.
+    write("archive_reader", "7z-signature",
+          b"\x01" + b"7z\xbc\xaf\x27\x1c\x00\x04" + bytes(24))
+
+
 def main():
-    for target in ("header_readers", "header_text", "pitch_tables", "smd_convert", "multi_layout"):
+    for target in ("header_readers", "header_text", "pitch_tables", "smd_convert", "multi_layout",
+                   "dat_readers", "archive_reader"):
         shutil.rmtree(ROOT / target, ignore_errors=True)
     header_readers()
     header_text()
     pitch_tables()
     smd_convert()
     multi_layout()
+    dat_readers()
+    archive_reader()
 
 
 if __name__ == "__main__":

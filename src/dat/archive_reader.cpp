@@ -1,0 +1,162 @@
+#include "dat/archive_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include "platform/byte_file.h"
+#include "platform/paths.h"
+
+namespace tarvelo::dat {
+
+namespace {
+
+bool IsGzipName(const std::string& name) {
+    return UpperAscii(ExtensionOf(name)) == ".GZ";
+}
+
+struct ArchiveDeleter {
+    void operator()(archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveDeleter>;
+
+std::string ErrorText(archive* a, const char* fallback) {
+    const char* text = archive_error_string(a);
+    return text != nullptr && *text != '\0' ? text : fallback;
+}
+
+// Only the formats asked for: a .gz holds one compressed stream, anything else must be a zip or
+// 7z archive. No other format or filter is offered to untrusted bytes.
+ArchivePtr NewReader(const std::string& name) {
+    ArchivePtr a(archive_read_new());
+    if (!a) throw ArchiveError("out of memory");
+    if (IsGzipName(name)) {
+        archive_read_support_filter_gzip(a.get());
+        archive_read_support_format_raw(a.get());
+    } else {
+        archive_read_support_format_zip(a.get());
+        archive_read_support_format_7zip(a.get());
+    }
+    return a;
+}
+
+// A member's bytes as libarchive unpacks them.
+class MemberSource final : public ByteSource {
+  public:
+    explicit MemberSource(archive* a) : m_archive(a) {}
+    std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override {
+        const la_ssize_t got = archive_read_data(m_archive, buffer, capacity);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        m_fatal = got == ARCHIVE_FATAL;
+        throw ArchiveError(ErrorText(m_archive, "damaged member"));
+    }
+    bool fatal() const { return m_fatal; }
+
+  private:
+    archive* m_archive;
+    bool m_fatal = false;
+};
+
+// The archive's file through the program's file layer, for libarchive's callbacks.
+struct FileInput {
+    ByteFile file;
+    std::int64_t size = 0;
+    std::int64_t position = 0;
+    std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(1 << 16);
+};
+
+la_ssize_t ReadCallback(archive* a, void* data, const void** block) {
+    auto* input = static_cast<FileInput*>(data);
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(
+        input->size - input->position, static_cast<std::int64_t>(input->buffer.size())));
+    try {
+        if (count != 0) input->file.ReadExact(input->buffer.data(), count);
+    } catch (const IoError& error) {
+        archive_set_error(a, EIO, "%s", error.what());
+        return ARCHIVE_FATAL;
+    }
+    input->position += static_cast<std::int64_t>(count);
+    *block = input->buffer.data();
+    return static_cast<la_ssize_t>(count);
+}
+
+la_int64_t SeekCallback(archive* a, void* data, la_int64_t offset, int whence) {
+    auto* input = static_cast<FileInput*>(data);
+    const std::int64_t base = whence == SEEK_SET   ? 0
+                              : whence == SEEK_CUR ? input->position
+                                                   : input->size;
+    if ((offset < 0 && -offset > base) || (offset > 0 && offset > input->size - base)) {
+        archive_set_error(a, EINVAL, "seek outside the file");
+        return ARCHIVE_FATAL;
+    }
+    try {
+        input->file.Seek(base + offset);
+    } catch (const IoError& error) {
+        archive_set_error(a, EIO, "%s", error.what());
+        return ARCHIVE_FATAL;
+    }
+    input->position = base + offset;
+    return input->position;
+}
+
+la_int64_t SkipCallback(archive* a, void* data, la_int64_t request) {
+    auto* input = static_cast<FileInput*>(data);
+    const std::int64_t step = std::min<std::int64_t>(request, input->size - input->position);
+    if (step <= 0) return 0;
+    return SeekCallback(a, data, step, SEEK_CUR) < 0 ? ARCHIVE_FATAL : step;
+}
+
+void VisitMembers(archive* a, const std::string& name, const ArchiveVisitor& visit) {
+    const bool gzip = IsGzipName(name);
+    if (gzip && archive_filter_code(a, 0) != ARCHIVE_FILTER_GZIP)
+        throw ArchiveError("not a gzip file");
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(a, &entry);
+        if (status == ARCHIVE_EOF) return;
+        if (status < ARCHIVE_WARN) throw ArchiveError(ErrorText(a, "damaged archive"));
+        if (archive_entry_filetype(entry) != AE_IFREG && !gzip) continue;
+        const char* path = archive_entry_pathname(entry);
+        const std::string member = gzip              ? WithoutExtension(LastComponent(name))
+                                   : path != nullptr ? path
+                                                     : "";
+        MemberSource source(a);
+        visit(member, source);
+        if (source.fatal()) return;
+    }
+}
+
+}  // namespace
+
+bool IsArchiveName(std::string_view path) {
+    const std::string ext = UpperAscii(ExtensionOf(std::string(path)));
+    return ext == ".ZIP" || ext == ".7Z" || ext == ".GZ";
+}
+
+void ForEachArchiveMember(const std::string& path, const ArchiveVisitor& visit) {
+    FileInput input{ByteFile::OpenRead(path)};
+    input.size = input.file.Size();
+    ArchivePtr a = NewReader(path);
+    archive_read_set_callback_data(a.get(), &input);
+    archive_read_set_read_callback(a.get(), ReadCallback);
+    archive_read_set_seek_callback(a.get(), SeekCallback);
+    archive_read_set_skip_callback(a.get(), SkipCallback);
+    if (archive_read_open1(a.get()) != ARCHIVE_OK)
+        throw ArchiveError(ErrorText(a.get(), "not an archive"));
+    VisitMembers(a.get(), path, visit);
+}
+
+void ForEachArchiveMemberInMemory(const std::uint8_t* data, std::size_t size,
+                                  const std::string& name, const ArchiveVisitor& visit) {
+    ArchivePtr a = NewReader(name);
+    if (archive_read_open_memory(a.get(), data, size) != ARCHIVE_OK)
+        throw ArchiveError(ErrorText(a.get(), "not an archive"));
+    VisitMembers(a.get(), name, visit);
+}
+
+}  // namespace tarvelo::dat

@@ -1,0 +1,76 @@
+#include "dat/image_scan.h"
+
+#include <exception>
+#include <new>
+
+#include "dat/archive_reader.h"
+#include "platform/paths.h"
+
+namespace tarvelo::dat {
+
+namespace {
+
+std::string FailureText() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return "Out of memory";
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+}
+
+ScannedImage Failed(std::string path, std::string memberName, std::string error) {
+    ScannedImage image;
+    image.path = std::move(path);
+    image.memberName = std::move(memberName);
+    image.failed = true;
+    image.error = std::move(error);
+    return image;
+}
+
+}  // namespace
+
+bool IsImageName(std::string_view name) {
+    const std::string ext = UpperAscii(ExtensionOf(std::string(name)));
+    return ext == ".BIN" || ext == ".GEN" || ext == ".MD" || ext == ".SMD";
+}
+
+void ScanImages(const std::string& path, unsigned kinds,
+                const std::function<void(ScannedImage)>& found) {
+    if (!IsArchiveName(path)) {
+        ScannedImage image;
+        try {
+            FileSource source(path);
+            const HashedImage hashed = HashPlainImage(source, kinds);
+            image.layout = hashed.layout;
+            image.hashes = hashed.hashes;
+        } catch (...) {
+            image = Failed(path, "", FailureText());
+        }
+        image.path = path;
+        found(std::move(image));
+        return;
+    }
+    const bool gzip = UpperAscii(ExtensionOf(path)) == ".GZ";
+    try {
+        ForEachArchiveMember(path, [&](const std::string& member, ByteSource& source) {
+            if (!gzip && !IsImageName(member)) return;
+            ScannedImage image;
+            try {
+                const HashedImage hashed = HashPlainImage(source, kinds);
+                image.layout = hashed.layout;
+                image.hashes = hashed.hashes;
+            } catch (const ArchiveError& error) {
+                image = Failed("", "", error.what());
+            }
+            image.path = JoinPath(path, member);
+            image.memberName = member;
+            found(std::move(image));
+        });
+    } catch (...) {
+        found(Failed(path, "", FailureText()));
+    }
+}
+
+}  // namespace tarvelo::dat

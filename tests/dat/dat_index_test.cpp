@@ -1,0 +1,78 @@
+#include "dat/dat_index.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dat/dat_file.h"
+#include "dat/image_hashes.h"
+#include "dat_fixtures.h"
+
+using namespace tarvelo;
+using namespace tarvelo::dat;
+using namespace tarvelo::test;
+
+namespace {
+
+ImageHashes HashesOf(const std::string& text) {
+    ImageHasher hasher;
+    hasher.Update(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    return hasher.Finish();
+}
+
+const ImageHashes kAbc = HashesOf("abc");
+const std::string kAbcSha1 = HexDigest(kAbc.sha1);
+const std::string kAbcCrc = HexCrc32(kAbc.crc32);
+const std::string kOtherSha1(40, 'e');
+
+std::vector<std::string> GamesMatched(const DatIndex& index, const ImageHashes& hashes) {
+    std::vector<std::string> names;
+    for (const DatMatch& m : index.Match(hashes))
+        names.push_back(m.game->name + (m.strength == MatchStrength::kCrc32 ? " (crc)" : ""));
+    return names;
+}
+
+// The DAT's SHA-1 decides where it has one; CRC32 and size only where it does not.
+TEST(DatIndex, MatchesBySha1WhereGivenElseByCrc32AndSize) {
+    std::vector<DatFile> dats;
+    dats.push_back(ParseDat(XmlDat({
+                                {"sha1 and size", "a.bin", "3", kAbcCrc, kAbcSha1, ""},
+                                {"sha1 without size", "a.bin", "", "", kAbcSha1, ""},
+                                {"crc right, sha1 wrong", "a.bin", "3", kAbcCrc, kOtherSha1, ""},
+                                {"sha1 right, size wrong", "a.bin", "4", kAbcCrc, kAbcSha1, ""},
+                                {"crc and size", "a.bin", "3", kAbcCrc, "", ""},
+                                {"crc, size wrong", "a.bin", "5", kAbcCrc, "", ""},
+                                {"crc without size", "a.bin", "", kAbcCrc, "", ""},
+                                {"no dump", "a.bin", "3", kAbcCrc, kAbcSha1, "nodump"},
+                            }),
+                            "one.dat"));
+    dats.push_back(
+        ParseDat(TextDat({{"second dat", "b.bin", "3", kAbcCrc, kAbcSha1, "baddump"}}), "two.dat"));
+    const DatIndex index(dats);
+    EXPECT_EQ(index.NeededHashes(), unsigned{kHashSha1});
+    EXPECT_EQ(GamesMatched(index, kAbc),
+              (std::vector<std::string>{"sha1 and size", "sha1 without size", "second dat",
+                                        "crc and size (crc)"}));
+
+    const std::vector<DatMatch> matches = index.Match(kAbc);
+    EXPECT_EQ(matches[2].datIndex, 1u);
+    EXPECT_EQ(matches[2].dat->path, "two.dat");
+    EXPECT_EQ(matches[2].rom->status, DumpStatus::kBadDump);
+    EXPECT_EQ(&index.Rom(matches[2].romId).rom->name, &matches[2].rom->name);
+
+    // Without a SHA-1 of the image only the weaker matches can be made.
+    ImageHasher crcOnly(kHashCrc32);
+    crcOnly.Update(reinterpret_cast<const std::uint8_t*>("abc"), 3);
+    EXPECT_EQ(GamesMatched(index, crcOnly.Finish()),
+              (std::vector<std::string>{"crc and size (crc)"}));
+    EXPECT_TRUE(GamesMatched(index, HashesOf("abd")).empty());
+}
+
+TEST(DatIndex, NeedsNoSha1WhenNoEntryGivesOne) {
+    std::vector<DatFile> dats;
+    dats.push_back(ParseDat(TextDat({{"g", "g.bin", "3", kAbcCrc, "", ""}}), "crc.dat"));
+    EXPECT_EQ(DatIndex(dats).NeededHashes(), 0u);
+    EXPECT_EQ(DatIndex(dats).RomCount(), 1u);
+}
+
+}  // namespace
