@@ -9,6 +9,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include "dat/dat_readers.h"
@@ -55,7 +56,12 @@ class LogiqxReader final {
         xmlCtxtUseOptions(
             m_parser, XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     }
-    ~LogiqxReader() { xmlFreeParserCtxt(m_parser); }
+    ~LogiqxReader() {
+        // A document's own DTD makes the parser keep a document for its entities; the context
+        // does not free it.
+        if (m_parser->myDoc != nullptr) xmlFreeDoc(m_parser->myDoc);
+        xmlFreeParserCtxt(m_parser);
+    }
     LogiqxReader(const LogiqxReader&) = delete;
     LogiqxReader& operator=(const LogiqxReader&) = delete;
 
