@@ -198,9 +198,10 @@ def archive_reader():
     for method, label in ((zipfile.ZIP_STORED, "stored"), (zipfile.ZIP_DEFLATED, "deflated")):
         buffer = io.BytesIO()
         with zipfile.ZipFile(buffer, "w", method) as archive:
-            archive.writestr("game.bin", plain)
-            archive.writestr("dir/game.smd", bytes(smd))
-            archive.writestr("readme.txt", b"text")
+            # A fixed date, so that the seeds come out the same on every run.
+            for name, data in (("game.bin", plain), ("dir/game.smd", bytes(smd)),
+                               ("readme.txt", b"text")):
+                archive.writestr(zipfile.ZipInfo(name, (2024, 1, 1, 0, 0, 0)), data, method)
         write("archive_reader", "zip-" + label, b"\x00" + buffer.getvalue())
     write("archive_reader", "gz", b"\x02" + gzip.compress(plain, mtime=0))
     # The start of a 7z archive: signature, version and a start header pointing nowhere.
