@@ -1,5 +1,6 @@
-// SMD to BIN conversion of a 4 MiB image against copying the same file in the same 16 KiB
-// blocks, so that the interleaving's cost shows as a ratio measured in the same run.
+// SMD to BIN conversion of a 4 MiB image, with and without the syncs of the new file, against
+// copying the same file in the same 16 KiB blocks: the syncs' and the interleaving's costs as
+// ratios measured in the same run.
 
 #include "rom/smd_convert.h"
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "disk_faults.h"
 #include "platform/byte_file.h"
 #include "platform/replacing_file.h"
 #include "test_support.h"
@@ -44,33 +46,35 @@ void CopyInBlocks(ByteFile& in, ByteFile& out) {
     }
 }
 
+// The conversion as the program runs it: the new file is synced before it takes its name, and
+// the folder after.
 void BM_ConvertSmd(benchmark::State& state) {
     Fixture& files = Files();
     for (auto _ : state) benchmark::DoNotOptimize(ConvertSmdToBin(files.smdPath, kBlocks));
     state.SetBytesProcessed(state.iterations() * kBlocks * smd_layout::kBlockSize);
 }
 
-// The baseline: the same file copied by the same file layer into a file created in place.
-void BM_CopyFile(benchmark::State& state) {
+// The same with the syncs skipped (by the tests' seam), so that their cost shows as a ratio.
+void BM_ConvertSmdWithoutSync(benchmark::State& state) {
     Fixture& files = Files();
-    for (auto _ : state) {
-        ByteFile in = ByteFile::OpenRead(files.smdPath);
-        ByteFile out = ByteFile::Create(files.copyPath);
-        CopyInBlocks(in, out);
-        out.Close();
-    }
+    test::SkipSyncs(true);
+    for (auto _ : state) benchmark::DoNotOptimize(ConvertSmdToBin(files.smdPath, kBlocks));
+    test::SkipSyncs(false);
     state.SetBytesProcessed(state.iterations() * kBlocks * smd_layout::kBlockSize);
 }
 
-// The copy written beside its target and renamed into place, as the conversion writes.
-void BM_CopyFileReplacing(benchmark::State& state) {
+// The baseline of the interleaving's cost: the same file copied in the same blocks through the
+// same writer, also without the syncs.
+void BM_CopyFile(benchmark::State& state) {
     Fixture& files = Files();
+    test::SkipSyncs(true);
     for (auto _ : state) {
         ByteFile in = ByteFile::OpenRead(files.smdPath);
         ReplacingFile out(files.copyPath);
         CopyInBlocks(in, out.file());
         out.Commit();
     }
+    test::SkipSyncs(false);
     state.SetBytesProcessed(state.iterations() * kBlocks * smd_layout::kBlockSize);
 }
 
@@ -90,7 +94,7 @@ void Configure(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_ConvertSmd)->Apply(Configure);
 BENCHMARK(BM_CopyFile)->Apply(Configure);
-BENCHMARK(BM_CopyFileReplacing)->Apply(Configure);
+BENCHMARK(BM_ConvertSmdWithoutSync)->Apply(Configure);
 BENCHMARK(BM_DeinterleaveOnly)->Apply(Configure);
 
 // Prints what the console reporter prints and keeps the medians for the ratios at the end.
@@ -134,8 +138,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("BM_ConvertSmd", "BM_CopyFile");
-    reporter.PrintRatio("BM_ConvertSmd", "BM_CopyFileReplacing");
+    reporter.PrintRatio("BM_ConvertSmd", "BM_ConvertSmdWithoutSync");
+    reporter.PrintRatio("BM_ConvertSmdWithoutSync", "BM_CopyFile");
     benchmark::Shutdown();
     return 0;
 }

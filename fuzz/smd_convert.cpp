@@ -124,11 +124,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             expectedNames.push_back(names.output);
         }
     } else {
-        FUZZ_CHECK(code == (declared > available ? io_code::kReadBeyondEnd : 0));
+        const bool shortInput = declared > available;
+        FUZZ_CHECK(code == (shortInput ? io_code::kReadBeyondEnd : 0));
+        // A failed conversion never replaces a file; where none stood it leaves the blocks.
         Bytes expected;
         for (std::size_t b = 0; b < complete; ++b)
             Deinterleave(image.data() + 512 + b * kBlock, expected);
-        FUZZ_CHECK(fuzz::ReadWholeFile(outputPath) == expected);
+        FUZZ_CHECK(fuzz::ReadWholeFile(outputPath) == (shortInput && oldOutput ? old : expected));
         expectedNames.push_back(names.output);
     }
     std::sort(expectedNames.begin(), expectedNames.end());

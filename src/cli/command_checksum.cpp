@@ -35,11 +35,16 @@ bool CheckFile(const std::string& path, bool fix) {
         WriteOut(line + "\n");
         return header.HdrCrc == header.FileCrc;
     }
+    bool fixed = false;
     try {
-        WriteHeaderChecksum(path, header.FileCrc);
+        fixed = WriteHeaderChecksum(path, header.FileCrc, header.Source);
     } catch (...) {
         WriteOut(line + "\n");
         throw;
+    }
+    if (!fixed) {
+        WriteOut(line + "\n");
+        throw OperationError(std::string(kFileChangedText) + "; not fixed");
     }
     WriteOut(line + ", fixed\n");
     return true;

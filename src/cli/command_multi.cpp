@@ -49,7 +49,19 @@ int RunMulti(std::span<const std::string> args) {
     options.fixCrc = parsed.Has("fix-crc");
     options.swapBytes = !parsed.Has("no-swap");
     return ForEachFile({*output}, [&](const std::string& path) {
-        const std::int64_t length = WriteMultiImage(games, maxGameSize, options, path);
+        WriteFailure failure;
+        std::int64_t length = 0;
+        try {
+            length = WriteMultiImage(games, maxGameSize, options, path, &failure);
+        } catch (...) {
+            const std::string& failed = failure.failedPath.empty() ? path : failure.failedPath;
+            ReportFileError(failed, CurrentErrorText());
+            if (failed != path)
+                ReportFileError(path, failure.incompleteKept
+                                          ? "incomplete: holds the games before " + failed
+                                          : std::string("not written"));
+            return false;
+        }
         WriteOut(path + ": " + std::to_string(games.size()) +
                  (games.size() == 1 ? " game" : " games") + " in slots of " +
                  std::to_string(maxGameSize) + " bytes, " + std::to_string(length) + " bytes\n");

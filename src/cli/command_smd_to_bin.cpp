@@ -20,7 +20,18 @@ int RunSmdToBin(std::span<const std::string> args) {
         if (ImageNameOf(path) != ImageName::kSmd) throw OperationError("not a .smd image");
         SmdInfo_ smd;
         ReadSmdHeaderInto(path, smd);
-        const std::string output = ConvertSmdToBin(path, smd.Blocks);
+        WriteFailure failure;
+        std::string output;
+        try {
+            output = ConvertSmdToBin(path, smd.Blocks, &failure);
+        } catch (...) {
+            ReportFileError(failure.failedPath.empty() ? path : failure.failedPath,
+                            CurrentErrorText());
+            if (failure.incompleteKept)
+                ReportFileError(SmdOutputPath(path),
+                                "incomplete: holds the blocks converted before the failure");
+            return false;
+        }
         WriteOut(path + " -> " + output + "\n");
         return true;
     });

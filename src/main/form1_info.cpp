@@ -118,8 +118,9 @@ void TForm1::ListBox1KeyDown(int) {
 }
 
 void TForm1::CheckSumButtonClick() {
-    // The value is the one the last refresh computed for CurrentFile; only its two bytes change.
-    WriteHeaderChecksum(CurrentFile, RomInfo.FileCrc);
+    // The value is the one the last refresh computed for CurrentFile; only its two bytes change,
+    // and only while the file is the one read then. Either way the panel shows the file as it is.
+    WriteHeaderChecksum(CurrentFile, RomInfo.FileCrc, RomInfo.Source);
     ListBox1KeyUp(0);
 }
 

@@ -24,46 +24,32 @@ bool IsReadOnlyMode(unsigned mode) {
     return (mode & 0222) == 0;
 }
 
-void CheckWritableTarget(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return;
-        ThrowLastIoError();
-    }
-    if (!S_ISREG(st.st_mode) || IsReadOnlyMode(st.st_mode)) ThrowCode(io_code::kAccessDenied);
-}
-
-ByteFile ByteFile::OpenChecked(const std::string& path, int flags, bool forWriting) {
+ByteFile ByteFile::OpenChecked(const std::string& path, int flags) {
     if (path.empty()) ThrowCode(io_code::kFileNotFound);
-    // Look before opening so that O_TRUNC never touches a non-regular or read-only file.
+    const bool forWriting = (flags & O_ACCMODE) != O_RDONLY;
+    // Look before opening, so that a FIFO or a device is never opened at all.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) ThrowCode(io_code::kAccessDenied);
-        if (forWriting && IsReadOnlyMode(st.st_mode)) ThrowCode(io_code::kAccessDenied);
-    } else if (errno != ENOENT || !(flags & O_CREAT)) {
-        ThrowLastIoError();
-    }
+    if (::stat(path.c_str(), &st) != 0) ThrowLastIoError();
+    if (!S_ISREG(st.st_mode)) ThrowCode(io_code::kAccessDenied);
+    if (forWriting && IsReadOnlyMode(st.st_mode)) ThrowCode(io_code::kAccessDenied);
     // O_NONBLOCK keeps a FIFO that replaced the file meanwhile from blocking the open.
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) ThrowLastIoError();
     ByteFile file(fd);
     if (::fstat(fd, &st) != 0) ThrowLastIoError();
     if (!S_ISREG(st.st_mode)) ThrowCode(io_code::kAccessDenied);
+    if (forWriting && IsReadOnlyMode(st.st_mode)) ThrowCode(io_code::kAccessDenied);
     int fl = ::fcntl(fd, F_GETFL);
     if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return file;
 }
 
 ByteFile ByteFile::OpenRead(const std::string& path) {
-    return OpenChecked(path, O_RDONLY, false);
+    return OpenChecked(path, O_RDONLY);
 }
 
 ByteFile ByteFile::OpenReadWrite(const std::string& path) {
-    return OpenChecked(path, O_RDWR, true);
-}
-
-ByteFile ByteFile::Create(const std::string& path) {
-    return OpenChecked(path, O_RDWR | O_CREAT | O_TRUNC, true);
+    return OpenChecked(path, O_RDWR);
 }
 
 ByteFile::ByteFile(ByteFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
@@ -129,6 +115,14 @@ std::int64_t ByteFile::Size() const {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) ThrowLastIoError();
     return static_cast<std::int64_t>(st.st_size);
+}
+
+FileIdentity ByteFile::Identity() const {
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) ThrowLastIoError();
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+            static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
 }
 
 void ByteFile::Close() {

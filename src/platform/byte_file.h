@@ -7,6 +7,17 @@
 
 namespace tarvelo {
 
+// What tells one file apart from another, and from itself after a change: a change of content
+// moves the modification time, a replacement changes the inode.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = -1;
+    std::int64_t modifiedSeconds = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 // A byte-stream file with explicit positioning. Every failure throws IoError.
 // Only regular files are opened: a FIFO, socket or device is refused with code 5,
 // and opening one never blocks. The owner closes the file on every path.
@@ -15,9 +26,8 @@ class ByteFile final {
     // Opens an existing file for reading.
     static ByteFile OpenRead(const std::string& path);
     // Opens an existing file for reading and writing; it is neither created nor truncated.
+    // New files and replacements are written through ReplacingFile.
     static ByteFile OpenReadWrite(const std::string& path);
-    // Creates the file, or empties an existing one, for reading and writing.
-    static ByteFile Create(const std::string& path);
 
     ByteFile() = default;  // not open
     ByteFile(ByteFile&& other) noexcept;
@@ -33,6 +43,7 @@ class ByteFile final {
     std::uint8_t ReadByte();
     void Write(const void* data, std::size_t count);
     std::int64_t Size() const;
+    FileIdentity Identity() const;
     // Closes now and reports a failure; the destructor closes silently.
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
@@ -40,16 +51,12 @@ class ByteFile final {
   private:
     friend class ReplacingFile;  // keeps the descriptor of the temporary file it creates
     explicit ByteFile(int fd) : m_fd(fd) {}
-    static ByteFile OpenChecked(const std::string& path, int flags, bool forWriting);
+    static ByteFile OpenChecked(const std::string& path, int flags);
 
     int m_fd = -1;
 };
 
 // A file's mode says read-only for everybody (no write bit at all).
 bool IsReadOnlyMode(unsigned mode);
-
-// Refuses what the program would not open for writing: a read-only file, or anything
-// that exists and is not a regular file. A missing path passes.
-void CheckWritableTarget(const std::string& path);
 
 }  // namespace tarvelo

@@ -5,51 +5,147 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
+#include <utility>
 
 #include "platform/errors.h"
+#include "platform/system_calls.h"
 
 namespace tarvelo {
 
 namespace {
 
-// A symlink is replaced through: the file it names gets the new content.
-std::string ResolveTarget(const std::string& target) {
-    char resolved[PATH_MAX];
-    if (::realpath(target.c_str(), resolved) != nullptr) return resolved;
-    return target;
+constexpr char kTempPrefix[] = ".tarvelo-";
+constexpr int kTempRandomChars = 6;
+constexpr int kTempAttempts = 100;
+
+struct FolderAndName {
+    std::string folder;
+    std::string name;
+};
+
+// "a/b" gives "a" and "b", "b" gives "." and "b", "/b" gives "/" and "b".
+FolderAndName Split(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// A name that is a folder by itself ("dir/", "..") never names a file.
+void CheckFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") throw IoError(io_code::kAccessDenied);
+}
+
+// The folder for the *at calls. Read access lets it be synced; without it (a folder of mode
+// 0300) the folder is still usable, only not synced.
+int OpenFolder(const std::string& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) ThrowLastIoError();
+    return fd;
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) ::close(std::exchange(fd, -1));
+}
+
+std::string RandomTempName() {
+    static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kAlphabet) - 2);
+    std::string name = kTempPrefix;
+    for (int i = 0; i < kTempRandomChars; ++i) name += kAlphabet[pick(random)];
+    return name;
+}
+
+bool FileSystemHasNoUnnamedFiles(int err) {
+    return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOSYS;
+}
+
+// Links the open unnamed file under `name` in the folder; errno on failure. /proc needs no
+// privilege; AT_EMPTY_PATH is the way without /proc.
+int LinkOpenFile(int fd, int folderFd, const std::string& name) {
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (::linkat(AT_FDCWD, self, folderFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    const int err = errno;
+    if (err != ENOENT) return err;
+    if (::linkat(fd, "", folderFd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    return errno;
+}
+
+// Renames without replacing; errno on failure. File systems that know no RENAME_NOREPLACE
+// get a link and an unlink, which cannot replace either.
+int RenameNoReplace(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) return errno;
+    ::unlinkat(fromFolder, from.c_str(), 0);
+    return 0;
+}
+
+[[noreturn]] void ThrowErrno(int err) {
+    errno = err;
+    ThrowLastIoError();
 }
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(const std::string& target) : m_target(ResolveTarget(target)) {
-    CheckWritableTarget(m_target);
-    CreateTemp();
-    struct stat st {};
-    if (::stat(m_target.c_str(), &st) == 0) ::fchmod(m_file.m_fd, st.st_mode & 07777);
+ReplacingFile::ReplacingFile(const std::string& target) : m_target(target) {
+    FolderAndName parts = Split(target);
+    m_name = std::move(parts.name);
+    CheckFileName(m_name);
+    m_folderFd = OpenFolder(parts.folder);
+    try {
+        struct stat old {};
+        bool replacesFile = false;
+        if (::fstatat(m_folderFd, m_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISREG(old.st_mode)) {
+                if (IsReadOnlyMode(old.st_mode)) throw IoError(io_code::kAccessDenied);
+                replacesFile = true;
+            } else if (!S_ISLNK(old.st_mode)) {
+                throw IoError(io_code::kAccessDenied);
+            }
+        } else if (errno != ENOENT) {
+            ThrowLastIoError();
+        }
+        const unsigned keptBits = old.st_mode & 0777;
+        CreateTemp(replacesFile ? keptBits : 0666);
+        if (replacesFile) {
+            const int fd = m_file.m_fd;
+            // Root can give the file back to its owner; others can at most keep the group.
+            if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+                ::fchown(fd, old.st_uid, old.st_gid) != 0)
+                (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+            // After the chown, which may clear bits; the umask must not narrow them either.
+            if (::fchmod(fd, keptBits) != 0) ThrowLastIoError();
+        }
+    } catch (...) {
+        if (!m_tempName.empty()) ::unlinkat(m_folderFd, m_tempName.c_str(), 0);
+        m_file = ByteFile();
+        CloseFd(m_folderFd);
+        throw;
+    }
 }
 
-// The descriptor that created the file is kept: opening the file again would fail when the
-// umask leaves it without write bits, and would leave it behind.
-void ReplacingFile::CreateTemp() {
-    std::string::size_type slash = m_target.rfind('/');
-    // The folder part keeps its separator: "/x" gives "/", "x" gives "./".
-    std::string folder =
-        slash == std::string::npos ? std::string("./") : m_target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
-    std::random_device seed;
-    std::mt19937 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-        std::string candidate = folder + "." + base + suffix + ".part";
-        int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+// The descriptor that created the file is kept: opening it again would fail when its mode
+// has no write bit.
+void ReplacingFile::CreateTemp(unsigned mode) {
+    int fd = os::OpenUnnamedFile(m_folderFd, O_RDWR | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        m_file = ByteFile(fd);
+        return;
+    }
+    if (!FileSystemHasNoUnnamedFiles(errno)) ThrowLastIoError();
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        std::string name = RandomTempName();
+        fd = ::openat(m_folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      mode);
         if (fd >= 0) {
             m_file = ByteFile(fd);
-            m_tempPath = candidate;
+            m_tempName = std::move(name);
             return;
         }
         if (errno != EEXIST) ThrowLastIoError();
@@ -58,16 +154,75 @@ void ReplacingFile::CreateTemp() {
 }
 
 ReplacingFile::~ReplacingFile() {
-    if (!m_committed && !m_tempPath.empty()) {
-        m_file = ByteFile();
-        ::unlink(m_tempPath.c_str());
+    m_file = ByteFile();
+    if (!m_done && !m_tempName.empty()) ::unlinkat(m_folderFd, m_tempName.c_str(), 0);
+    CloseFd(m_folderFd);
+}
+
+// A rename needs a name to rename from.
+void ReplacingFile::LinkUnnamed() {
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        std::string name = RandomTempName();
+        const int err = LinkOpenFile(m_file.m_fd, m_folderFd, name);
+        if (err == 0) {
+            m_tempName = std::move(name);
+            return;
+        }
+        if (err != EEXIST) ThrowErrno(err);
     }
+    throw IoError(io_code::kAccessDenied);
 }
 
 void ReplacingFile::Commit() {
+    if (os::SyncData(m_file.m_fd) != 0) ThrowLastIoError();
+    if (m_tempName.empty()) LinkUnnamed();
     m_file.Close();
-    if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0) ThrowLastIoError();
-    m_committed = true;
+    if (::renameat(m_folderFd, m_tempName.c_str(), m_folderFd, m_name.c_str()) != 0)
+        ThrowLastIoError();
+    m_done = true;
+    SyncFolder();
+}
+
+bool ReplacingFile::CommitIfAbsent() {
+    if (os::SyncData(m_file.m_fd) != 0) ThrowLastIoError();
+    const int err = m_tempName.empty()
+                        ? LinkOpenFile(m_file.m_fd, m_folderFd, m_name)
+                        : RenameNoReplace(m_folderFd, m_tempName, m_folderFd, m_name);
+    if (err == EEXIST) return false;
+    if (err != 0) ThrowErrno(err);
+    m_done = true;
+    m_file.Close();
+    SyncFolder();
+    return true;
+}
+
+// As QSaveFile does; a folder that cannot be synced (opened without read access, or a file
+// system that refuses) still holds the renamed file.
+void ReplacingFile::SyncFolder() const {
+    (void)::fsync(m_folderFd);
+}
+
+void RenameWithoutReplacing(const std::string& from, const std::string& to) {
+    FolderAndName source = Split(from);
+    FolderAndName target = Split(to);
+    CheckFileName(source.name);
+    CheckFileName(target.name);
+    int fromFolder = OpenFolder(source.folder);
+    int toFolder = -1;
+    try {
+        toFolder = OpenFolder(target.folder);
+    } catch (...) {
+        CloseFd(fromFolder);
+        throw;
+    }
+    const int err = RenameNoReplace(fromFolder, source.name, toFolder, target.name);
+    if (err == 0) {
+        (void)::fsync(toFolder);
+        (void)::fsync(fromFolder);
+    }
+    CloseFd(fromFolder);
+    CloseFd(toFolder);
+    if (err != 0) ThrowErrno(err);
 }
 
 }  // namespace tarvelo

@@ -41,7 +41,9 @@ void LoadSlot(const std::string& path, std::int64_t slotSize, bool fixCrc, a_byt
     iBIN_ header;
     ReadRomHeaderInto(path, header);
     // In an interleaved SMD image the bytes at the checksum offset are game data.
-    if (fixCrc && ImageNameOf(path) != ImageName::kSmd) WriteHeaderChecksum(path, header.FileCrc);
+    if (fixCrc && ImageNameOf(path) != ImageName::kSmd &&
+        !WriteHeaderChecksum(path, header.FileCrc, header.Source))
+        throw OperationError(kFileChangedText);
     // ReadRomHeaderInto refuses files of 2 GiB or more, so the size is a valid count.
     auto size = static_cast<std::size_t>(header.FileSize);
     slot.resize(std::max(size, static_cast<std::size_t>(slotSize)));
@@ -73,14 +75,11 @@ void SwapWrittenImage(ByteFile& output, std::int64_t length) {
     output.Write(image.data(), image.size());
 }
 
-}  // namespace
-
-std::string MultiImageDefaultName(std::size_t gameCount) {
-    return std::to_string(gameCount) + "in1";
-}
-
-std::int64_t WriteMultiImage(const std::vector<std::string>& gamePaths, std::int64_t maxGameSize,
-                             const MultiBuildOptions& options, const std::string& outputPath) {
+// The build; `failing` follows the file whose failure would be thrown, `kept` says whether a
+// partial image was put in place.
+std::int64_t BuildImage(const std::vector<std::string>& gamePaths, std::int64_t maxGameSize,
+                        const MultiBuildOptions& options, const std::string& outputPath,
+                        std::string& failing, bool& kept) {
     std::int64_t slotSize = std::max<std::int64_t>(maxGameSize, 0);
     // Replacing a game by the image would destroy the game before it is copied.
     for (const std::string& path : gamePaths)
@@ -93,11 +92,13 @@ std::int64_t WriteMultiImage(const std::vector<std::string>& gamePaths, std::int
     std::int64_t length = 0;
     for (const std::string& path : gamePaths) {
         try {
+            failing = path;
             LoadSlot(path, slotSize, options.fixCrc, slot);
+            failing = outputPath;
         } catch (const TarveloError&) {
-            // The games before this one stay in place as a partial image.
+            // The games before this one stay as a partial image where it replaces nothing.
             try {
-                output.Commit();
+                kept = output.CommitIfAbsent();
             } catch (const TarveloError&) {
                 // The game's failure is the one to report.
             }
@@ -115,6 +116,25 @@ std::int64_t WriteMultiImage(const std::vector<std::string>& gamePaths, std::int
     }
     output.Commit();
     return length;
+}
+
+}  // namespace
+
+std::string MultiImageDefaultName(std::size_t gameCount) {
+    return std::to_string(gameCount) + "in1";
+}
+
+std::int64_t WriteMultiImage(const std::vector<std::string>& gamePaths, std::int64_t maxGameSize,
+                             const MultiBuildOptions& options, const std::string& outputPath,
+                             WriteFailure* failure) {
+    std::string failing = outputPath;
+    bool kept = false;
+    try {
+        return BuildImage(gamePaths, maxGameSize, options, outputPath, failing, kept);
+    } catch (...) {
+        if (failure != nullptr) *failure = {failing, kept};
+        throw;
+    }
 }
 
 }  // namespace tarvelo

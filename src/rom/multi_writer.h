@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "rom/write_failure.h"
+
 namespace tarvelo {
 
 // A multi-game image: the games' files in list order, each followed by 0xFF up to the slot
@@ -33,11 +35,13 @@ std::string MultiImageDefaultName(std::size_t gameCount);
 // Refused with OperationError before anything is created or repaired: an image of
 // kMultiImageLimit bytes or more (counting a game that cannot be measured as one slot), and an
 // output path that is one of the games (also through another path, a symlink or a hard link).
-// A failure reading or repairing a game stops the build there: the slots of the games before
-// it are put in place at `outputPath` as a partial, unswapped image and the game's error is
-// rethrown. A failure writing the image leaves an existing file at `outputPath` unchanged.
-// Games repaired before a failure stay repaired. Errors are IoError or OperationError.
+// A failure reading or repairing a game stops the build there and its error is rethrown: where
+// no file stood at `outputPath`, the slots of the games before it are put there as a partial,
+// unswapped image. A file that stood there is replaced only by a complete image, so any
+// failure leaves it byte for byte. Games repaired before a failure stay repaired. Errors are
+// IoError or OperationError; `failure`, when given, names the file that failed.
 std::int64_t WriteMultiImage(const std::vector<std::string>& gamePaths, std::int64_t maxGameSize,
-                             const MultiBuildOptions& options, const std::string& outputPath);
+                             const MultiBuildOptions& options, const std::string& outputPath,
+                             WriteFailure* failure = nullptr);
 
 }  // namespace tarvelo

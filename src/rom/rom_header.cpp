@@ -79,7 +79,8 @@ std::uint32_t ChecksumOfStream(ByteFile& file, std::size_t count) {
 void ReadRomHeaderInto(const std::string& path, iBIN_& record) {
     record = iBIN_{};
     ByteFile file = ByteFile::OpenRead(path);
-    const std::int64_t size = file.Size();
+    record.Source = file.Identity();
+    const std::int64_t size = record.Source.size;
     HeaderBytes header(file, size);
     header.Seek(kPlatformOffset);
     record.Platform = header.Field(kPlatformSize);
@@ -115,13 +116,18 @@ iBIN_ ReadRomHeader(const std::string& path) {
     return record;
 }
 
-void WriteHeaderChecksum(const std::string& path, std::uint16_t checksum) {
+bool WriteHeaderChecksum(const std::string& path, std::uint16_t checksum,
+                         const FileIdentity& source) {
     std::uint8_t stored[2];
     WriteBigEndian16(stored, checksum);
     ByteFile file = ByteFile::OpenReadWrite(path);
+    const FileIdentity now = file.Identity();
+    if (now != source || now.size < rom_layout::kHdrCrcOffset + std::int64_t{sizeof stored})
+        return false;
     file.Seek(rom_layout::kHdrCrcOffset);
     file.Write(stored, sizeof stored);
     file.Close();
+    return true;
 }
 
 }  // namespace tarvelo

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/byte_file.h"
 #include "rom/rom_layout.h"
 
 namespace tarvelo {
@@ -25,6 +26,8 @@ struct iBIN_ {
     std::string Modem;
     std::string Memo;
     std::string Country;
+    // The file as it stood when it was read: a repair writes only into that one.
+    FileIdentity Source;
 
     bool operator==(const iBIN_&) const = default;
 };
@@ -37,7 +40,14 @@ void ReadRomHeaderInto(const std::string& path, iBIN_& record);
 // The header of the file, as ReadRomHeaderInto reads it.
 iBIN_ ReadRomHeader(const std::string& path);
 
-// Stores a checksum big-endian in the header of an existing image; only those two bytes change.
-void WriteHeaderChecksum(const std::string& path, std::uint16_t checksum);
+inline constexpr char kFileChangedText[] = "The file has changed since it was read";
+
+// Stores a checksum big-endian in the header of the image that `source` describes (as
+// ReadRomHeaderInto recorded it); only those two bytes change. Writes nothing and returns false
+// when the file at `path` is no longer that one (another file, or the same one changed or
+// resized since), so a checksum computed from other bytes never lands in it; a file too short
+// for the field is never extended. Throws IoError when the file cannot be opened for writing.
+bool WriteHeaderChecksum(const std::string& path, std::uint16_t checksum,
+                         const FileIdentity& source);
 
 }  // namespace tarvelo

@@ -24,31 +24,50 @@ void DeinterleaveSmdBlock(const std::uint8_t* __restrict in, std::uint8_t* __res
     }
 }
 
-std::string ConvertSmdToBin(const std::string& smdPath, std::int32_t blocks) {
+std::string ConvertSmdToBin(const std::string& smdPath, std::int32_t blocks,
+                            WriteFailure* failure) {
     using namespace smd_layout;
     const std::string outputPath = SmdOutputPath(smdPath);
-    ByteFile input = ByteFile::OpenRead(smdPath);
-    // Replacing the input with its own conversion would lose the image; a link counts too.
-    if (outputPath == smdPath || IsSameFile(smdPath, outputPath))
-        throw IoError(io_code::kAccessDenied);
-    ReplacingFile output(outputPath);
-    input.Seek(kHeaderSize);
+    // Until the first block is read, a failure is the input's; from then on each step says.
+    std::string failing = smdPath;
+    bool kept = false;
+    try {
+        ByteFile input = ByteFile::OpenRead(smdPath);
+        // Replacing the input with its own conversion would lose the image; a link counts too.
+        failing = outputPath;
+        if (outputPath == smdPath || IsSameFile(smdPath, outputPath))
+            throw IoError(io_code::kAccessDenied);
+        ReplacingFile output(outputPath);
+        failing = smdPath;
+        input.Seek(kHeaderSize);
 
-    std::vector<std::uint8_t> buffer(2 * kBlockSize);
-    std::uint8_t* block = buffer.data();
-    std::uint8_t* plain = buffer.data() + kBlockSize;
-    for (std::int32_t i = 0; i < blocks; ++i) {
-        try {
-            input.ReadExact(block, kBlockSize);
-        } catch (const IoError&) {
-            // The blocks converted so far are sound cartridge data: keep them.
-            output.Commit();
-            throw;
+        std::vector<std::uint8_t> buffer(2 * kBlockSize);
+        std::uint8_t* block = buffer.data();
+        std::uint8_t* plain = buffer.data() + kBlockSize;
+        for (std::int32_t i = 0; i < blocks; ++i) {
+            try {
+                input.ReadExact(block, kBlockSize);
+            } catch (const IoError&) {
+                // The blocks converted so far are sound cartridge data: keep them where they
+                // replace nothing.
+                try {
+                    kept = output.CommitIfAbsent();
+                } catch (const IoError&) {
+                    // The read's failure is the one to report.
+                }
+                throw;
+            }
+            DeinterleaveSmdBlock(block, plain);
+            failing = outputPath;
+            output.file().Write(plain, kBlockSize);
+            failing = smdPath;
         }
-        DeinterleaveSmdBlock(block, plain);
-        output.file().Write(plain, kBlockSize);
+        failing = outputPath;
+        output.Commit();
+    } catch (...) {
+        if (failure != nullptr) *failure = {failing, kept};
+        throw;
     }
-    output.Commit();
     return outputPath;
 }
 

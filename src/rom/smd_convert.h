@@ -5,6 +5,7 @@
 #include <string>
 
 #include "rom/smd_header.h"
+#include "rom/write_failure.h"
 
 namespace tarvelo {
 
@@ -25,12 +26,15 @@ void DeinterleaveSmdBlock(const std::uint8_t* in, std::uint8_t* out);
 // Converts the SMD image at smdPath into a plain image at SmdOutputPath(smdPath), replacing a
 // file of that name, and returns that path. Exactly `blocks` blocks (none when blocks <= 0) are
 // read from offset 512 on, one block at a time; later input bytes are ignored and no checksum
-// is written. Throws IoError:
+// is written. A file that stood at the output path is replaced only by a complete conversion.
+// Throws IoError, and fills `failure` when given:
 // - before anything is read: the input cannot be opened, the output cannot be written
 //   ("File access denied", code 5, also when it would be the input itself);
-// - the input ends or fails within the declared blocks: the output keeps the complete blocks
-//   converted before it, and the read's error follows ("Read beyond end of file", code 100);
+// - the input ends or fails within the declared blocks: where no file stood at the output path,
+//   the complete blocks converted before it are put there; the read's error follows ("Read
+//   beyond end of file", code 100);
 // - a write fails (a full disk): nothing is left at the output path but what stood there before.
-std::string ConvertSmdToBin(const std::string& smdPath, std::int32_t blocks);
+std::string ConvertSmdToBin(const std::string& smdPath, std::int32_t blocks,
+                            WriteFailure* failure = nullptr);
 
 }  // namespace tarvelo

@@ -69,17 +69,21 @@ TEST_F(ByteFileTest, ReadsAndWritesAtExplicitPositions) {
     EXPECT_EQ(ReadFile(m_dir / "a.bin"), (Bytes{0, 1, 0xAB, 0xCD, 4, 5, 6, 7, 8, 9, 0, 0, 0xAB}));
 }
 
-TEST_F(ByteFileTest, CreateEmptiesAnExistingFileAndMakesAMissingOne) {
-    WriteFile(m_dir / "old.bin", "previous content");
-    {
-        ByteFile file = ByteFile::Create(m_dir / "old.bin");
-        EXPECT_EQ(file.Size(), 0);
-        file.Write("new", 3);
-        ByteFile fresh = ByteFile::Create(m_dir / "fresh.bin");
-        fresh.Write("x", 1);
-    }
-    EXPECT_EQ(ReadFile(m_dir / "old.bin"), (Bytes{'n', 'e', 'w'}));
-    EXPECT_EQ(ReadFile(m_dir / "fresh.bin"), (Bytes{'x'}));
+// The repair of a header checksum writes only into the file it read: the identity tells.
+TEST_F(ByteFileTest, IdentityChangesWithTheContentAndTheFileButNotWithAReopen) {
+    const std::string path = m_dir / "a.bin";
+    WriteFile(path, Bytes{1, 2, 3});
+    const FileIdentity first = ByteFile::OpenRead(path).Identity();
+    EXPECT_EQ(first.size, 3);
+    EXPECT_EQ(ByteFile::OpenRead(path).Identity(), first);
+
+    struct timespec later[2] = {{0, UTIME_OMIT}, {first.modifiedSeconds + 5, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+    EXPECT_NE(ByteFile::OpenRead(path).Identity(), first);  // same size, touched
+
+    WriteFile(m_dir / "b.bin", Bytes{1, 2, 3});
+    std::filesystem::rename(m_dir / "b.bin", path);
+    EXPECT_NE(ByteFile::OpenRead(path).Identity().inode, first.inode);
 }
 
 TEST_F(ByteFileTest, AShortReadIsReadBeyondEnd) {
@@ -99,7 +103,6 @@ TEST_F(ByteFileTest, ReadOnlyFileIsRefusedForWritingAndKeepsItsContent) {
     WriteFile(m_dir / "ro.bin", "keep me");
     MakeReadOnly(m_dir / "ro.bin");
     EXPECT_EQ(IoFailureOf([&] { ByteFile::OpenReadWrite(m_dir / "ro.bin"); }), kDenied);
-    EXPECT_EQ(IoFailureOf([&] { ByteFile::Create(m_dir / "ro.bin"); }), kDenied);
     EXPECT_EQ(ReadFile(m_dir / "ro.bin"), (Bytes{'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
     // Reading it is fine.
     EXPECT_EQ(ByteFile::OpenRead(m_dir / "ro.bin").Size(), 7);
@@ -118,13 +121,10 @@ TEST_F(ByteFileTest, OpenFailuresCarryCodeAndText) {
         {"missing", [&] { ByteFile::OpenRead(m_dir / "none.bin"); }, kNotFound},
         {"missing rw", [&] { ByteFile::OpenReadWrite(m_dir / "none.bin"); }, kNotFound},
         {"empty path", [&] { ByteFile::OpenRead(""); }, kNotFound},
-        {"create in missing folder", [&] { ByteFile::Create(m_dir / "no/x.bin"); }, kNotFound},
         {"folder read", [&] { ByteFile::OpenRead(m_dir / "folder.bin"); }, kDenied},
         {"folder rw", [&] { ByteFile::OpenReadWrite(m_dir / "folder.bin"); }, kDenied},
-        {"folder create", [&] { ByteFile::Create(m_dir / "folder.bin"); }, kDenied},
         {"file as folder", [&] { ByteFile::OpenRead(m_dir / "file.bin/x"); }, kInvalidName},
-        {"create under file", [&] { ByteFile::Create(m_dir / "file.bin/x"); }, kInvalidName},
-        {"name too long", [&] { ByteFile::Create(tooLong); }, kInvalidName},
+        {"name too long", [&] { ByteFile::OpenRead(tooLong); }, kInvalidName},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,12 +138,12 @@ TEST_F(ByteFileTest, FifoIsRefusedWithoutBlocking) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
     EXPECT_EQ(FailureOnFifo(fifo, [&] { ByteFile::OpenRead(fifo); }), kDenied);
     EXPECT_EQ(FailureOnFifo(fifo, [&] { ByteFile::OpenReadWrite(fifo); }), kDenied);
-    EXPECT_EQ(FailureOnFifo(fifo, [&] { ByteFile::Create(fifo); }), kDenied);
 }
 
 TEST_F(ByteFileTest, AFullDiskFailsTheWriteThatDoesNotFit) {
     FullDisk disk(m_dir / "disk", 1 << 20);
-    ByteFile file = ByteFile::Create(disk / "out.bin");
+    WriteFile(disk / "out.bin", Bytes{});
+    ByteFile file = ByteFile::OpenReadWrite(disk / "out.bin");
     disk.RunOutAfter(4096);
     const Bytes page(4096, 0xA5);
     file.Write(page.data(), page.size());
@@ -179,18 +179,4 @@ TEST(ReadOnlyMode, MeansNoWriteBitAtAll) {
     EXPECT_FALSE(IsReadOnlyMode(0644));
     EXPECT_FALSE(IsReadOnlyMode(0400 | 0020));
     EXPECT_FALSE(IsReadOnlyMode(0002));
-}
-
-TEST_F(ByteFileTest, CheckWritableTargetRefusesWhatWouldNotBeOpenedForWriting) {
-    WriteFile(m_dir / "ro.bin", "x");
-    MakeReadOnly(m_dir / "ro.bin");
-    WriteFile(m_dir / "rw.bin", "x");
-    std::filesystem::create_directory(m_dir / "dir");
-    ASSERT_EQ(::mkfifo((m_dir / "fifo.bin").c_str(), 0644), 0);
-    EXPECT_EQ(IoFailureOf([&] { CheckWritableTarget(m_dir / "ro.bin"); }), kDenied);
-    EXPECT_EQ(IoFailureOf([&] { CheckWritableTarget(m_dir / "dir"); }), kDenied);
-    EXPECT_EQ(IoFailureOf([&] { CheckWritableTarget(m_dir / "fifo.bin"); }), kDenied);
-    EXPECT_EQ(IoFailureOf([&] { CheckWritableTarget(m_dir / "rw.bin/x"); }), kInvalidName);
-    EXPECT_EQ(IoFailureOf([&] { CheckWritableTarget(m_dir / "rw.bin"); }).first, 0);
-    EXPECT_EQ(IoFailureOf([&] { CheckWritableTarget(m_dir / "missing.bin"); }).first, 0);
 }

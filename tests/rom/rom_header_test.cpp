@@ -278,6 +278,7 @@ TEST_F(RomHeaderTest, ShortFileKeepsTheFieldsReadBeforeTheFailureAndClearsTheRes
         EXPECT_EQ(IoFailureOf([&] { ReadRomHeaderInto(m_dir / "short.bin", RomInfo); }),
                   kBeyondEnd);
         iBIN_ expected;
+        expected.Source = ByteFile::OpenRead(m_dir / "short.bin").Identity();
         for (std::size_t i = 0; i < c.stepsDone; ++i) steps[i](expected);
         EXPECT_EQ(RomInfo, expected);
     }
@@ -350,4 +351,51 @@ TEST_F(RomHeaderTest, FileOf2GiBIsRefusedAsTooLarge) {
     EXPECT_EQ(RomInfo.Country, "JUE             ");
     EXPECT_EQ(RomInfo.FileSize, 0);
     EXPECT_EQ(RomInfo.FileCrc, 0);
+}
+
+// The repair writes the checksum of the bytes it read, so it writes only into the file it read:
+// a file changed, resized or replaced since is left alone, and nothing is ever extended.
+TEST_F(RomHeaderTest, TheChecksumRepairWritesOnlyIntoTheFileAsItWasRead) {
+    const std::string path = m_dir / "game.bin";
+    const Bytes image = MakeRomImage(1024, false);
+    struct Case {
+        const char* what;
+        std::function<void()> change;  // between the read and the repair
+        bool written;
+    };
+    const Case cases[] = {
+        {"unchanged", [] {}, true},
+        {"touched, same size",
+         [&] {
+             struct timespec later[2] = {{0, UTIME_OMIT}, {RomInfo.Source.modifiedSeconds + 5, 0}};
+             ::utimensat(AT_FDCWD, path.c_str(), later, 0);
+         },
+         false},
+        {"shrunk below the header", [&] { ::truncate(path.c_str(), 0x100); }, false},
+        {"replaced by another file",
+         [&] {
+             WriteFile(m_dir / "other.bin", image);
+             std::filesystem::rename(m_dir / "other.bin", path);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path, image);
+        ReadRomHeaderInto(path, RomInfo);
+        ASSERT_NE(RomInfo.HdrCrc, RomInfo.FileCrc);
+        c.change();
+        const Bytes before = ReadFile(path);
+        EXPECT_EQ(WriteHeaderChecksum(path, RomInfo.FileCrc, RomInfo.Source), c.written);
+        Bytes expected = before;
+        if (c.written) {
+            expected[0x18E] = static_cast<std::uint8_t>(RomInfo.FileCrc >> 8);
+            expected[0x18F] = static_cast<std::uint8_t>(RomInfo.FileCrc & 0xFF);
+        }
+        EXPECT_EQ(ReadFile(path), expected);
+    }
+    // A record of no file at all matches none.
+    WriteFile(path, image);
+    EXPECT_FALSE(WriteHeaderChecksum(path, 0x1234, FileIdentity{}));
+    EXPECT_EQ(ReadFile(path), image);
 }

@@ -151,16 +151,29 @@ TEST_F(SmdConvert, NoBlocksGiveAnEmptyOutput) {
     }
 }
 
-TEST_F(SmdConvert, ShortImageKeepsItsCompleteBlocks) {
+// A short image leaves its complete blocks where no file stood, and never replaces one.
+TEST_F(SmdConvert, ShortImageKeepsItsCompleteBlocksWhereTheyReplaceNothing) {
     Bytes smd = MakeSmdImage(2, 4);
     smd.resize(smd.size() + 1000, 0x77);  // part of a third block
     WriteFile(dir / "game.smd", smd);
-    WriteFile(dir / "game.bin", Bytes(10, 0xEE));
-    IoError e = ConvertFails(dir / "game.smd", 4);
-    EXPECT_EQ(e.code(), io_code::kReadBeyondEnd);
-    EXPECT_STREQ(e.what(), "Read beyond end of file");
-    EXPECT_EQ(ReadFile(dir / "game.bin"), ExpectedPlain(smd, 2));
-    EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"game.smd", "game.bin"}));
+    const Bytes old(10, 0xEE);
+    for (bool oldOutput : {false, true}) {
+        SCOPED_TRACE(oldOutput ? "an old output" : "no output yet");
+        ::unlink((dir / "game.bin").c_str());
+        if (oldOutput) WriteFile(dir / "game.bin", old);
+        WriteFailure failure;
+        try {
+            ConvertSmdToBin(dir / "game.smd", 4, &failure);
+            ADD_FAILURE() << "no error";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.code(), io_code::kReadBeyondEnd);
+            EXPECT_STREQ(e.what(), "Read beyond end of file");
+        }
+        EXPECT_EQ(failure.failedPath, dir / "game.smd");
+        EXPECT_EQ(failure.incompleteKept, !oldOutput);
+        EXPECT_EQ(ReadFile(dir / "game.bin"), oldOutput ? old : ExpectedPlain(smd, 2));
+        EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"game.smd", "game.bin"}));
+    }
 }
 
 // The output is refused before the input is read, so the short input's error does not show.
