@@ -116,9 +116,11 @@ ReplacingFile::ReplacingFile(const std::string& target) : m_target(target) {
         if (replacesFile) {
             const int fd = m_file.m_fd;
             // Root can give the file back to its owner; others can at most keep the group.
-            if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
-                ::fchown(fd, old.st_uid, old.st_gid) != 0)
-                (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+            if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+                [[maybe_unused]] const bool kept =
+                    ::fchown(fd, old.st_uid, old.st_gid) == 0 ||
+                    ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+            }
             // After the chown, which may clear bits; the umask must not narrow them either.
             if (::fchmod(fd, keptBits) != 0) ThrowLastIoError();
         }

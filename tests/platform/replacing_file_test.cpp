@@ -151,14 +151,14 @@ TEST_P(ReplacingFileTest, TheReplacementKeepsTheModeAndOwnerButNoPrivilegeAndNev
         {"link to another file",
          [&](const std::string& t) {
              ::unlink(t.c_str());
-             ::symlink(elsewhere.c_str(), t.c_str());
+             ASSERT_EQ(::symlink(elsewhere.c_str(), t.c_str()), 0);
          },
          0644},
         {"link to a read-only file",
          [&](const std::string& t) {
              ::chmod(elsewhere.c_str(), 0444);
              ::unlink(t.c_str());
-             ::symlink(elsewhere.c_str(), t.c_str());
+             ASSERT_EQ(::symlink(elsewhere.c_str(), t.c_str()), 0);
          },
          0644},
     };

@@ -371,7 +371,7 @@ TEST_F(RomHeaderTest, TheChecksumRepairWritesOnlyIntoTheFileAsItWasRead) {
              ::utimensat(AT_FDCWD, path.c_str(), later, 0);
          },
          false},
-        {"shrunk below the header", [&] { ::truncate(path.c_str(), 0x100); }, false},
+        {"shrunk below the header", [&] { ASSERT_EQ(::truncate(path.c_str(), 0x100), 0); }, false},
         {"replaced by another file",
          [&] {
              WriteFile(m_dir / "other.bin", image);
