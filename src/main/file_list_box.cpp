@@ -1,5 +1,6 @@
 #include "main/file_list_box.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -42,11 +43,20 @@ void FileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void FileListBox::keyPressEvent(QKeyEvent* event) {
+    m_pressedKeys.insert(event->key());
     emit keyDown(HandlerKeyCode(event->key()));
     QListWidget::keyPressEvent(event);
 }
 
 void FileListBox::keyReleaseEvent(QKeyEvent* event) {
     QListWidget::keyReleaseEvent(event);
-    if (!event->isAutoRepeat()) emit keyUp(HandlerKeyCode(event->key()));
+    if (event->isAutoRepeat() || !m_pressedKeys.remove(event->key())) return;
+    emit keyUp(HandlerKeyCode(event->key()));
+}
+
+// A key held while the focus leaves is released elsewhere, or here after another window took
+// its press: neither release is the list's.
+void FileListBox::focusOutEvent(QFocusEvent* event) {
+    m_pressedKeys.clear();
+    QListWidget::focusOutEvent(event);
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QListWidget>
+#include <QSet>
 
 // The browser's list. It reports presses after it has moved its selection, key presses before
 // it handles them, key releases, and a double click as the double click followed by a press.
+// A release is reported only for a key whose press the list received: the Enter or Escape that
+// closes a message box or a dialog is pressed there, and its release is none of the list's.
 class FileListBox final : public QListWidget {
     Q_OBJECT
 
@@ -23,6 +26,11 @@ class FileListBox final : public QListWidget {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    // The keys pressed in the list and not yet released.
+    QSet<int> m_pressedKeys;
 };
 
 // The key code of a released or pressed key as the handlers know them: 8 Backspace, 13 Enter.

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <vector>
 
+class QAbstractButton;
 class QGroupBox;
 class QWidget;
 namespace Ui {
@@ -15,7 +16,8 @@ enum class Overlay { About, Fix, SEList, Multi };
 struct OverlayPanel {
     Overlay panel;
     QGroupBox* box;
-    QColor captionColour;  // of the caption label that stands over the box's title
+    QAbstractButton* closeButton;  // the "X" at its top right corner
+    QColor captionColour;          // of the caption label that stands over the box's title
     std::vector<QWidget*> disabledOnOpen;
     std::vector<QWidget*> enabledOnClose;
 };

@@ -113,6 +113,7 @@ TForm1::TForm1(FormEnvironment environment, QWidget* parent)
     WireAboutAndSoundEngines();
     WireFixBox();
     WireMultiBox();
+    WireKeyboard();
 
     RunGuarded([this] { FormCreate(); });
     m_timer1->start();

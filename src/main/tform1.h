@@ -136,6 +136,8 @@ class TForm1 final : public QWidget {
     void WireAboutAndSoundEngines();
     void WireFixBox();
     void WireMultiBox();
+    // The tool bar's shortcuts, shown in the tool tips; Escape closes the panel on top.
+    void WireKeyboard();
 
     // --- window frame ---
     void LayOutRegions();

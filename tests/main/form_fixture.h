@@ -75,7 +75,7 @@ class FormTest : public ::testing::Test {
         FormEnvironment environment;
         environment.startFolder = folder.empty() ? dir.path() : folder;
         environment.startSelection = startSelection;
-        environment.errorBox = std::make_unique<RecordingErrorBox>(&errors);
+        if (!realMessageBoxes) environment.errorBox = std::make_unique<RecordingErrorBox>(&errors);
         environment.openDialog = std::make_unique<ScriptedFileDialog>(&openAnswers, &openShown);
         environment.saveDialog = std::make_unique<ScriptedFileDialog>(&saveAnswers, &saveShown);
         if (volumes) environment.volumes = volumes;
@@ -155,7 +155,8 @@ class FormTest : public ::testing::Test {
     std::deque<DialogAnswer> openAnswers, saveAnswers;
     std::vector<FileDialogSetup> openShown, saveShown;
     VolumeSource volumes;
-    std::string startSelection;  // the file the program is opened with, if any
+    std::string startSelection;     // the file the program is opened with, if any
+    bool realMessageBoxes = false;  // the window's own modal boxes instead of the recording one
 
   private:
     std::string m_startFolder;

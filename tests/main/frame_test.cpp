@@ -87,16 +87,17 @@ TEST_F(FrameTest, StartsWithTheDesignedWindowAndButtons) {
         bool enabled;
     };
     const Button buttons[] = {
-        {kParentFolderButton, "<-", "Previous folder", true},
-        {kRootFolderButton, "\\", "Root folder", true},
-        {kChecksumButton, "Checksum", "Fix ROM checksum", false},
-        {kMultiButton, "Multi", "Create MegaDriver MultiROM", true},
-        {kSmdToBinButton, "SMD2BIN", "Convert SMD to BIN", false},
-        {kGemsFixButton, "GEMS FiX", "Change GEMS tables", false},
-        {kSoundEngineButton, "SE List", "Sound engine list", true},
-        {kAboutButton, "?", "About program", true},
-        {kMinimizeButton, "_", "Minimize window", true},
-        {kCloseWindowButton, "X", "Terminate program", true},
+        {kParentFolderButton, "<-", "Previous folder (Alt+Up)", true},
+        {kRootFolderButton, "\\", "Root folder (\\)", true},
+        {kDeleteButton, "Delete", "Delete selected file (Del)", false},
+        {kChecksumButton, "Checksum", "Fix ROM checksum (Alt+C)", false},
+        {kMultiButton, "Multi", "Create MegaDriver MultiROM (Alt+M)", true},
+        {kSmdToBinButton, "SMD2BIN", "Convert SMD to BIN (Alt+B)", false},
+        {kGemsFixButton, "GEMS FiX", "Change GEMS tables (Alt+G)", false},
+        {kSoundEngineButton, "SE List", "Sound engine list (Alt+S)", true},
+        {kAboutButton, "?", "About program (F1)", true},
+        {kMinimizeButton, "_", "Minimize window (Ctrl+M)", true},
+        {kCloseWindowButton, "X", "Terminate program (Ctrl+Q)", true},
     };
     for (const Button& b : buttons) {
         SCOPED_TRACE(b.name);

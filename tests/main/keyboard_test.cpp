@@ -1,0 +1,155 @@
+// The keyboard as a user types it: keys meant for another window, and the tool bar's shortcuts.
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+
+#include "form_fixture.h"
+
+namespace tarvelo::test {
+namespace {
+
+constexpr std::size_t kKeptBoxes = 3;
+
+class KeyboardTest : public FormTest {
+  protected:
+    void StartActiveForm(const std::string& folder = {}) {
+        StartForm(folder);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    // Closes each message box that opens with `key`, as a user does: the box takes the press and
+    // closes on it, and the release then goes to the window below, to its focused file list.
+    // After a few boxes the rest are dismissed without a key, so that a loop of boxes ends.
+    void CloseMessageBoxesWith(Qt::Key key) {
+        auto* closer = new QTimer(form.get());
+        QListWidget* list = FileList();
+        QObject::connect(closer, &QTimer::timeout, closer, [this, key, list] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            boxTexts.push_back(box->text());
+            if (boxTexts.size() > kKeptBoxes) {
+                box->reject();
+                return;
+            }
+            QTest::keyPress(box, key);
+            QTimer::singleShot(0, list, [list, key] { QTest::keyRelease(list, key); });
+        });
+        closer->start(10);
+    }
+
+    // Presses keys as they reach the window: the window's shortcuts see them first.
+    void Press(QKeyCombination keys) {
+        QTest::keyClick(QApplication::focusWidget(), keys.key(), keys.keyboardModifiers());
+        QApplication::processEvents();
+    }
+
+    std::vector<QString> boxTexts;
+};
+
+// The key that closed the error box about a folder named like an image once entered that
+// folder (Enter), or read it again and opened the next box, without end (Escape).
+TEST_F(KeyboardTest, TheKeyThatClosesAMessageBoxDoesNotReachTheList) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        boxTexts.clear();
+        ::mkdir((dir / "x.bin").c_str(), 0755);
+        realMessageBoxes = true;
+        StartForm();
+        CloseMessageBoxesWith(key);
+        PressItemNamed("x.bin");
+        QTest::qWait(100);
+
+        EXPECT_EQ(boxTexts, std::vector<QString>{"File access denied."});
+        EXPECT_EQ(GetCurrentFolder(), dir.path());
+        EXPECT_EQ(ListItem(SelectedIndex()), "x.bin");
+        form.reset();
+    }
+}
+
+TEST_F(KeyboardTest, KeysTypedInTheListKeepTheirMeaning) {
+    ::mkdir((dir / "Sub").c_str(), 0755);
+    StartActiveForm();
+    PressItemNamed("Sub");
+    Press(Qt::Key_Return);
+    EXPECT_EQ(GetCurrentFolder(), dir / "Sub");
+    Press(Qt::Key_Backspace);
+    EXPECT_EQ(GetCurrentFolder(), dir.path());
+    EXPECT_EQ(ListItem(SelectedIndex()), "Sub");
+    EXPECT_TRUE(errors.empty());
+}
+
+// Each panel opens by its tool-bar shortcut, and Escape closes the one on top.
+TEST_F(KeyboardTest, PanelsOpenByTheirShortcutsAndCloseWithEscape) {
+    WriteFile(dir / "game.bin", MakeRomImage(4096));
+    StartActiveForm();
+    PressItemNamed("game.bin");
+    struct Case {
+        QKeyCombination keys;
+        const char* panel;
+    };
+    const Case cases[] = {
+        {Qt::ALT | Qt::Key_G, kGemsPanel},
+        {Qt::ALT | Qt::Key_S, kSoundEnginePanel},
+        {Qt::ALT | Qt::Key_M, kMultiPanel},
+        {QKeyCombination(Qt::Key_F1), kAboutPanel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        PressItemNamed("game.bin");
+        Press(c.keys);
+        EXPECT_TRUE(Control(c.panel)->isVisible());
+        Press(Qt::Key_Escape);
+        EXPECT_FALSE(Control(c.panel)->isVisible());
+        EXPECT_TRUE(FileList()->hasFocus());
+    }
+    // The Multi panel over the GEMS panel: Escape closes the one on top first.
+    PressItemNamed("game.bin");
+    Press(Qt::ALT | Qt::Key_G);
+    Press(Qt::ALT | Qt::Key_M);
+    Press(Qt::Key_Escape);
+    EXPECT_FALSE(Control(kMultiPanel)->isVisible());
+    EXPECT_TRUE(Control(kGemsPanel)->isVisible());
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(KeyboardTest, FileCommandsRunByTheirShortcuts) {
+    ::mkdir((dir / "Sub").c_str(), 0755);
+    const Bytes image = MakeRomImage(4096);
+    WriteFile(dir / "Sub/game.bin", image);
+    StartActiveForm(dir / "Sub");
+    PressItemNamed("game.bin");
+    ASSERT_TRUE(Enabled(kChecksumButton));
+
+    Press(Qt::ALT | Qt::Key_C);
+    EXPECT_NE(ReadFile(dir / "Sub/game.bin"), image);
+    EXPECT_FALSE(Enabled(kChecksumButton));
+
+    // Delete in a scale box deletes a character there, not the selected file.
+    Press(Qt::ALT | Qt::Key_G);
+    auto* fmScale = Control<QLineEdit>(kGemsFmScale);
+    fmScale->setReadOnly(false);
+    fmScale->setFocus();
+    fmScale->setCursorPosition(0);
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(fmScale->text(), "0.25");  // ".250", which the up-down then rewrites
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "game.bin"}));
+
+    PressItemNamed("game.bin");
+    Press(Qt::Key_Delete);
+    EXPECT_EQ(ListedNames(), std::vector<std::string>{".."});
+
+    Press(Qt::ALT | Qt::Key_Up);
+    EXPECT_EQ(GetCurrentFolder(), dir.path());
+    EXPECT_EQ(ListItem(SelectedIndex()), "Sub");
+    EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
+}  // namespace tarvelo::test
