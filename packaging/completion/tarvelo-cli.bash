@@ -24,7 +24,7 @@ _tarvelo_cli() {
     fi
 
     if [ "$COMP_CWORD" -eq 1 ]; then
-        COMPREPLY=($(compgen -W "$commands --help -h --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "$commands --help -h --version -V" -- "$cur"))
         return
     fi
 
@@ -46,12 +46,12 @@ _tarvelo_cli() {
 
     local options
     case $command in
-        info) options='--json --help' ;;
-        checksum) options='--fix --help' ;;
-        smd2bin) options='--help' ;;
-        gems) options='--preset --fm --psg --no-checksum --help' ;;
-        multi) options='-o --output --fix-crc --no-swap --help' ;;
-        engines) options='--help' ;;
+        info) options='--json -r --recursive --help -h' ;;
+        checksum) options='--fix --json -r --recursive --help -h' ;;
+        smd2bin) options='-r --recursive --help -h' ;;
+        gems) options='--preset --fm --psg --no-checksum --help -h' ;;
+        multi) options='-o --output --fix-crc --no-swap --help -h' ;;
+        engines) options='--help -h' ;;
         *) return ;;
     esac
     if [ "$options_ended" = 0 ] && [[ $cur == -* ]]; then

@@ -69,9 +69,18 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionRu
         } else if (!rule->takesValue && hasValue) {
             throw UsageError("option '" + shownName + "' takes no value");
         }
-        parsed.m_options[std::string(rule->name)] = value;
+        if (!parsed.m_options.emplace(std::string(rule->name), value).second)
+            throw UsageError("option '" + shownName + "' given more than once");
     }
     return parsed;
+}
+
+void RefuseStandardStreams(std::string_view command, std::span<const std::string> fileNames) {
+    for (const std::string& name : fileNames)
+        if (name == "-")
+            throw UsageError(std::string(command) +
+                             ": '-' (standard input or output) is not supported; "
+                             "write './-' for a file of that name");
 }
 
 }  // namespace tarvelo::cli

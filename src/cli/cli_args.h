@@ -36,8 +36,14 @@ class ParsedArgs final {
 
 // Options may stand anywhere among the operands, as "--name", "--name=value",
 // "--name value", "-o value" or "-ovalue"; after "--" everything is an operand, so a file
-// whose name begins with "-" can still be named. A lone "-" is an operand. Unknown options and
-// missing values throw UsageError.
+// whose name begins with "-" can still be named. A lone "-" is an operand. Unknown options,
+// missing values and an option given twice (a script's slip that must not pass silently)
+// throw UsageError.
 ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionRule> rules);
+
+// A lone "-" stands for standard input or output to most programs. No command reads or writes
+// those, so such a file name is refused before anything is done rather than taken for a file
+// of that name ("./-" names one).
+void RefuseStandardStreams(std::string_view command, std::span<const std::string> fileNames);
 
 }  // namespace tarvelo::cli

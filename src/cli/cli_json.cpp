@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "cli/cli_support.h"
 #include "rom/header_text.h"
 
 namespace tarvelo::cli {
@@ -139,6 +140,37 @@ std::string SmdJson(const std::string& path, const SmdInfo_& smd) {
     object.Number("RomSize", smd.RomSize);
     object.Number("FileSize", smd.FileSize);
     return object.Finish();
+}
+
+std::string ErrorJson(const std::string& path, const std::string& error) {
+    ObjectWriter object(path);
+    object.Member("error", JsonString(error));
+    return object.Finish();
+}
+
+std::string ChecksumJson(const std::string& path, std::uint16_t stored, std::uint16_t computed,
+                         bool fixed, const std::string& error) {
+    ObjectWriter object(path);
+    object.Number("HdrCrc", stored);
+    object.Number("FileCrc", computed);
+    object.Boolean("ok", stored == computed);
+    object.Boolean("fixed", fixed);
+    if (!error.empty()) object.Member("error", JsonString(error));
+    return object.Finish();
+}
+
+JsonArrayWriter::JsonArrayWriter() {
+    WriteOut("[");
+}
+
+JsonArrayWriter::~JsonArrayWriter() {
+    WriteOut(m_empty ? "]\n" : "\n]\n");
+}
+
+void JsonArrayWriter::Add(const std::string& object) {
+    WriteOut(m_empty ? "\n" : ",\n");
+    m_empty = false;
+    WriteOut(object);
 }
 
 }  // namespace tarvelo::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,27 @@ std::string JsonString(std::string_view text);
 // Byte fields give their readable form and their bytes in hex.
 std::string HeaderJson(const std::string& path, const iBIN_& header);
 std::string SmdJson(const std::string& path, const SmdInfo_& smd);
+
+// A file that failed: its path and the error as standard error gives it.
+std::string ErrorJson(const std::string& path, const std::string& error);
+
+// A checksum verdict: both checksums (HdrCrc stored, FileCrc computed), whether they matched,
+// whether the file was fixed, and the error of a repair that failed (empty: none).
+std::string ChecksumJson(const std::string& path, std::uint16_t stored, std::uint16_t computed,
+                         bool fixed, const std::string& error);
+
+// Writes "[", the objects one by one as they come, and "]" at the end: a script gets one array
+// whatever the number of files.
+class JsonArrayWriter final {
+  public:
+    JsonArrayWriter();
+    JsonArrayWriter(const JsonArrayWriter&) = delete;
+    JsonArrayWriter& operator=(const JsonArrayWriter&) = delete;
+    ~JsonArrayWriter();
+    void Add(const std::string& object);
+
+  private:
+    bool m_empty = true;
+};
 
 }  // namespace tarvelo::cli

@@ -6,7 +6,9 @@
 
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_json.h"
 #include "cli/cli_support.h"
+#include "cli/file_walk.h"
 #include "platform/errors.h"
 #include "rom/file_kind.h"
 #include "rom/rom_header.h"
@@ -15,7 +17,16 @@ namespace tarvelo::cli {
 
 namespace {
 
-constexpr OptionRule kChecksumOptions[] = {{"fix", 0, false}};
+constexpr OptionRule kChecksumOptions[] = {
+    {"fix", 0, false},
+    {"json", 0, false},
+    {"recursive", 'r', false},
+};
+
+// A folder's files are those the command would take by name.
+bool TakesFile(const std::string& path) {
+    return ImageNameOf(path) == ImageName::kPlain;
+}
 
 std::string VerdictLine(const std::string& path, const iBIN_& header) {
     char values[48];
@@ -24,30 +35,34 @@ std::string VerdictLine(const std::string& path, const iBIN_& header) {
     return path + (header.HdrCrc == header.FileCrc ? ": OK" : ": BAD") + values;
 }
 
-// True when the file ends up with a correct checksum.
-bool CheckFile(const std::string& path, bool fix) {
+// How one file's check went: its header, and whether the repair was asked for and made.
+struct Verdict {
+    iBIN_ header;
+    bool fixed = false;
+    std::string fixError;  // the repair failed with this
+};
+
+Verdict CheckFile(const std::string& path, bool fix) {
     // An SMD image's header bytes are game data; the window repairs plain images only.
     if (ImageNameOf(path) != ImageName::kPlain) throw OperationError("not a .bin or .gen image");
-    iBIN_ header;
-    ReadRomHeaderInto(path, header);
-    const std::string line = VerdictLine(path, header);
-    if (header.HdrCrc == header.FileCrc || !fix) {
-        WriteOut(line + "\n");
-        return header.HdrCrc == header.FileCrc;
+    Verdict verdict;
+    ReadRomHeaderInto(path, verdict.header);
+    if (fix && verdict.header.HdrCrc != verdict.header.FileCrc) {
+        try {
+            // False when the file is no longer the one read: it is left as it is.
+            verdict.fixed =
+                WriteHeaderChecksum(path, verdict.header.FileCrc, verdict.header.Source);
+            if (!verdict.fixed) verdict.fixError = std::string(kFileChangedText) + "; not fixed";
+        } catch (...) {
+            verdict.fixError = CurrentErrorText();
+        }
     }
-    bool fixed = false;
-    try {
-        fixed = WriteHeaderChecksum(path, header.FileCrc, header.Source);
-    } catch (...) {
-        WriteOut(line + "\n");
-        throw;
-    }
-    if (!fixed) {
-        WriteOut(line + "\n");
-        throw OperationError(std::string(kFileChangedText) + "; not fixed");
-    }
-    WriteOut(line + ", fixed\n");
-    return true;
+    return verdict;
+}
+
+// True when the file ends up with a correct checksum.
+bool Passed(const Verdict& verdict) {
+    return verdict.fixed || verdict.header.HdrCrc == verdict.header.FileCrc;
 }
 
 }  // namespace
@@ -55,9 +70,31 @@ bool CheckFile(const std::string& path, bool fix) {
 int RunChecksum(std::span<const std::string> args) {
     const ParsedArgs parsed = ParseArgs(args, kChecksumOptions);
     if (parsed.operands().empty()) throw UsageError("checksum: no file given");
+    RefuseStandardStreams("checksum", parsed.operands());
     const bool fix = parsed.Has("fix");
-    return ForEachFile(parsed.operands(),
-                       [&](const std::string& path) { return CheckFile(path, fix); });
+    const FileList files = CollectFiles(parsed.operands(), parsed.Has("recursive"), TakesFile);
+    if (!parsed.Has("json")) {
+        return ForEachFound(files, [&](const std::string& path) {
+            const Verdict verdict = CheckFile(path, fix);
+            WriteOut(VerdictLine(path, verdict.header) + (verdict.fixed ? ", fixed\n" : "\n"));
+            if (!verdict.fixError.empty()) throw OperationError(verdict.fixError);
+            return Passed(verdict);
+        });
+    }
+    JsonArrayWriter array;
+    return ForEachFound(
+        files,
+        [&](const std::string& path) {
+            const Verdict verdict = CheckFile(path, fix);
+            array.Add(ChecksumJson(path, verdict.header.HdrCrc, verdict.header.FileCrc,
+                                   verdict.fixed, verdict.fixError));
+            // The error is in the object already; standard error still gets its line.
+            if (!verdict.fixError.empty()) ReportFileError(path, verdict.fixError);
+            return Passed(verdict);
+        },
+        [&](const std::string& path, const std::string& error) {
+            array.Add(ErrorJson(path, error));
+        });
 }
 
 }  // namespace tarvelo::cli

@@ -16,11 +16,14 @@ int RunEngines(std::span<const std::string> args) {
     std::string text;
     for (const std::string& word : parsed.operands()) text += (text.empty() ? "" : " ") + word;
 
+    bool found = false;
     for (const SoundEngineRow& row : SoundEngineRows()) {
         if (!TitleContains(row.title, text)) continue;
         WriteOut(std::string(row.title) + "\t" + std::string(row.engine) + "\n");
+        found = true;
     }
-    return kExitSuccess;
+    // As grep does, so that a script can tell "no such game" from a list.
+    return found ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace tarvelo::cli

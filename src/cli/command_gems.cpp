@@ -121,9 +121,11 @@ int RunGems(std::span<const std::string> args) {
     request.outPath = parsed.operands()[1];
     if (request.inPath.empty() || request.outPath.empty())
         throw UsageError("gems: a file name is empty");
+    RefuseStandardStreams("gems", parsed.operands());
     request.fmScale = scales.fm;
     request.psgScale = scales.psg;
     request.fixChecksum = !parsed.Has("no-checksum");
+    request.writeWithoutTables = false;
 
     StatusPrinter status;
     // The input is opened and sized before the bar starts; after that only a short read
@@ -133,8 +135,9 @@ int RunGems(std::span<const std::string> args) {
     callbacks.appendStatus = [&](std::string_view piece) { status.Append(piece); };
     callbacks.startProgress = [&](int) { inputSized = true; };
     a_byte image;
+    GemsFixResult result;
     try {
-        RunGemsFix(request, image, callbacks);
+        result = RunGemsFix(request, image, callbacks);
     } catch (const IoError& error) {
         status.Finish();
         const bool inputFailed = !inputSized || error.code() == io_code::kReadBeyondEnd;
@@ -147,6 +150,11 @@ int RunGems(std::span<const std::string> args) {
         return kExitFailure;
     }
     status.Finish();
+    if (!result.written) {
+        ReportFileError(request.inPath,
+                        "no GEMS pitch table found; " + request.outPath + " not written");
+        return kExitFailure;
+    }
     return kExitSuccess;
 }
 

@@ -7,6 +7,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_json.h"
 #include "cli/cli_support.h"
+#include "cli/file_walk.h"
 #include "platform/errors.h"
 #include "rom/file_kind.h"
 #include "rom/header_text.h"
@@ -17,7 +18,7 @@ namespace tarvelo::cli {
 
 namespace {
 
-constexpr OptionRule kInfoOptions[] = {{"json", 0, false}};
+constexpr OptionRule kInfoOptions[] = {{"json", 0, false}, {"recursive", 'r', false}};
 
 constexpr char kNotAnImageText[] = "not a .bin, .gen or .smd image";
 
@@ -54,10 +55,15 @@ std::string FieldsJson(const std::string& path) {
         [&](const SmdInfo_& info) { return SmdJson(path, info); });
 }
 
-int PrintTexts(const std::vector<std::string>& paths) {
-    const bool titled = paths.size() > 1;
+// A folder's files are those the command would take by name.
+bool TakesFile(const std::string& path) {
+    return ImageNameOf(path) != ImageName::kNone;
+}
+
+int PrintTexts(const FileList& files) {
+    const bool titled = files.files.size() > 1;
     bool first = true;
-    return ForEachFile(paths, [&](const std::string& path) {
+    return ForEachFound(files, [&](const std::string& path) {
         // Read before printing anything, so a failing file leaves no title behind.
         const std::string text = WithLfLineEnds(ReadableText(PanelText(path)));
         if (titled) WriteOut((first ? "==> " : "\n==> ") + path + " <==\n");
@@ -68,19 +74,17 @@ int PrintTexts(const std::vector<std::string>& paths) {
     });
 }
 
-// One array whatever the number of files, so a script reads every answer the same way.
-int PrintJson(const std::vector<std::string>& paths) {
-    bool first = true;
-    WriteOut("[");
-    const int status = ForEachFile(paths, [&](const std::string& path) {
-        const std::string object = FieldsJson(path);
-        WriteOut(first ? "\n" : ",\n");
-        first = false;
-        WriteOut(object);
-        return true;
-    });
-    WriteOut(first ? "]\n" : "\n]\n");
-    return status;
+int PrintJson(const FileList& files) {
+    JsonArrayWriter array;
+    return ForEachFound(
+        files,
+        [&](const std::string& path) {
+            array.Add(FieldsJson(path));
+            return true;
+        },
+        [&](const std::string& path, const std::string& error) {
+            array.Add(ErrorJson(path, error));
+        });
 }
 
 }  // namespace
@@ -88,7 +92,9 @@ int PrintJson(const std::vector<std::string>& paths) {
 int RunInfo(std::span<const std::string> args) {
     const ParsedArgs parsed = ParseArgs(args, kInfoOptions);
     if (parsed.operands().empty()) throw UsageError("info: no file given");
-    return parsed.Has("json") ? PrintJson(parsed.operands()) : PrintTexts(parsed.operands());
+    RefuseStandardStreams("info", parsed.operands());
+    const FileList files = CollectFiles(parsed.operands(), parsed.Has("recursive"), TakesFile);
+    return parsed.Has("json") ? PrintJson(files) : PrintTexts(files);
 }
 
 }  // namespace tarvelo::cli

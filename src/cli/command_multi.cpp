@@ -29,6 +29,8 @@ int RunMulti(std::span<const std::string> args) {
     if (output == nullptr || output->empty()) throw UsageError("multi: no output given (-o OUT)");
     const std::vector<std::string>& games = parsed.operands();
     if (games.empty()) throw UsageError("multi: no game given");
+    RefuseStandardStreams("multi", std::span(output, 1));
+    RefuseStandardStreams("multi", games);
 
     // The slot size as the panel measures it when the games are added. Every game is
     // measured, so one run names every unreadable game.

@@ -10,59 +10,26 @@
 
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
+#include "cli/cli_help.h"
 #include "cli/cli_support.h"
 
 namespace {
 
 using namespace tarvelo::cli;
 
-constexpr char kHelpText[] = R"(Usage: tarvelo-cli COMMAND [OPTION]... FILE...
-Mega Drive cartridge images from the command line, as the Tarvelo window handles them.
-
-Commands:
-  info [--json] FILE...
-      Show the header of each .bin, .gen or .smd image as the information panel
-      does; --json gives every header field (byte fields as text and hex).
-  checksum [--fix] FILE...
-      Compare the stored with the computed checksum of each .bin or .gen image
-      (OK or BAD); --fix writes the computed one into each BAD image, changing
-      only its two checksum bytes.
-  smd2bin FILE...
-      Convert each .smd image into a .bin image beside it; a file of that name
-      is replaced.
-  gems (--preset NAME | --fm SCALE --psg SCALE) [--no-checksum] IN OUT
-      Retune the GEMS sound driver of IN by the scales and write the result to
-      OUT (which may be IN); --no-checksum leaves the stored checksum as it is.
-      Presets: Pellomar, Very Hi, Little Hi, Default, Little Low, Very Low
-      (any case; "-" or "_" for the blank). A scale is a number greater than 0
-      with "." as the decimal point; 1 keeps the pitch.
-  multi -o OUT [--fix-crc] [--no-swap] GAME...
-      Join the games into one multi-game image OUT, each padded with 0xFF to the
-      size of the largest; --fix-crc first repairs each game's checksum in its
-      own file, --no-swap keeps the byte order (the bytes of every pair are
-      exchanged otherwise).
-  engines [TEXT]
-      List the games of the sound-engine reference table whose title contains
-      TEXT (any case), each with its engine, separated by a tab.
-
-Options:
-  -h, --help   show this help and exit
-  --version    show the version and exit
-  --           end of options: later arguments are file names even if they
-               begin with "-"
-
-Exit status: 0 when everything succeeded, 1 when a file failed (or, for checksum
-without --fix, was BAD), 2 for a usage error.
-)";
-
 struct Command {
     std::string_view name;
     int (*run)(std::span<const std::string>);
+    const std::string_view* help;
 };
 
-constexpr Command kCommands[] = {
-    {"info", RunInfo}, {"checksum", RunChecksum}, {"smd2bin", RunSmdToBin},
-    {"gems", RunGems}, {"multi", RunMulti},       {"engines", RunEngines},
+const Command kCommands[] = {
+    {"info", RunInfo, &kInfoHelp},
+    {"checksum", RunChecksum, &kChecksumHelp},
+    {"smd2bin", RunSmdToBin, &kSmdToBinHelp},
+    {"gems", RunGems, &kGemsHelp},
+    {"multi", RunMulti, &kMultiHelp},
+    {"engines", RunEngines, &kEnginesHelp},
 };
 
 // --help anywhere before "--" asks for help, whatever else the line holds.
@@ -74,6 +41,10 @@ bool AsksForHelp(std::span<const std::string> args) {
     return false;
 }
 
+bool IsVersion(const std::string& arg) {
+    return arg == "--version" || arg == "-V";
+}
+
 int UsageFailure(const std::string& message) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgramName,
                  message.c_str(), kProgramName);
@@ -82,22 +53,26 @@ int UsageFailure(const std::string& message) {
 
 int Run(std::span<const std::string> args) {
     if (args.empty()) return UsageFailure("no command given");
-    if (AsksForHelp(args)) {
-        WriteOut(kHelpText);
-        return kExitSuccess;
-    }
-    if (args[0] == "--version") {
-        if (args.size() > 1) return UsageFailure("--version takes no arguments");
+    if (IsVersion(args[0])) {
+        if (args.size() > 1) return UsageFailure(args[0] + " takes no arguments");
         WriteOut(std::string(kProgramName) + " " + TARVELO_VERSION + "\n");
         return kExitSuccess;
     }
     for (const Command& command : kCommands) {
         if (args[0] != command.name) continue;
+        if (AsksForHelp(args.subspan(1))) {
+            WriteOut(*command.help);
+            return kExitSuccess;
+        }
         try {
             return command.run(args.subspan(1));
         } catch (const UsageError& error) {
             return UsageFailure(error.what());
         }
+    }
+    if (AsksForHelp(args)) {
+        WriteOut(kGeneralHelp);
+        return kExitSuccess;
     }
     return UsageFailure("unknown command '" + args[0] + "'");
 }

@@ -91,6 +91,7 @@ GemsFixResult RunGemsFix(const GemsFixRequest& request, a_byte& image,
     report.Append(result.psgFixed ? "\r\npsg fixed\r\n" : "\r\npsg not fixed\r\n");
     report.Advance(kTableStep);
     report.Pump();
+    if (!result.fmFixed && !result.psgFixed && !request.writeWithoutTables) return result;
 
     if (checksumStep) {
         report.Append("checksum fix..\r\n");
@@ -103,6 +104,7 @@ GemsFixResult RunGemsFix(const GemsFixRequest& request, a_byte& image,
     report.Advance(kWriteStep);
 
     output.Commit();
+    result.written = true;
     input.Close();
     report.Append("Fix Finished!");
     return result;

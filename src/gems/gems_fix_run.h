@@ -15,6 +15,9 @@ struct GemsFixRequest {
     double fmScale = 1.0;
     double psgScale = 1.0;  // greater than 0
     bool fixChecksum = true;
+    // The panel writes the output even when neither table is found; a script would rather
+    // have nothing written then than a copy that only looks retuned.
+    bool writeWithoutTables = true;
 };
 
 // How a run reports to the panel. Every callback may be empty.
@@ -35,6 +38,7 @@ struct GemsFixResult {
     bool fmFixed = false;
     bool psgFixed = false;
     bool checksumWritten = false;
+    bool written = false;  // the output was replaced
 };
 
 // The images too short to hold the header's checksum word get none.
@@ -46,8 +50,10 @@ int GemsFixProgressMaximum(bool checksumStep);
 // Reads the input whole into `image`, retunes its FM and PSG tables, optionally stores the
 // header checksum, and replaces the output with the result only once it is written in full:
 // on any failure the output is left as it was and no temporary file stays behind. The output
-// may be the input. Failures throw IoError after the status pieces written so far; an input of
-// 2 GiB or more is refused with "File too large" before anything is allocated.
+// may be the input. With writeWithoutTables off and neither table found, the run ends after the
+// table steps and leaves the output as it was. Failures throw IoError after the status pieces
+// written so far; an input of 2 GiB or more is refused with "File too large" before anything is
+// allocated.
 GemsFixResult RunGemsFix(const GemsFixRequest& request, a_byte& image,
                          const GemsFixCallbacks& callbacks);
 

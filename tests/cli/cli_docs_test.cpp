@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -94,6 +95,51 @@ TEST(CliDocs, ManPageNamesEveryCommandAndOptionOfTheHelp) {
         for (const std::string& option : OptionsIn(HelpOf(command + " --help")))
             EXPECT_TRUE(NamesWord(manPage, option))
                 << "the manual page lacks " << command << " " << option;
+    }
+}
+
+// What the bash completion offers for the words typed so far, the last one being completed.
+std::set<std::string> BashCompletions(const std::string& words) {
+    // Handed over in the environment, so that no shell quoting stands in between.
+    const std::string script = "source '" + std::string(TARVELO_SOURCE_DIR) +
+                               "/packaging/completion/tarvelo-cli.bash'\n"
+                               "COMP_WORDS=(" +
+                               words +
+                               ")\n"
+                               "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
+                               "_tarvelo_cli\n"
+                               "printf '%s\\n' \"${COMPREPLY[@]}\"\n";
+    ::setenv("TARVELO_COMPLETION_TEST", script.c_str(), 1);
+    const std::string output = Output("bash -c \"$TARVELO_COMPLETION_TEST\"");
+    std::set<std::string> offered;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) offered.insert(line);
+    return offered;
+}
+
+// The general options: the "Options:" part of the general help.
+std::string GeneralOptionsPart(const std::string& help) {
+    const std::size_t start = help.find("\nOptions:\n");
+    if (start == std::string::npos) return {};
+    return help.substr(start, help.find("\n\n", start + 1) - start);
+}
+
+TEST(CliDocs, BashCompletionOffersEveryCommandAndOptionOfTheHelp) {
+    const std::string general = HelpOf("--help");
+    const std::set<std::string> first = BashCompletions("tarvelo-cli ''");
+    const std::set<std::string> generalOptions = OptionsIn(GeneralOptionsPart(general));
+    ASSERT_TRUE(generalOptions.count("--version"));
+    for (const std::string& option : generalOptions) {
+        if (option == "--") continue;  // an operand, not something to complete to
+        EXPECT_TRUE(first.count(option)) << "completion lacks " << option;
+    }
+    const std::vector<std::string> commands = CommandsIn(general);
+    ASSERT_GE(commands.size(), 6u);
+    for (const std::string& command : commands) {
+        EXPECT_TRUE(first.count(command)) << "completion lacks " << command;
+        const std::set<std::string> options = BashCompletions("tarvelo-cli " + command + " -");
+        for (const std::string& option : OptionsIn(HelpOf(command + " --help")))
+            EXPECT_TRUE(options.count(option)) << "completion lacks " << command << " " << option;
     }
 }
 

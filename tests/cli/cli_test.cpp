@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -203,8 +205,10 @@ TEST_F(CliInfo, ReportsWhatKeepsAnImageFromBeingRead) {
         const char* message;
     };
     constexpr Case kCases[] = {
-        {"missing.smd", "File not found"},           {"short.bin", "Read beyond end of file"},
-        {"empty.smd", "Read beyond end of file"},    {"folder.bin", "File access denied"},
+        {"missing.smd", "File not found"},
+        {"short.bin", "Read beyond end of file"},
+        {"empty.smd", "Read beyond end of file"},
+        {"folder.bin", "a folder (give -r to take the images in it)"},
         {"image", "not a .bin, .gen or .smd image"},
     };
     for (const Case& c : kCases) {
@@ -367,6 +371,195 @@ TEST_F(CliSmdToBin, ConvertsEachImageBesideItAsTheWindowDoes) {
         (std::set<std::string>{"first.SMD", "first.bin", "second.smd", "second.bin", "notes.txt"}));
 }
 
+// --- folders (-r) and JSON verdicts ---
+
+using CliFolders = CliTest;
+
+std::string VerdictOf(const std::string& path, const Bytes& image, const char* suffix = "") {
+    const bool ok = StoredChecksum(image) == ExpectedChecksum(image);
+    return path + (ok ? ": OK" : ": BAD") + " stored " + Hex4(StoredChecksum(image)) +
+           " computed " + Hex4(ExpectedChecksum(image)) + suffix + "\n";
+}
+
+// The order must not depend on the file system or the locale, a trash or a link back up the
+// tree must not be walked into, and the images are those the command takes by name.
+TEST_F(CliFolders, WalkTakesTheImagesInByteOrderOfTheirNames) {
+    const Bytes good = MakeRomImage(1024, true);
+    const Bytes bad = MakeRomImage(2048, false);
+    for (const char* folder : {"roms", "roms/sub", "roms/Sub", "roms/.Trash-0", "roms/sub/deep"})
+        std::filesystem::create_directory(m_dir / folder);
+    Write("roms/a.gen", bad);
+    Write("roms/B.bin", good);
+    Write("roms/notes.txt", Bytes{'x'});
+    Write("roms/c.smd", MakeSmdImage(1, 1));
+    Write("roms/Sub/y.BIN", good);
+    Write("roms/sub/z.bin", good);
+    Write("roms/sub/deep/w.bin", good);
+    Write("roms/.Trash-0/x.bin", good);
+    Write("outside.bin", good);
+    ASSERT_EQ(::symlink("..", (m_dir / "roms/sub/up").c_str()), 0);
+    ASSERT_EQ(::symlink("../outside.bin", (m_dir / "roms/linked.bin").c_str()), 0);
+
+    const CliResult result = Run({"checksum", "-r", "roms/", "outside.bin"});
+
+    EXPECT_EQ(result.status, 1);  // a.gen is BAD
+    EXPECT_EQ(result.out, VerdictOf("roms/B.bin", good) + VerdictOf("roms/Sub/y.BIN", good) +
+                              VerdictOf("roms/a.gen", bad) + VerdictOf("roms/linked.bin", good) +
+                              VerdictOf("roms/sub/deep/w.bin", good) +
+                              VerdictOf("roms/sub/z.bin", good) + VerdictOf("outside.bin", good));
+    EXPECT_EQ(result.err, "");  // never a progress line into a file
+
+    const CliResult info = Run({"info", "--recursive", "roms/Sub", "roms/c.smd"});
+    EXPECT_EQ(info.status, 0);
+    EXPECT_TRUE(info.out.starts_with("==> roms/Sub/y.BIN <==\n")) << info.out;
+    EXPECT_NE(info.out.find("\n==> roms/c.smd <==\n"), std::string::npos) << info.out;
+
+    // Without -r a folder is an error of its own, and the other files are still done.
+    const CliResult unasked = Run({"checksum", "roms", "outside.bin"});
+    EXPECT_EQ(unasked.status, 1);
+    EXPECT_EQ(unasked.out, VerdictOf("outside.bin", good));
+    EXPECT_EQ(unasked.err, "tarvelo-cli: roms: a folder (give -r to take the images in it)\n");
+    EXPECT_EQ(Read("roms/a.gen"), bad);
+}
+
+TEST_F(CliFolders, SmdToBinConvertsTheSmdImagesOfATree) {
+    std::filesystem::create_directories(m_dir / "roms/sub");
+    const Bytes smd = MakeSmdImage(1, 1);
+    Write("roms/one.smd", smd);
+    Write("roms/sub/two.SMD", smd);
+    Write("roms/sub/plain.bin", MakeRomImage(1024));
+
+    const CliResult result = Run({"smd2bin", "-r", "roms"});
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "roms/one.smd -> roms/one.bin\nroms/sub/two.SMD -> roms/sub/two.bin\n");
+    EXPECT_EQ(FolderEntries(m_dir / "roms/sub"),
+              (std::set<std::string>{"two.SMD", "two.bin", "plain.bin"}));
+}
+
+// Runs the program with standard error on a terminal of its own (the other end read here) and
+// standard output into a file.
+CliResult RunWithTerminalStderr(const std::string& folder, const std::vector<std::string>& args) {
+    CliResult result;
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        ADD_FAILURE() << "no terminal to test with";
+        return result;
+    }
+    const std::string terminal = ::ptsname(master);
+    const TempDir streams;
+    const std::string outPath = streams / "out";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    std::vector<std::string> storage = {TARVELO_CLI_PATH};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : storage) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, TARVELO_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned == 0) {
+        // Read while it runs, so that a full terminal buffer never holds the program up.
+        int wstatus = 0;
+        for (bool exited = false; !exited;) {
+            exited = ::waitpid(pid, &wstatus, WNOHANG) == pid;
+            pollfd ready{master, POLLIN, 0};
+            while (::poll(&ready, 1, exited ? 0 : 20) > 0 && (ready.revents & POLLIN)) {
+                char buffer[4096];
+                const ssize_t count = ::read(master, buffer, sizeof buffer);
+                if (count <= 0) break;
+                result.err.append(buffer, static_cast<std::size_t>(count));
+            }
+        }
+        if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+        result.out = AsText(ReadFile(outPath));
+    } else {
+        ADD_FAILURE() << "cannot start " << TARVELO_CLI_PATH;
+    }
+    ::close(master);
+    return result;
+}
+
+// The progress line belongs on a terminal only, and must be gone when the run ends.
+TEST_F(CliFolders, ProgressLineOnATerminalOnly) {
+    std::filesystem::create_directory(m_dir / "roms");
+    const Bytes good = MakeRomImage(1024, true);
+    for (const char* name : {"roms/a.bin", "roms/b.bin", "roms/c.bin"}) Write(name, good);
+
+    const CliResult terminal = RunWithTerminalStderr(m_dir.path(), {"checksum", "-r", "roms"});
+    const CliResult piped = Run({"checksum", "-r", "roms"});
+
+    EXPECT_EQ(terminal.status, 0);
+    EXPECT_EQ(terminal.out, piped.out);
+    EXPECT_TRUE(terminal.err.starts_with("\rfiles found: 1\x1B[K")) << terminal.err;
+    EXPECT_TRUE(terminal.err.ends_with("\r\x1B[K")) << terminal.err;
+    EXPECT_EQ(terminal.err.find('\n'), std::string::npos) << terminal.err;
+    EXPECT_EQ(piped.err, "");
+
+    // Files named one by one are no walk: nothing to show.
+    const CliResult named = RunWithTerminalStderr(m_dir.path(), {"checksum", "roms/a.bin"});
+    EXPECT_EQ(named.status, 0);
+    EXPECT_EQ(named.err, "");
+}
+
+// A script reading the array must learn of every file, the failed ones included.
+TEST_F(CliFolders, JsonHoldsEveryFileWithItsVerdictOrError) {
+    const Bytes good = MakeRomImage(1024, true);
+    const Bytes bad = MakeRomImage(2048, false);
+    const Bytes locked = MakeRomImage(1536, false);
+    std::filesystem::create_directory(m_dir / "roms");
+    Write("roms/bad.bin", bad);
+    Write("roms/good.bin", good);
+    Write("locked.bin", locked);
+    MakeReadOnly(m_dir / "locked.bin");
+
+    const CliResult result =
+        Run({"checksum", "--json", "--fix", "-r", "roms", "missing.bin", "locked.bin"});
+
+    EXPECT_EQ(result.status, 1);
+    const auto object = [](const std::string& file, const Bytes& image, bool fixed,
+                           const char* error) {
+        std::string json = "  {\n    \"file\": \"" + file +
+                           "\",\n    \"HdrCrc\": " + std::to_string(StoredChecksum(image)) +
+                           ",\n    \"FileCrc\": " + std::to_string(ExpectedChecksum(image)) +
+                           ",\n    \"ok\": " +
+                           (StoredChecksum(image) == ExpectedChecksum(image) ? "true" : "false") +
+                           ",\n    \"fixed\": " + (fixed ? "true" : "false");
+        if (error != nullptr) json += ",\n    \"error\": \"" + std::string(error) + "\"";
+        return json + "\n  }";
+    };
+    EXPECT_EQ(result.out, "[\n" + object("roms/bad.bin", bad, true, nullptr) + ",\n" +
+                              object("roms/good.bin", good, false, nullptr) +
+                              ",\n  {\n    \"file\": \"missing.bin\",\n    \"error\": \"File not "
+                              "found\"\n  },\n" +
+                              object("locked.bin", locked, false, "File access denied") + "\n]\n");
+    EXPECT_EQ(result.err,
+              "tarvelo-cli: missing.bin: File not found\n"
+              "tarvelo-cli: locked.bin: File access denied\n");
+    EXPECT_EQ(StoredChecksum(Read("roms/bad.bin")), ExpectedChecksum(bad));
+    EXPECT_EQ(Read("locked.bin"), locked);
+
+    const CliResult info = Run({"info", "--json", "roms", "roms/good.bin"});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_TRUE(
+        info.out.starts_with("[\n  {\n    \"file\": \"roms\",\n    \"error\": \"a folder "
+                             "(give -r to take the images in it)\"\n  },\n  {\n    "
+                             "\"file\": \"roms/good.bin\",\n"))
+        << info.out;
+    EXPECT_EQ(info.err, "tarvelo-cli: roms: a folder (give -r to take the images in it)\n");
+
+    const CliResult none = Run({"checksum", "--json", "-r", "roms/.."});
+    EXPECT_EQ(none.status, 1);  // roms/../locked.bin is BAD
+    EXPECT_TRUE(none.out.starts_with("[\n  {\n    \"file\": \"roms/../locked.bin\"")) << none.out;
+}
+
 // --- gems ---
 
 struct GemsCase {
@@ -411,8 +604,8 @@ const GemsCase kGemsCases[] = {
      2.0,
      33.0,
      true,
-     false,
-     "Loading..\nfm not fixed\npsg not fixed\nchecksum fix..\nFix Finished!\n"},
+     true,
+     "Loading..\nfm fixed\npsg fixed\nchecksum fix..\nFix Finished!\n"},
 };
 
 class CliGems : public CliTest, public testing::WithParamInterface<GemsCase> {};
@@ -444,6 +637,34 @@ TEST_P(CliGems, WritesWhatTheLibraryRunWrites) {
 INSTANTIATE_TEST_SUITE_P(Scales, CliGems, testing::ValuesIn(kGemsCases));
 
 using CliGemsFailure = CliTest;
+
+// A copy that only looks retuned must not be written, nor an existing output replaced by one;
+// one table alone still is fixed and written.
+TEST_F(CliGemsFailure, WritesNothingWhenNeitherTableIsFound) {
+    const Bytes plain = MakeRomImage(4096);
+    Write("plain.bin", plain);
+    Write("old.bin", MakeRomImage(512));
+
+    for (const char* out : {"new.bin", "old.bin"}) {
+        SCOPED_TRACE(out);
+        const CliResult result = Run({"gems", "--preset", "Little Hi", "plain.bin", out});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "Loading..\nfm not fixed\npsg not fixed\n");
+        EXPECT_EQ(result.err, "tarvelo-cli: plain.bin: no GEMS pitch table found; " +
+                                  std::string(out) + " not written\n");
+    }
+    EXPECT_EQ(FolderEntries(m_dir.path()), (std::set<std::string>{"plain.bin", "old.bin"}));
+    EXPECT_EQ(Read("old.bin"), MakeRomImage(512));
+    EXPECT_EQ(Read("plain.bin"), plain);
+
+    Bytes fmOnly = ImageWithGemsTables();
+    std::fill(fmOnly.begin() + 0x400, fmOnly.end(), 0);
+    Write("fm.bin", fmOnly);
+    const CliResult result = Run({"gems", "--preset", "Little Hi", "fm.bin", "fm-hi.bin"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "Loading..\nfm fixed\npsg not fixed\nchecksum fix..\nFix Finished!\n");
+    EXPECT_NE(Read("fm-hi.bin"), fmOnly);
+}
 
 TEST_F(CliGemsFailure, NamesTheFileThatFailed) {
     const Bytes input = ImageWithGemsTables();
@@ -609,9 +830,11 @@ TEST_F(CliEngines, ListsTheRowsWhoseTitleContainsTheTextInAnyCase) {
         EXPECT_NE(folded.out.find(RowLine(*accented)), std::string::npos) << accented->title;
     }
 
+    // No match is a failure, as grep has it, so that a script can tell.
     const CliResult none = Run({"engines", "no such game at all"});
-    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.status, 1);
     EXPECT_EQ(none.out, "");
+    EXPECT_EQ(none.err, "");
 }
 
 // --- the command line itself ---
@@ -625,6 +848,27 @@ const UsageCase kUsageCases[] = {
     {{}, "no command given"},
     {{"frobnicate", "a.bin"}, "unknown command 'frobnicate'"},
     {{"--version", "a.bin"}, "--version takes no arguments"},
+    {{"-V", "a.bin"}, "-V takes no arguments"},
+    // A repeated option is a slip that must not pass with one of its values silently kept.
+    {{"multi", "-o", "x.bin", "--output=y.bin", "a.bin"}, "option '--output' given more than once"},
+    {{"checksum", "--fix", "a.bin", "--fix"}, "option '--fix' given more than once"},
+    {{"gems", "--fm", "1", "--fm", "2", "--psg", "1", "a.bin", "o.bin"},
+     "option '--fm' given more than once"},
+    // "-" would be standard output or input to most programs; no command has those.
+    {{"multi", "-o", "-", "a.bin"},
+     "multi: '-' (standard input or output) is not supported; write './-' for a file of that name"},
+    {{"multi", "-o", "x.bin", "-"},
+     "multi: '-' (standard input or output) is not supported; write './-' for a file of that name"},
+    {{"gems", "--preset", "Default", "a.bin", "-"},
+     "gems: '-' (standard input or output) is not supported; write './-' for a file of that name"},
+    {{"info", "a.bin", "-"},
+     "info: '-' (standard input or output) is not supported; write './-' for a file of that name"},
+    {{"checksum", "--fix", "-"},
+     "checksum: '-' (standard input or output) is not supported; write './-' for a file of that "
+     "name"},
+    {{"smd2bin", "-"},
+     "smd2bin: '-' (standard input or output) is not supported; write './-' for a file of that "
+     "name"},
     {{"info"}, "info: no file given"},
     {{"info", "--bogus", "a.bin"}, "unknown option '--bogus'"},
     {{"info", "-x", "a.bin"}, "unknown option '-x'"},
@@ -695,7 +939,8 @@ using CliCommandLine = CliTest;
 
 TEST_F(CliCommandLine, HelpAndVersion) {
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--help"}, {"-h"}, {"gems", "--fm", "x", "--help"}}) {
+         {std::vector<std::string>{"--help"}, {"-h"}, {"--help", "info"}, {"frobnicate", "-h"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
         const CliResult help = Run(args);
         EXPECT_EQ(help.status, 0);
         EXPECT_TRUE(help.out.starts_with("Usage: tarvelo-cli COMMAND")) << help.out;
@@ -704,9 +949,36 @@ TEST_F(CliCommandLine, HelpAndVersion) {
                 << command;
         EXPECT_EQ(help.err, "");
     }
-    const CliResult version = Run({"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, std::string("tarvelo-cli ") + TARVELO_VERSION + "\n");
+    // A command's help wins over whatever else its line holds, a bad option value included.
+    struct CommandHelp {
+        std::vector<std::string> args;
+        const char* usage;
+    };
+    const CommandHelp kCommandHelps[] = {
+        {{"info", "--help"}, "Usage: tarvelo-cli info [--json] [-r] FILE...\n"},
+        {{"checksum", "a.bin", "-h"},
+         "Usage: tarvelo-cli checksum [--fix] [--json] [-r] FILE...\n"},
+        {{"smd2bin", "--bogus", "--help"}, "Usage: tarvelo-cli smd2bin [-r] FILE...\n"},
+        {{"gems", "--fm", "x", "--help"}, "Usage: tarvelo-cli gems (--preset NAME"},
+        {{"multi", "-h", "-o"}, "Usage: tarvelo-cli multi -o OUT"},
+        {{"engines", "--help"}, "Usage: tarvelo-cli engines [TEXT]...\n"},
+    };
+    for (const CommandHelp& c : kCommandHelps) {
+        SCOPED_TRACE(c.usage);
+        const CliResult help = Run(c.args);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.starts_with(c.usage)) << help.out;
+        EXPECT_NE(help.out.find("-h, --help"), std::string::npos);
+        EXPECT_EQ(help.err, "");
+    }
+    // After "--" it is a file name.
+    EXPECT_EQ(Run({"checksum", "--", "-h.bin"}).err, "tarvelo-cli: -h.bin: File not found\n");
+
+    for (const char* option : {"--version", "-V"}) {
+        const CliResult version = Run({option});
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, std::string("tarvelo-cli ") + TARVELO_VERSION + "\n");
+    }
 }
 
 // A file name from outside must stay a file name, even when it looks like an option.

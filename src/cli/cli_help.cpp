@@ -1,0 +1,128 @@
+#include "cli/cli_help.h"
+
+namespace tarvelo::cli {
+
+// Every option named here must be in the manual page and the shell completion too; a test
+// compares them.
+
+const std::string_view kGeneralHelp = R"(Usage: tarvelo-cli COMMAND [OPTION]... [FILE]...
+Mega Drive cartridge images from the command line, as the Tarvelo window handles them.
+
+Commands:
+  info [--json] [-r] FILE...
+      Show the header of each image as the information panel does.
+  checksum [--fix] [--json] [-r] FILE...
+      Compare the stored with the computed checksum of each image; repair it.
+  smd2bin [-r] FILE...
+      Convert each SMD image into a .bin image beside it.
+  gems (--preset NAME | --fm SCALE --psg SCALE) [--no-checksum] IN OUT
+      Retune the GEMS sound driver of IN into OUT.
+  multi -o OUT [--fix-crc] [--no-swap] GAME...
+      Join the games into one multi-game image.
+  engines [TEXT]
+      List the games of the sound-engine table whose title contains TEXT.
+
+'tarvelo-cli COMMAND --help' shows the command's own help.
+
+Options:
+  -h, --help     show this help and exit
+  -V, --version  show the version and exit
+  --             end of options: later arguments are file names even if they
+                 begin with "-"
+
+Exit status: 0 when everything succeeded, 1 when a file failed (or, for checksum
+without --fix, was BAD; for engines, when no title matched), 2 for a mistake in
+the command line.
+)";
+
+const std::string_view kInfoHelp = R"(Usage: tarvelo-cli info [--json] [-r] FILE...
+Show the header of each .bin, .gen or .smd image as the information panel does.
+
+Options:
+  --json           one JSON array with an object for each file: every header
+                   field (byte fields as text and hex), or the file's error
+  -r, --recursive  take folders too: the images in them and their subfolders
+  -h, --help       show this help and exit
+
+Exit status: 0 when every file was read, 1 when one failed, 2 for a mistake in
+the command line.
+)";
+
+const std::string_view kChecksumHelp = R"(Usage: tarvelo-cli checksum [--fix] [--json] [-r] FILE...
+Compare the stored with the computed checksum of each .bin or .gen image and
+print OK or BAD with both.
+
+Options:
+  --fix            write the computed checksum into each BAD image, changing
+                   only its two checksum bytes
+  --json           one JSON array with an object for each file: both
+                   checksums, whether they matched and whether the file was
+                   fixed, or the file's error
+  -r, --recursive  take folders too: the images in them and their subfolders
+  -h, --help       show this help and exit
+
+Exit status: 0 when every image is OK (or was fixed), 1 when one failed or, without
+--fix, was BAD, 2 for a mistake in the command line.
+)";
+
+const std::string_view kSmdToBinHelp = R"(Usage: tarvelo-cli smd2bin [-r] FILE...
+Convert each .smd image into a .bin image beside it; a file of that name is
+replaced.
+
+Options:
+  -r, --recursive  take folders too: the SMD images in them and their subfolders
+  -h, --help       show this help and exit
+
+Exit status: 0 when every image was converted, 1 when one failed, 2 for a
+mistake in the command line.
+)";
+
+const std::string_view kGemsHelp =
+    R"(Usage: tarvelo-cli gems (--preset NAME | --fm SCALE --psg SCALE) [--no-checksum] IN OUT
+Retune the GEMS sound driver of IN by its FM and PSG pitch tables and write the
+result to OUT (which may be IN). When IN holds neither table, nothing is written.
+
+Options:
+  --preset NAME    Pellomar, Very Hi, Little Hi, Default, Little Low, Very Low
+                   (any case; "-" or "_" for the blank)
+  --fm SCALE       the FM tables' scale, with --psg
+  --psg SCALE      the PSG tables' scale, with --fm
+  --no-checksum    leave the stored checksum as it is
+  -h, --help       show this help and exit
+
+A scale is a number greater than 0 with "." as the decimal point; 1 keeps the
+pitch.
+
+Exit status: 0 when OUT was written, 1 when a file failed or IN holds no GEMS
+table, 2 for a mistake in the command line.
+)";
+
+const std::string_view kMultiHelp =
+    R"(Usage: tarvelo-cli multi -o OUT [--fix-crc] [--no-swap] GAME...
+Join the games into one multi-game image OUT, each padded with 0xFF to the size
+of the largest.
+
+Options:
+  -o, --output OUT  the multi-game image to write
+  --fix-crc         first repair each game's checksum in its own file
+  --no-swap         keep the byte order (the bytes of every pair are exchanged
+                    otherwise)
+  -h, --help        show this help and exit
+
+Exit status: 0 when OUT was written, 1 when a game or OUT failed, 2 for a
+mistake in the command line.
+)";
+
+const std::string_view kEnginesHelp = R"(Usage: tarvelo-cli engines [TEXT]...
+List the games of the sound-engine reference table whose title contains TEXT
+(any case; several words are one text), each with its engine, separated by a
+tab. Without TEXT every game is listed.
+
+Options:
+  -h, --help  show this help and exit
+
+Exit status: 0 when a game was listed, 1 when none matched, 2 for a mistake in
+the command line.
+)";
+
+}  // namespace tarvelo::cli
