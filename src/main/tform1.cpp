@@ -183,16 +183,23 @@ void TForm1::FormShow() {
     ui->ListBox1->setFocus();
 }
 
-void TForm1::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!m_shownOnce) {
+// Centred before the first show, while no native window exists yet: the window is created
+// where it belongs. A move made once it exists races the window manager's framing of it, and Qt
+// can be left believing that the window stands at the top-left of the screen.
+void TForm1::setVisible(bool visible) {
+    if (visible && !m_shownOnce) {
         m_shownOnce = true;
         if (QScreen* desktop = screen()) {
-            QRect area = desktop->geometry();
+            const QRect area = desktop->availableGeometry();
             move(area.left() + (area.width() - width()) / 2,
                  area.top() + (area.height() - height()) / 2);
         }
     }
+    QWidget::setVisible(visible);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
     RunGuarded([this] { FormShow(); });
 }
 
@@ -289,6 +296,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::Label1MouseDown(QPoint position) {
+    // A Wayland client cannot place its window: the compositor moves it (and snaps it, as it
+    // does its own windows) when asked to.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && windowHandle() &&
+        windowHandle()->startSystemMove())
+        return;
     DragActive = true;
     DragX = position.x();
     DragY = position.y();

@@ -43,6 +43,8 @@ class TForm1 final : public QWidget {
   public:
     explicit TForm1(FormEnvironment environment = {}, QWidget* parent = nullptr);
     ~TForm1() override;
+    // The first show centres the window on its screen's work area.
+    void setVisible(bool visible) override;
     TForm1(const TForm1&) = delete;
     TForm1& operator=(const TForm1&) = delete;
 

@@ -1,0 +1,197 @@
+// The window on a real X server with a real window manager (Xvfb and openbox, started here): what
+// the offscreen platform cannot show, such as where the window manager puts the window and
+// whether Qt knows it.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "form_fixture.h"
+
+extern char** environ;
+
+// Positions read as positions in a failure.
+void PrintTo(const QPoint& point, std::ostream* out) {
+    *out << "(" << point.x() << ", " << point.y() << ")";
+}
+
+namespace tarvelo::test {
+namespace {
+
+// Starts a program with no output; descriptors that are not close-on-exec are inherited.
+pid_t Spawn(const std::vector<std::string>& command) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> storage = command;
+    std::vector<char*> argv;
+    for (std::string& arg : storage) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+// Runs the event loop until `done` holds or `ms` have passed; true when it holds.
+bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// An X server of its own with openbox managing it, for the life of the test program.
+class DesktopSession final : public ::testing::Environment {
+  public:
+    void SetUp() override {
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        m_server = Spawn({"Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
+                          "1024x768x24", "-nolisten", "tcp", "-noreset"});
+        ::close(pipeFds[1]);
+        ASSERT_GT(m_server, 0) << "Xvfb is needed (scripts/install-deps.sh installs it)";
+        std::string display;
+        char c = 0;
+        while (::read(pipeFds[0], &c, 1) == 1 && c != '\n') display += c;
+        ::close(pipeFds[0]);
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+        ::setenv("DISPLAY", (":" + display).c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::unsetenv("WAYLAND_DISPLAY");
+        m_windowManager = Spawn({"openbox", "--sm-disable"});
+        ASSERT_GT(m_windowManager, 0) << "openbox is needed (scripts/install-deps.sh installs it)";
+        m_application = std::make_unique<QApplication>(m_argc, m_argv);
+        QApplication::setApplicationName(QStringLiteral("tarvelo"));
+        ASSERT_TRUE(WaitFor([] { return WindowManagerRuns(); }, 10000))
+            << "openbox did not take over the screen";
+    }
+
+    void TearDown() override {
+        m_application.reset();
+        Stop(m_windowManager);
+        Stop(m_server);
+    }
+
+    static xcb_connection_t* Connection() {
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        return x11 ? x11->connection() : nullptr;
+    }
+
+  private:
+    // A window manager announces itself on the root window (EWMH).
+    static bool WindowManagerRuns() {
+        xcb_connection_t* connection = Connection();
+        if (!connection) return false;
+        const char name[] = "_NET_SUPPORTING_WM_CHECK";
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
+        if (!atom) return false;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_get_property_reply_t* property = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+            nullptr);
+        const bool set = atom->atom != XCB_ATOM_NONE && property && property->value_len > 0;
+        std::free(property);
+        std::free(atom);
+        return set;
+    }
+
+    int m_argc = 1;
+    char m_name[8] = "tarvelo";
+    char* m_argv[2] = {m_name, nullptr};
+    pid_t m_server = -1;
+    pid_t m_windowManager = -1;
+    std::unique_ptr<QApplication> m_application;
+};
+
+class WindowManagerTest : public FormTest {
+  protected:
+    // Where the X server has the window: the top-left of its client area on the screen.
+    QPoint WhereXHasTheWindow() const {
+        xcb_connection_t* connection = DesktopSession::Connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+            connection,
+            xcb_translate_coordinates(connection, static_cast<xcb_window_t>(form->winId()), root, 0,
+                                      0),
+            nullptr);
+        const QPoint at = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint(-1, -1);
+        std::free(reply);
+        return at;
+    }
+
+    // Shows the form and lets the window manager frame and place it, and Qt hear of it.
+    void StartManagedForm() {
+        StartForm();
+        ASSERT_TRUE(WaitFor([this] { return form->windowHandle()->isExposed(); }));
+        QTest::qWait(500);  // late notices of the window manager arrive in this time
+    }
+
+    QPoint Centred() const {
+        const QRect area = form->screen()->availableGeometry();
+        return area.topLeft() +
+               QPoint((area.width() - form->width()) / 2, (area.height() - form->height()) / 2);
+    }
+};
+
+// The drive box's list and every message box are placed from where Qt believes the window
+// stands; that must be where the window manager put it from the first show on, not only after
+// a drag.
+TEST_F(WindowManagerTest, QtKnowsWhereTheWindowStandsFromTheFirstShow) {
+    StartManagedForm();
+    EXPECT_EQ(WhereXHasTheWindow(), Centred());
+    EXPECT_EQ(form->windowHandle()->position(), WhereXHasTheWindow());
+    QWidget* driveBox = Control(kDriveBox);
+    EXPECT_EQ(driveBox->mapToGlobal(QPoint(0, 0)),
+              WhereXHasTheWindow() + driveBox->mapTo(form.get(), QPoint(0, 0)));
+}
+
+// Dragged by the title strip to 12 and 11 pixels from the screen's corner, the window snaps into
+// it, on the X server as in Qt's belief.
+TEST_F(WindowManagerTest, DraggingTheTitleStripMovesAndSnaps) {
+    StartManagedForm();
+    QWidget* title = Control(kTitleStrip);
+    const QPoint grip(100, 10);
+    const QPoint start = form->pos();
+    QTest::mousePress(title, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(title, grip - (start - QPoint(12, 11)));
+    QTest::mouseRelease(title, Qt::LeftButton, Qt::NoModifier);
+    ASSERT_TRUE(WaitFor([this] { return WhereXHasTheWindow() == QPoint(0, 0); }))
+        << "the window stands at " << WhereXHasTheWindow().x() << "," << WhereXHasTheWindow().y();
+    ASSERT_TRUE(WaitFor([this] { return form->windowHandle()->position() == QPoint(0, 0); }));
+}
+
+}  // namespace
+}  // namespace tarvelo::test
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new tarvelo::test::DesktopSession);
+    return RUN_ALL_TESTS();
+}
