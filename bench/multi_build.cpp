@@ -1,103 +1,121 @@
-// Building a multi-game image of eight 4 MiB games with the byte swap on, against plainly
-// concatenating the same files with the same block size (one 4 MiB read and write per game).
-// The build reads each game twice (header and checksum, then the copy) and the image once
-// more for the swap, and writes the image twice, so about 3 reads and 2 writes against 1 + 1.
+// Building a multi-game image of eight games with the byte swap on, against concatenating the
+// same files into one new file as `cat` does (a 128 KiB buffer, plain read and write), at image
+// sizes of 1, 4, 64 and 512 MiB, measured in the same run.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "median_reporter.h"
-#include "platform/byte_file.h"
-#include "platform/replacing_file.h"
-#include "rom/a_byte.h"
 #include "rom/multi_writer.h"
-#include "rom/rom_header.h"
 #include "test_support.h"
 
 namespace {
 
+using tarvelo::bench::FaultCounter;
+
 constexpr int kGames = 8;
-constexpr std::size_t kGameSize = 4 * 1024 * 1024;
-constexpr std::int64_t kImageBytes = std::int64_t{kGames} * kGameSize;
+constexpr int kImageSizesMiB[] = {1, 4, 64, 512};
 
-struct Fixture {
-    tarvelo::test::TempDir dir;
+struct GameSet {
     std::vector<std::string> games;
-    std::string output;
-
-    Fixture() : output(dir / "out.bin") {
-        for (int i = 0; i < kGames; ++i) {
-            tarvelo::test::Bytes game = tarvelo::test::MakeRomImage(kGameSize);
-            for (std::size_t k = 0x200; k < game.size(); k += 97)
-                game[k] ^= static_cast<std::uint8_t>(i);
-            games.push_back(dir / ("game" + std::to_string(i) + ".bin"));
-            tarvelo::test::WriteFile(games.back(), game);
-        }
-    }
+    std::int64_t gameSize = 0;
 };
 
-Fixture* g_fixture = nullptr;
+tarvelo::test::TempDir& Folder() {
+    static tarvelo::test::TempDir dir;
+    return dir;
+}
+
+const GameSet& GamesFor(int imageMiB) {
+    static std::map<int, GameSet> sets;
+    auto [it, made] = sets.try_emplace(imageMiB);
+    if (made) {
+        GameSet& set = it->second;
+        set.gameSize = (std::int64_t{imageMiB} << 20) / kGames;
+        tarvelo::test::Bytes game =
+            tarvelo::test::MakeRomImage(static_cast<std::size_t>(set.gameSize));
+        for (int i = 0; i < kGames; ++i) {
+            for (std::size_t k = 0x200; k < game.size(); k += 97)
+                game[k] ^= static_cast<std::uint8_t>(i + 1);
+            set.games.push_back(Folder() /
+                                (std::to_string(imageMiB) + "-game" + std::to_string(i) + ".bin"));
+            tarvelo::test::WriteFile(set.games.back(), game);
+        }
+    }
+    return it->second;
+}
+
+std::string OutputPath() {
+    return Folder() / "out.bin";
+}
 
 void BM_MultiBuildSwapped(benchmark::State& state) {
+    const GameSet& set = GamesFor(static_cast<int>(state.range(0)));
+    const std::string output = OutputPath();
+    FaultCounter faults(state);
     for (auto _ : state) {
         std::int64_t length = tarvelo::WriteMultiImage(
-            g_fixture->games, kGameSize, {.fixCrc = false, .swapBytes = true}, g_fixture->output);
+            set.games, set.gameSize, {.fixCrc = false, .swapBytes = true}, output);
         benchmark::DoNotOptimize(length);
     }
-    state.SetBytesProcessed(state.iterations() * kImageBytes);
+    state.SetBytesProcessed(state.iterations() * set.gameSize * kGames);
 }
 
+// Anchor: cat GAME... > OUT.
 void BM_Concatenate(benchmark::State& state) {
-    tarvelo::a_byte block(kGameSize);
+    const GameSet& set = GamesFor(static_cast<int>(state.range(0)));
+    const std::string output = OutputPath();
+    constexpr std::size_t kBlock = std::size_t{128} << 10;
+    std::unique_ptr<char[]> block(new char[kBlock]);
+    FaultCounter faults(state);
     for (auto _ : state) {
-        tarvelo::ReplacingFile output(g_fixture->output);
-        for (const std::string& path : g_fixture->games) {
-            tarvelo::ByteFile game = tarvelo::ByteFile::OpenRead(path);
-            game.ReadExact(block.data(), block.size());
-            output.file().Write(block.data(), block.size());
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        bool failed = out < 0;
+        for (const std::string& path : set.games) {
+            const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            failed |= in < 0;
+            ssize_t got = 0;
+            while (!failed && (got = ::read(in, block.get(), kBlock)) > 0)
+                failed |= ::write(out, block.get(), static_cast<std::size_t>(got)) != got;
+            failed |= got < 0;
+            if (in >= 0) ::close(in);
         }
-        output.Commit();
+        if (out >= 0) ::close(out);
+        if (failed) {
+            state.SkipWithError("the concatenation failed");
+            break;
+        }
     }
-    state.SetBytesProcessed(state.iterations() * kImageBytes);
+    state.SetBytesProcessed(state.iterations() * set.gameSize * kGames);
 }
 
-// The share of the header reads alone, to tell where the time goes.
-void BM_HeaderReads(benchmark::State& state) {
-    tarvelo::iBIN_ header;
-    for (auto _ : state) {
-        for (const std::string& path : g_fixture->games) tarvelo::ReadRomHeaderInto(path, header);
-        benchmark::DoNotOptimize(header.FileCrc);
-    }
-    state.SetBytesProcessed(state.iterations() * kImageBytes);
+void Sizes(benchmark::internal::Benchmark* benchmark) {
+    for (int mebibytes : kImageSizesMiB) benchmark->Arg(mebibytes);
 }
 
-TARVELO_MEDIAN_BENCHMARK(BM_MultiBuildSwapped, kMillisecond);
-TARVELO_MEDIAN_BENCHMARK(BM_Concatenate, kMillisecond);
-TARVELO_MEDIAN_BENCHMARK(BM_HeaderReads, kMillisecond);
+TARVELO_MEDIAN_BENCHMARK(BM_MultiBuildSwapped, kMillisecond)->Apply(Sizes);
+TARVELO_MEDIAN_BENCHMARK(BM_Concatenate, kMillisecond)->Apply(Sizes);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Fixture fixture;
-    g_fixture = &fixture;
     tarvelo::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    double build = reporter.Median("BM_MultiBuildSwapped");
-    double concat = reporter.Median("BM_Concatenate");
-    double headers = reporter.Median("BM_HeaderReads");
-    if (build > 0 && concat > 0) {
-        std::printf("median build %.2f ms, concatenation %.2f ms, header reads %.2f ms\n", build,
-                    concat, headers);
-        std::printf("build / concatenation = %.2fx\n", build / concat);
+    for (int mebibytes : kImageSizesMiB) {
+        const std::string size = "/" + std::to_string(mebibytes);
+        reporter.PrintRatio(("BM_MultiBuildSwapped" + size).c_str(),
+                            ("BM_Concatenate" + size).c_str());
     }
     benchmark::Shutdown();
-    g_fixture = nullptr;
     return 0;
 }

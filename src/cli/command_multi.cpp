@@ -8,6 +8,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_support.h"
+#include "platform/byte_file.h"
 #include "rom/multi_writer.h"
 #include "rom/rom_header.h"
 
@@ -32,13 +33,12 @@ int RunMulti(std::span<const std::string> args) {
     RefuseStandardStreams("multi", std::span(output, 1));
     RefuseStandardStreams("multi", games);
 
-    // The slot size as the panel measures it when the games are added. Every game is
-    // measured, so one run names every unreadable game.
+    // The slot size as the panel measures it when the games are added, but from the file
+    // system: the panel's header read fails on the same files. Every game is measured, so one
+    // run names every unreadable game.
     std::int64_t maxGameSize = 0;
     const int measured = ForEachFile(games, [&](const std::string& path) {
-        iBIN_ header;
-        ReadRomHeaderInto(path, header);
-        maxGameSize = std::max<std::int64_t>(maxGameSize, header.FileSize);
+        maxGameSize = std::max<std::int64_t>(maxGameSize, RomImageSize(ByteFile::OpenRead(path)));
         return true;
     });
     if (measured != kExitSuccess) {

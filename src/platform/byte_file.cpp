@@ -125,6 +125,12 @@ FileIdentity ByteFile::Identity() const {
             static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
 }
 
+void ByteFile::Truncate(std::int64_t size) {
+    if (size < 0) ThrowCode(io_code::kInvalidFilename);
+    while (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
+        if (errno != EINTR) ThrowLastIoError();
+}
+
 void ByteFile::Close() {
     if (m_fd < 0) return;
     int fd = std::exchange(m_fd, -1);

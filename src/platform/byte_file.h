@@ -44,6 +44,8 @@ class ByteFile final {
     void Write(const void* data, std::size_t count);
     std::int64_t Size() const;
     FileIdentity Identity() const;
+    // Cuts the file (or extends it with zeros) to `size` bytes; the position stays.
+    void Truncate(std::int64_t size);
     // Closes now and reports a failure; the destructor closes silently.
     void Close();
     bool IsOpen() const { return m_fd >= 0; }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <utility>
 
 #include "platform/byte_file.h"
@@ -9,7 +11,6 @@
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/replacing_file.h"
-#include "rom/a_byte.h"
 #include "rom/file_kind.h"
 #include "rom/rom_header.h"
 
@@ -35,45 +36,122 @@ std::int64_t PlannedImageSize(const std::vector<std::string>& gamePaths, std::in
     return total;
 }
 
-// Fills `slot` with the game's bytes followed by 0xFF up to `slotSize`, after repairing the
-// game's checksum when asked to. The buffer is reused from game to game.
-void LoadSlot(const std::string& path, std::int64_t slotSize, bool fixCrc, a_byte& slot) {
-    iBIN_ header;
-    ReadRomHeaderInto(path, header);
-    // In an interleaved SMD image the bytes at the checksum offset are game data.
-    if (fixCrc && ImageNameOf(path) != ImageName::kSmd &&
-        !WriteHeaderChecksum(path, header.FileCrc, header.Source))
-        throw OperationError(kFileChangedText);
-    // ReadRomHeaderInto refuses files of 2 GiB or more, so the size is a valid count.
-    auto size = static_cast<std::size_t>(header.FileSize);
-    slot.resize(std::max(size, static_cast<std::size_t>(slotSize)));
+// Opens the game for its copy and gives its size. Only a repair needs the header read, with its
+// sum over the whole game; otherwise the size is checked as the header read checks it.
+ByteFile OpenGame(const std::string& path, bool fixCrc, std::size_t& size) {
+    if (fixCrc) {
+        iBIN_ header;
+        ReadRomHeaderInto(path, header);
+        // In an interleaved SMD image the bytes at the checksum offset are game data.
+        if (ImageNameOf(path) != ImageName::kSmd &&
+            !WriteHeaderChecksum(path, header.FileCrc, header.Source))
+            throw OperationError(kFileChangedText);
+    }
     ByteFile game = ByteFile::OpenRead(path);
-    game.ReadExact(slot.data(), size);
-    game.Close();
-    std::fill(slot.begin() + static_cast<std::ptrdiff_t>(size), slot.end(), kFiller);
+    size = static_cast<std::size_t>(RomImageSize(game));
+    return game;
 }
 
 void SwapBytePairs(std::uint8_t* data, std::size_t count) {
-    // Eight bytes at a time; the masks are symmetric, so the host's byte order does not matter.
-    constexpr std::uint64_t kEvenLanes = 0x00FF00FF00FF00FFull;
+    // Whole blocks of 16-bit words, which the compiler turns into vector shifts.
+    constexpr std::size_t kBlockWords = 32;
     std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        word = ((word & kEvenLanes) << 8) | ((word >> 8) & kEvenLanes);
-        std::memcpy(data + i, &word, sizeof word);
+    for (; i + 2 * kBlockWords <= count; i += 2 * kBlockWords) {
+        std::uint16_t words[kBlockWords];
+        std::memcpy(words, data + i, sizeof words);
+        for (std::uint16_t& word : words) word = static_cast<std::uint16_t>(word << 8 | word >> 8);
+        std::memcpy(data + i, words, sizeof words);
     }
     for (; i + 2 <= count; i += 2) std::swap(data[i], data[i + 1]);
 }
 
-void SwapWrittenImage(ByteFile& output, std::int64_t length) {
-    a_byte image(static_cast<std::size_t>(length));
-    output.Seek(0);
-    output.ReadExact(image.data(), image.size());
-    SwapBytePairs(image.data(), image.size());
-    output.Seek(0);
-    output.Write(image.data(), image.size());
-}
+// Writes the image as it is built, piece by piece through one buffer, with its byte pairs
+// exchanged on the way when asked to. The pairs count from the image's start, so a piece that
+// ends on the first byte of a pair holds it back until the next piece brings its partner.
+class ImageWriter final {
+  public:
+    static constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
+
+    ImageWriter(ByteFile& output, bool swap)
+        : m_output(output),
+          m_swap(swap),
+          m_buffer(std::make_unique_for_overwrite<std::uint8_t[]>(kChunkBytes + 1)) {}
+
+    // Where the next piece goes: one byte in, so that a held-back byte can stand before it.
+    std::uint8_t* Piece() { return m_buffer.get() + 1; }
+
+    // Writes `count` bytes of Piece().
+    void Put(std::size_t count) {
+        std::uint8_t* data = Piece();
+        if (m_swap) {
+            if (m_held) {
+                --data;
+                *data = m_heldByte;
+                ++count;
+            }
+            m_held = count % 2 != 0;
+            if (m_held) m_heldByte = data[--count];
+            SwapBytePairs(data, count);
+        }
+        m_output.Write(data, count);
+        m_written += static_cast<std::int64_t>(count);
+    }
+
+    void PutFiller(std::int64_t count) {
+        while (count > 0) {
+            const auto piece = static_cast<std::size_t>(
+                std::min<std::int64_t>(count, static_cast<std::int64_t>(kChunkBytes)));
+            std::memset(Piece(), kFiller, piece);
+            Put(piece);
+            count -= static_cast<std::int64_t>(piece);
+        }
+    }
+
+    // The image's length so far, a held-back byte included.
+    std::int64_t Length() const { return m_written + (m_held ? 1 : 0); }
+
+    // Writes a held-back last byte as it is: it has no partner.
+    void Finish() {
+        if (!m_held) return;
+        m_output.Write(&m_heldByte, 1);
+        m_held = false;
+        ++m_written;
+    }
+
+    // Cuts the image back to its first `length` bytes as they would stand unswapped, a length
+    // that Length() gave before.
+    void KeepUnswapped(std::int64_t length, const std::optional<std::uint8_t>& lastByte) {
+        const std::int64_t pairs = m_swap ? length & ~std::int64_t{1} : length;
+        m_output.Truncate(pairs);
+        m_written = pairs;
+        m_held = false;
+        if (!m_swap) return;
+        for (std::int64_t at = 0; at < pairs;) {
+            const auto piece = static_cast<std::size_t>(
+                std::min<std::int64_t>(pairs - at, static_cast<std::int64_t>(kChunkBytes)));
+            m_output.Seek(at);
+            m_output.ReadExact(Piece(), piece);
+            SwapBytePairs(Piece(), piece);
+            m_output.Seek(at);
+            m_output.Write(Piece(), piece);
+            at += static_cast<std::int64_t>(piece);
+        }
+        if (pairs < length && lastByte) m_output.Write(&*lastByte, 1);
+    }
+
+    // The byte held back now, which is the image's last.
+    std::optional<std::uint8_t> HeldByte() const {
+        return m_held ? std::optional<std::uint8_t>(m_heldByte) : std::nullopt;
+    }
+
+  private:
+    ByteFile& m_output;
+    bool m_swap;
+    std::unique_ptr<std::uint8_t[]> m_buffer;
+    bool m_held = false;
+    std::uint8_t m_heldByte = 0;
+    std::int64_t m_written = 0;
+};
 
 // The build; `failing` follows the file whose failure would be thrown, `kept` says whether a
 // partial image was put in place.
@@ -88,32 +166,48 @@ std::int64_t BuildImage(const std::vector<std::string>& gamePaths, std::int64_t 
         throw OperationError(kMultiImageTooLargeText);
 
     ReplacingFile output(outputPath);
-    a_byte slot;
-    std::int64_t length = 0;
+    ImageWriter image(output.file(), options.swapBytes);
     for (const std::string& path : gamePaths) {
-        try {
+        const std::int64_t slotStart = image.Length();
+        const std::optional<std::uint8_t> lastByte = image.HeldByte();
+        // The games before this one stay, unswapped, as a partial image where it replaces
+        // nothing.
+        auto keepPartialImage = [&] {
             failing = path;
-            LoadSlot(path, slotSize, options.fixCrc, slot);
-            failing = outputPath;
-        } catch (const TarveloError&) {
-            // The games before this one stay as a partial image where it replaces nothing.
             try {
+                image.KeepUnswapped(slotStart, lastByte);
                 kept = output.CommitIfAbsent();
             } catch (const TarveloError&) {
                 // The game's failure is the one to report.
             }
+        };
+        std::size_t size = 0;
+        ByteFile game;
+        try {
+            game = OpenGame(path, options.fixCrc, size);
+        } catch (const TarveloError&) {
+            keepPartialImage();
             throw;
         }
         // Trips only for a game that grew after the size check.
-        if (static_cast<std::int64_t>(slot.size()) >= kMultiImageLimit - length)
-            throw OperationError(kMultiImageTooLargeText);
-        output.file().Write(slot.data(), slot.size());
-        length += static_cast<std::int64_t>(slot.size());
+        const std::int64_t slot = std::max(static_cast<std::int64_t>(size), slotSize);
+        if (slot >= kMultiImageLimit - slotStart) throw OperationError(kMultiImageTooLargeText);
+        for (std::size_t done = 0; done < size;) {
+            const std::size_t piece = std::min(ImageWriter::kChunkBytes, size - done);
+            try {
+                game.ReadExact(image.Piece(), piece);
+            } catch (const TarveloError&) {
+                keepPartialImage();
+                throw;
+            }
+            image.Put(piece);
+            done += piece;
+        }
+        game.Close();
+        image.PutFiller(slot - static_cast<std::int64_t>(size));
     }
-    if (options.swapBytes) {
-        a_byte().swap(slot);  // the whole image is about to be held instead
-        SwapWrittenImage(output.file(), length);
-    }
+    image.Finish();
+    const std::int64_t length = image.Length();
     output.Commit();
     return length;
 }

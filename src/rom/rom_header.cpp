@@ -110,6 +110,13 @@ void ReadRomHeaderInto(const std::string& path, iBIN_& record) {
     file.Close();
 }
 
+std::int32_t RomImageSize(const ByteFile& file) {
+    const std::int64_t size = file.Size();
+    if (size < kDataOffset) throw IoError(io_code::kReadBeyondEnd);
+    if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(io_code::kFileTooLarge);
+    return static_cast<std::int32_t>(size);
+}
+
 iBIN_ ReadRomHeader(const std::string& path) {
     iBIN_ record;
     ReadRomHeaderInto(path, record);

@@ -50,4 +50,8 @@ inline constexpr char kFileChangedText[] = "The file has changed since it was re
 bool WriteHeaderChecksum(const std::string& path, std::uint16_t checksum,
                          const FileIdentity& source);
 
+// The size that ReadRomHeaderInto would give an open file as its FileSize, with the same
+// failures for a file too short for the header or of 2 GiB or more, without reading it.
+std::int32_t RomImageSize(const ByteFile& file);
+
 }  // namespace tarvelo

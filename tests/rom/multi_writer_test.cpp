@@ -139,21 +139,51 @@ TEST_F(MultiWriterTest, SwapExchangesEveryPairAndKeepsTheFiller) {
 }
 
 // With an odd slot size the pairs straddle slot boundaries; the unpaired last byte stays.
+// The large sizes also straddle the pieces the image is written in.
 TEST_F(MultiWriterTest, SwapCountsPairsFromTheImageStart) {
+    struct Case {
+        std::size_t slot, shorter;
+    };
+    for (const Case c : {Case{4097, 3001}, Case{300001, 200003}, Case{3 * 262144 + 1, 262145}}) {
+        SCOPED_TRACE(c.slot);
+        Bytes a = MakeGame(c.slot, 0x11);
+        Bytes b = MakeGame(c.shorter, 0x22);
+        Bytes d = MakeGame(c.slot, 0x33);
+        std::vector<std::string> games{Put("a.bin", a), Put("b.bin", b), Put("c.bin", d)};
+
+        EXPECT_EQ(WriteMultiImage(games, static_cast<std::int64_t>(c.slot),
+                                  {.fixCrc = false, .swapBytes = true}, Out()),
+                  static_cast<std::int64_t>(3 * c.slot));
+
+        Bytes plain = ExpectedImage({a, b, d}, c.slot);
+        Bytes image = ReadFile(Out());
+        ASSERT_EQ(image.size(), 3 * c.slot);
+        EXPECT_EQ(image, SwapPairs(plain));
+        EXPECT_EQ(image[c.slot - 1], b[0]);
+        EXPECT_EQ(image[c.slot], a[c.slot - 1]);
+        EXPECT_EQ(image.back(), d.back());
+    }
+}
+
+// The partial image left by a failing game is unswapped, also when the slots before it end
+// in the middle of a pair.
+TEST_F(MultiWriterTest, PartialImageOfOddSlotsIsUnswapped) {
     Bytes a = MakeGame(4097, 0x11);
-    Bytes b = MakeGame(3001, 0x22);
-    Bytes c = MakeGame(4097, 0x33);
-    std::vector<std::string> games{Put("a.bin", a), Put("b.bin", b), Put("c.bin", c)};
+    Bytes b = MakeGame(4097, 0x22);
+    for (std::size_t failing : {1u, 2u}) {
+        SCOPED_TRACE(failing);
+        std::vector<std::string> games{Put("a.bin", a), Put("b.bin", b), Put("c.bin", a)};
+        games[failing] = m_dir / "missing.bin";
+        std::filesystem::remove(Out());  // a partial image never replaces a file
 
-    EXPECT_EQ(WriteMultiImage(games, 4097, {.fixCrc = false, .swapBytes = true}, Out()), 12291);
-
-    Bytes plain = ExpectedImage({a, b, c}, 4097);
-    Bytes image = ReadFile(Out());
-    ASSERT_EQ(image.size(), 12291u);
-    EXPECT_EQ(image, SwapPairs(plain));
-    EXPECT_EQ(image[4096], b[0]);
-    EXPECT_EQ(image[4097], a[4096]);
-    EXPECT_EQ(image.back(), c.back());
+        auto error = CatchError<IoError>(
+            [&] { WriteMultiImage(games, 4097, {.fixCrc = false, .swapBytes = true}, Out()); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code(), io_code::kFileNotFound);
+        const std::vector<Bytes> written{a, b};
+        const std::vector<Bytes> before(written.begin(), written.begin() + failing);
+        EXPECT_EQ(ReadFile(Out()), ExpectedImage(before, 4097));
+    }
 }
 
 TEST_F(MultiWriterTest, FixCrcWritesTheComputedChecksumIntoSourceAndSlot) {

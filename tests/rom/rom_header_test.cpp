@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/byte_file.h"
 #include "platform/errors.h"
 #include "rom/checksum.h"
 #include "rom/rom_header.h"
@@ -398,4 +399,24 @@ TEST_F(RomHeaderTest, TheChecksumRepairWritesOnlyIntoTheFileAsItWasRead) {
     WriteFile(path, image);
     EXPECT_FALSE(WriteHeaderChecksum(path, 0x1234, FileIdentity{}));
     EXPECT_EQ(ReadFile(path), image);
+}
+
+// Callers that need only the size measure it without the header read; they must refuse the
+// same files with the same errors and agree on the size.
+TEST_F(RomHeaderTest, ImageSizeAgreesWithTheHeaderRead) {
+    for (const std::int64_t size : {std::int64_t{0}, std::int64_t{0x1FF}, std::int64_t{0x200},
+                                    std::int64_t{4097}, std::int64_t{1} << 31}) {
+        SCOPED_TRACE(size);
+        const std::string path = m_dir / "game.bin";
+        WriteFile(path, MakeRomImage(512));
+        ASSERT_EQ(::truncate(path.c_str(), size), 0);  // sparse beyond the header
+        std::int32_t measured = -1;
+        const auto sizeFailure =
+            IoFailureOf([&] { measured = RomImageSize(ByteFile::OpenRead(path)); });
+        const auto readFailure = IoFailureOf([&] { ReadRomHeaderInto(path, RomInfo); });
+        EXPECT_EQ(sizeFailure, readFailure);
+        if (readFailure.first == 0) {
+            EXPECT_EQ(measured, RomInfo.FileSize);
+        }
+    }
 }
