@@ -13,7 +13,7 @@ _tarvelo_cli_files() {
 
 _tarvelo_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local commands='info checksum smd2bin gems multi engines'
+    local commands='info checksum smd2bin gems multi engines verify rename'
     local presets='Pellomar Very-Hi Little-Hi Default Little-Low Very-Low'
     COMPREPLY=()
     # "--preset=Very" arrives as three words: "--preset", "=", "Very".
@@ -42,6 +42,9 @@ _tarvelo_cli() {
         -o|--output)
             [ "$command" = multi ] && _tarvelo_cli_files '@([bB][iI][nN]|[gG][eE][nN]|[mM][dD])'
             return ;;
+        --dat)
+            _tarvelo_cli_files '@([dD][aA][tT]|[xX][mM][lL])'
+            return ;;
     esac
 
     local options
@@ -52,6 +55,8 @@ _tarvelo_cli() {
         gems) options='--preset --fm --psg --no-checksum --help -h' ;;
         multi) options='-o --output --fix-crc --no-swap --help -h' ;;
         engines) options='--help -h' ;;
+        verify) options='--dat -r --recursive --missing --json --help -h' ;;
+        rename) options='--dat -r --recursive -n --dry-run --help -h' ;;
         *) return ;;
     esac
     if [ "$options_ended" = 0 ] && [[ $cur == -* ]]; then
@@ -63,6 +68,8 @@ _tarvelo_cli() {
     case $command in
         info|checksum|gems|multi) _tarvelo_cli_files '@([bB][iI][nN]|[gG][eE][nN]|[sS][mM][dD]|[mM][dD])' ;;
         smd2bin) _tarvelo_cli_files '@([sS][mM][dD]|[mM][dD])' ;;
+        verify) _tarvelo_cli_files '@([bB][iI][nN]|[gG][eE][nN]|[sS][mM][dD]|[mM][dD]|[zZ][iI][pP]|7[zZ]|[gG][zZ])' ;;
+        rename) _tarvelo_cli_files '@([bB][iI][nN]|[gG][eE][nN]|[sS][mM][dD]|[mM][dD])' ;;
     esac
 }
 

@@ -1,6 +1,6 @@
 # fish completion for tarvelo-cli
 
-set -l commands info checksum smd2bin gems multi engines
+set -l commands info checksum smd2bin gems multi engines verify rename
 
 # Folders, and the files whose extension (any case) is one of $argv[1], e.g. 'smd|md'.
 function __tarvelo_cli_files
@@ -20,6 +20,8 @@ complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a smd2bi
 complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a gems -d 'Retune the GEMS sound driver'
 complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a multi -d 'Join games into one multi-game image'
 complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a engines -d 'Look up games in the sound-engine table'
+complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a verify -d 'Look up images in DAT files'
+complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a rename -d "Give images their DAT's names"
 complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -s V -l version -d 'Show the version'
 complete -c tarvelo-cli -s h -l help -d 'Show the help'
 
@@ -35,5 +37,13 @@ complete -c tarvelo-cli -n '__fish_seen_subcommand_from multi' -s o -l output -r
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from multi' -l fix-crc -d "Repair each game's checksum first"
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from multi' -l no-swap -d 'Keep the byte order'
 
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from verify rename' -l dat -rF -d 'A DAT file (XML or text)'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from verify rename' -s r -l recursive -d 'Walk the folders among the paths'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from verify' -l missing -d "Add the DAT's games that no path holds"
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from verify' -l json -d 'The results as JSON'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from rename' -s n -l dry-run -d 'Show what would be done, change nothing'
+
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from verify' -a "(__tarvelo_cli_files 'bin|gen|smd|md|zip|7z|gz')"
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from rename' -a "(__tarvelo_cli_files 'bin|gen|smd|md')"
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from info checksum gems multi' -a "(__tarvelo_cli_files 'bin|gen|smd|md')"
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from smd2bin' -a "(__tarvelo_cli_files 'smd|md')"

@@ -25,6 +25,12 @@ const std::string* ParsedArgs::Value(std::string_view name) const {
     return it == m_options.end() ? nullptr : &it->second;
 }
 
+const std::vector<std::string>& ParsedArgs::Values(std::string_view name) const {
+    static const std::vector<std::string> kNone;
+    auto it = m_values.find(name);
+    return it == m_values.end() ? kNone : it->second;
+}
+
 ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionRule> rules) {
     ParsedArgs parsed;
     bool optionsEnded = false;
@@ -69,8 +75,12 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionRu
         } else if (!rule->takesValue && hasValue) {
             throw UsageError("option '" + shownName + "' takes no value");
         }
-        if (!parsed.m_options.emplace(std::string(rule->name), value).second)
+        if (rule->repeats) {
+            parsed.m_values[std::string(rule->name)].push_back(value);
+            parsed.m_options[std::string(rule->name)] = value;
+        } else if (!parsed.m_options.emplace(std::string(rule->name), value).second) {
             throw UsageError("option '" + shownName + "' given more than once");
+        }
     }
     return parsed;
 }

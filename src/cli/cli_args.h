@@ -19,6 +19,7 @@ struct OptionRule {
     std::string_view name;  // long name without the dashes: "fix" for --fix
     char shortName = 0;     // 'o' for -o, 0 when there is none
     bool takesValue = false;
+    bool repeats = false;  // may be given more than once, each value kept (--dat A --dat B)
 };
 
 class ParsedArgs final {
@@ -26,11 +27,14 @@ class ParsedArgs final {
     bool Has(std::string_view name) const { return m_options.count(std::string(name)) != 0; }
     // The option's value, or nullptr when it was not given.
     const std::string* Value(std::string_view name) const;
+    // Every value of a repeating option in the order given; empty when it was not given.
+    const std::vector<std::string>& Values(std::string_view name) const;
     const std::vector<std::string>& operands() const { return m_operands; }
 
   private:
     friend ParsedArgs ParseArgs(std::span<const std::string>, std::span<const OptionRule>);
     std::map<std::string, std::string> m_options;
+    std::map<std::string, std::vector<std::string>, std::less<>> m_values;
     std::vector<std::string> m_operands;
 };
 

@@ -13,5 +13,7 @@ int RunSmdToBin(std::span<const std::string> args);
 int RunGems(std::span<const std::string> args);
 int RunMulti(std::span<const std::string> args);
 int RunEngines(std::span<const std::string> args);
+int RunVerify(std::span<const std::string> args);
+int RunRename(std::span<const std::string> args);
 
 }  // namespace tarvelo::cli

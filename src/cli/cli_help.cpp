@@ -21,6 +21,11 @@ Commands:
       Join the games into one multi-game image.
   engines [TEXT]
       List the games of the sound-engine table whose title contains TEXT.
+  verify --dat FILE [--dat FILE]... [-r] [--missing] [--json] PATH...
+      Look up each image, also inside archives, in DAT files: OK, BAD DUMP or
+      UNKNOWN.
+  rename --dat FILE [--dat FILE]... [-r] [-n] PATH...
+      Give each image found in a DAT the DAT's name for it, in its own folder.
 
 'tarvelo-cli COMMAND --help' shows the command's own help.
 
@@ -31,8 +36,8 @@ Options:
                  begin with "-"
 
 Exit status: 0 when everything succeeded, 1 when a file failed (or, for checksum
-without --fix, was BAD; for engines, when no title matched), 2 for a mistake in
-the command line.
+without --fix, was BAD; for engines, when no title matched; for verify, when an
+image is unknown), 2 for a mistake in the command line.
 )";
 
 const std::string_view kInfoHelp = R"(Usage: tarvelo-cli info [--json] [-r] FILE...
@@ -123,6 +128,49 @@ Options:
 
 Exit status: 0 when a game was listed, 1 when none matched, 2 for a mistake in
 the command line.
+)";
+
+const std::string_view kVerifyHelp =
+    R"(Usage: tarvelo-cli verify --dat FILE [--dat FILE]... [-r] [--missing] [--json] PATH...
+Look up each image in the DAT files (XML or text format) by the digests of the
+plain image it holds: an SMD image de-interleaved, a byte-swapped one swapped
+back. Images inside .zip, .7z and .gz archives are read as members
+(ARCHIVE/MEMBER). Each image gets one line: OK with the game and the DAT's name
+for it, BAD DUMP where the DAT marks it so, or UNKNOWN. An entry is matched by
+size and SHA-1 where the DAT gives one, else by size and CRC32 (the line says
+so). A DAT that cannot be read stops the run with its file and line.
+
+Options:
+  --dat FILE       a DAT file; give it once for each DAT
+  -r, --recursive  take folders too: the images and archives in them and their
+                   subfolders
+  --missing        add the DAT's games that no path holds, and a have/miss
+                   count for each DAT
+  --json           the same as one JSON array: an object for each image (its
+                   digests and matches), missing game and DAT report
+  -h, --help       show this help and exit
+
+Exit status: 0 when every image is known (a bad dump too), 1 when one is
+unknown or failed or a DAT cannot be read, 2 for a mistake in the command line.
+)";
+
+const std::string_view kRenameHelp =
+    R"(Usage: tarvelo-cli rename --dat FILE [--dat FILE]... [-r] [-n] PATH...
+Give each image that a DAT knows as a good dump the DAT's name for it, in its
+own folder. The image keeps its own extension where that names the same kind of
+image (a .bin stays .bin where the DAT says .md). A file is never replaced: a
+name that is taken is reported and the image skipped. A DAT name holding a path
+separator, "..", a control byte or more than 255 bytes is refused. Unknown
+images, bad dumps and images inside archives are not renamed.
+
+Options:
+  --dat FILE       a DAT file; give it once for each DAT
+  -r, --recursive  take folders too: the images in them and their subfolders
+  -n, --dry-run    show what would be done and change nothing
+  -h, --help       show this help and exit
+
+Exit status: 0 when every image has its DAT's name, 1 when one has not (or a
+DAT cannot be read), 2 for a mistake in the command line.
 )";
 
 }  // namespace tarvelo::cli

@@ -14,5 +14,7 @@ extern const std::string_view kSmdToBinHelp;
 extern const std::string_view kGemsHelp;
 extern const std::string_view kMultiHelp;
 extern const std::string_view kEnginesHelp;
+extern const std::string_view kVerifyHelp;
+extern const std::string_view kRenameHelp;
 
 }  // namespace tarvelo::cli

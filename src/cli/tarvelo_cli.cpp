@@ -30,6 +30,8 @@ const Command kCommands[] = {
     {"gems", RunGems, &kGemsHelp},
     {"multi", RunMulti, &kMultiHelp},
     {"engines", RunEngines, &kEnginesHelp},
+    {"verify", RunVerify, &kVerifyHelp},
+    {"rename", RunRename, &kRenameHelp},
 };
 
 // --help anywhere before "--" asks for help, whatever else the line holds.

@@ -1,0 +1,229 @@
+// verify: each image against the DATs, by the digests of the plain image it holds.
+
+#include <string>
+#include <vector>
+
+#include "cli/cli_args.h"
+#include "cli/cli_commands.h"
+#include "cli/cli_json.h"
+#include "cli/cli_support.h"
+#include "cli/dat_session.h"
+#include "cli/file_walk.h"
+#include "cli/terminal_text.h"
+#include "dat/image_hashes.h"
+
+namespace tarvelo::cli {
+
+namespace {
+
+using dat::DatMatch;
+using dat::ScannedImage;
+
+constexpr OptionRule kVerifyOptions[] = {
+    {"dat", 0, true, true}, {"recursive", 'r', false}, {"missing", 0, false}, {"json", 0, false}};
+
+enum class Verdict { kOk, kBadDump, kUnknown };
+
+Verdict VerdictOf(const std::vector<DatMatch>& matches) {
+    if (matches.empty()) return Verdict::kUnknown;
+    return matches.front().rom->status == dat::DumpStatus::kBadDump ? Verdict::kBadDump
+                                                                    : Verdict::kOk;
+}
+
+// What the line says beyond the verdict, in parentheses.
+std::string Notes(const ScannedImage& image, const std::vector<DatMatch>& matches,
+                  bool severalDats) {
+    std::vector<std::string> notes;
+    if (!matches.empty()) {
+        const DatMatch& best = matches.front();
+        if (best.rom->status == dat::DumpStatus::kVerified) notes.push_back("verified");
+        if (best.strength == dat::MatchStrength::kCrc32)
+            notes.push_back("by size and CRC32 only: the DAT gives no SHA-1");
+        if (severalDats) notes.push_back("in " + best.dat->path);
+        if (OwnName(image) != best.rom->name) notes.push_back("file name differs");
+    }
+    if (image.layout != dat::ImageLayout::kPlain)
+        notes.push_back(std::string(image.layout == dat::ImageLayout::kSmd ? "SMD image"
+                                                                           : "byte-swapped image"));
+    std::string text;
+    for (const std::string& note : notes) text += (text.empty() ? " (" : "; ") + note;
+    return text.empty() ? text : text + ")";
+}
+
+std::string ResultLine(const ScannedImage& image, const std::vector<DatMatch>& matches,
+                       bool severalDats) {
+    std::string line = ForTerminal(image.path) + ": ";
+    switch (VerdictOf(matches)) {
+        case Verdict::kOk:
+            line += "OK ";
+            break;
+        case Verdict::kBadDump:
+            line += "BAD DUMP ";
+            break;
+        case Verdict::kUnknown:
+            line += "UNKNOWN";
+            break;
+    }
+    if (!matches.empty())
+        line += ForTerminal(matches.front().game->name) + " [" +
+                ForTerminal(matches.front().rom->name) + "]";
+    return line + Notes(image, matches, severalDats) + "\n";
+}
+
+// One object of the --json array.
+class JsonObject final {
+  public:
+    void String(const char* key, const std::string& value) { Raw(key, JsonString(value)); }
+    void Number(const char* key, std::uint64_t value) { Raw(key, std::to_string(value)); }
+    void Boolean(const char* key, bool value) { Raw(key, value ? "true" : "false"); }
+    void Raw(const char* key, const std::string& json) {
+        m_text += m_text.empty() ? "{" : ", ";
+        m_text += JsonString(key) + ": " + json;
+    }
+    std::string Finish() const { return m_text.empty() ? "{}" : m_text + "}"; }
+
+  private:
+    std::string m_text;
+};
+
+std::string MatchJson(const ScannedImage& image, const DatMatch& match) {
+    JsonObject object;
+    object.String("dat", match.dat->path);
+    object.String("datName", match.dat->name);
+    object.String("game", match.game->name);
+    object.String("rom", match.rom->name);
+    object.String("romStatus", dat::DumpStatusName(match.rom->status));
+    object.String("matchedBy", match.strength == dat::MatchStrength::kSha1 ? "sha1" : "crc32");
+    object.Boolean("nameDiffers", OwnName(image) != match.rom->name);
+    return object.Finish();
+}
+
+std::string ImageJson(const ScannedImage& image, const std::vector<DatMatch>& matches) {
+    JsonObject object;
+    object.String("file", image.path);
+    if (image.failed) {
+        object.String("status", "error");
+        object.String("error", image.error);
+        return object.Finish();
+    }
+    static constexpr const char* kStatus[] = {"ok", "badDump", "unknown"};
+    object.String("status", kStatus[static_cast<int>(VerdictOf(matches))]);
+    object.String("kind", dat::LayoutName(image.layout));
+    object.Number("size", image.hashes.size);
+    object.String("crc32", dat::HexCrc32(image.hashes.crc32));
+    if (image.hashes.Has(dat::kHashSha1)) object.String("sha1", dat::HexDigest(image.hashes.sha1));
+    std::string list = "[";
+    for (const DatMatch& match : matches)
+        list += (list.size() > 1 ? ", " : "") + MatchJson(image, match);
+    object.Raw("matches", list + "]");
+    return object.Finish();
+}
+
+std::string ErrorJson(const std::string& path, const std::string& error) {
+    JsonObject object;
+    object.String("file", path);
+    object.String("status", "error");
+    object.String("error", error);
+    return object.Finish();
+}
+
+class Output final {
+  public:
+    explicit Output(bool json) : m_json(json) {}
+    void Line(const std::string& text, const std::string& json) {
+        if (!m_json) return WriteOut(text);
+        WriteOut((m_first ? "[\n  " : ",\n  ") + json);
+        m_first = false;
+    }
+    void Finish() {
+        if (m_json) WriteOut(m_first ? "[]\n" : "\n]\n");
+    }
+
+  private:
+    bool m_json;
+    bool m_first = true;
+};
+
+// The games of each DAT that no image matched; a game is had when every rom of it that was
+// dumped is.
+void ReportMissing(const DatSession& session, const std::vector<bool>& had, Output& out) {
+    std::size_t id = 0;  // the index numbers roms in this same order
+    for (const dat::DatFile& file : session.dats) {
+        std::size_t games = 0, have = 0;
+        for (const dat::DatGame& game : file.games) {
+            bool dumped = false, complete = true;
+            for (const dat::DatRom& rom : game.roms) {
+                if (rom.status != dat::DumpStatus::kNoDump) {
+                    dumped = true;
+                    complete = complete && had[id];
+                }
+                ++id;
+            }
+            if (!dumped) continue;
+            ++games;
+            if (complete) {
+                ++have;
+                continue;
+            }
+            JsonObject missing;
+            missing.String("status", "missing");
+            missing.String("dat", file.path);
+            missing.String("game", game.name);
+            out.Line(ForTerminal(file.path) + ": MISSING " + ForTerminal(game.name) + "\n",
+                     missing.Finish());
+        }
+        JsonObject report;
+        report.String("status", "report");
+        report.String("dat", file.path);
+        report.String("datName", file.name);
+        report.Number("games", games);
+        report.Number("have", have);
+        report.Number("missing", games - have);
+        out.Line(ForTerminal(file.path) + ": have " + std::to_string(have) + " of " +
+                     std::to_string(games) + " games, missing " + std::to_string(games - have) +
+                     "\n",
+                 report.Finish());
+    }
+}
+
+}  // namespace
+
+int RunVerify(std::span<const std::string> args) {
+    const ParsedArgs parsed = ParseArgs(args, kVerifyOptions);
+    if (parsed.Values("dat").empty()) throw UsageError("verify: no DAT given (--dat FILE)");
+    if (parsed.operands().empty()) throw UsageError("verify: no file given");
+    DatSession session;
+    if (!LoadDats(parsed.Values("dat"), session)) return kExitFailure;
+
+    const FileList list =
+        CollectFiles(parsed.operands(), parsed.Has("recursive"), IsImageOrArchive);
+    const bool severalDats = session.dats.size() > 1;
+    Output out(parsed.Has("json"));
+    std::vector<bool> had(session.index->RomCount());
+    int status = kExitSuccess;
+    ScanFiles(list, dat::kHashSha1 | session.index->NeededHashes(), [&](ScannedFile& scanned) {
+        if (!scanned.file->error.empty()) {
+            ReportFileError(ForTerminal(scanned.file->path), scanned.file->error);
+            out.Line("", ErrorJson(scanned.file->path, scanned.file->error));
+            status = kExitFailure;
+            return;
+        }
+        for (const ScannedImage& image : scanned.images) {
+            if (image.failed) {
+                ReportFileError(ForTerminal(image.path), ForTerminal(image.error));
+                out.Line("", ImageJson(image, {}));
+                status = kExitFailure;
+                continue;
+            }
+            const std::vector<DatMatch> matches = session.index->Match(image.hashes);
+            for (const DatMatch& match : matches) had[match.romId] = true;
+            if (matches.empty()) status = kExitFailure;
+            out.Line(ResultLine(image, matches, severalDats), ImageJson(image, matches));
+        }
+    });
+    if (parsed.Has("missing")) ReportMissing(session, had, out);
+    out.Finish();
+    return status;
+}
+
+}  // namespace tarvelo::cli

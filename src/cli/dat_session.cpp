@@ -1,0 +1,47 @@
+#include "cli/dat_session.h"
+
+#include "cli/cli_support.h"
+#include "cli/ordered_work.h"
+#include "cli/terminal_text.h"
+#include "dat/archive_reader.h"
+#include "platform/paths.h"
+#include "platform/processors.h"
+
+namespace tarvelo::cli {
+
+bool LoadDats(const std::vector<std::string>& paths, DatSession& session) {
+    try {
+        for (const std::string& path : paths) session.dats.push_back(dat::LoadDat(path));
+    } catch (const dat::DatError& error) {
+        ReportError(ForTerminal(error.what()));
+        return false;
+    }
+    session.index = std::make_unique<dat::DatIndex>(session.dats);
+    return true;
+}
+
+bool IsImageOrArchive(const std::string& path) {
+    return dat::IsImageName(path) || dat::IsArchiveName(path);
+}
+
+void ScanFiles(const FileList& list, unsigned kinds,
+               const std::function<void(ScannedFile&)>& found) {
+    RunInOrder<ScannedFile>(
+        list.files.size(), UsableProcessorCount(),
+        [&](std::size_t i) {
+            ScannedFile scanned;
+            scanned.file = &list.files[i];
+            if (scanned.file->error.empty())
+                dat::ScanImages(scanned.file->path, kinds, [&](dat::ScannedImage image) {
+                    scanned.images.push_back(std::move(image));
+                });
+            return scanned;
+        },
+        [&](std::size_t, ScannedFile& scanned) { found(scanned); });
+}
+
+std::string OwnName(const dat::ScannedImage& image) {
+    return image.memberName.empty() ? LastComponent(image.path) : LastComponent(image.memberName);
+}
+
+}  // namespace tarvelo::cli

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/file_walk.h"
+#include "dat/dat_file.h"
+#include "dat/dat_index.h"
+#include "dat/image_scan.h"
+
+namespace tarvelo::cli {
+
+// The DATs of a verify or rename run and the index over them.
+struct DatSession {
+    std::vector<dat::DatFile> dats;
+    std::unique_ptr<dat::DatIndex> index;
+};
+
+// Loads every DAT named by --dat. A DAT that cannot be read is reported as
+// "tarvelo-cli: FILE:LINE: message" and the result is false: nothing else may run.
+bool LoadDats(const std::vector<std::string>& paths, DatSession& session);
+
+// The files a DAT run takes from a folder: images and the archives that may hold them.
+bool IsImageOrArchive(const std::string& path);
+
+// One file of the list and what it holds.
+struct ScannedFile {
+    const FoundFile* file = nullptr;
+    std::vector<dat::ScannedImage> images;  // empty when the file failed before the scan
+};
+
+// Hashes the images of every file in the list, computing `kinds`, on all the processors the
+// process may use, one file per worker; hands each file to `found` on the calling thread in
+// the list's order.
+void ScanFiles(const FileList& list, unsigned kinds,
+               const std::function<void(ScannedFile&)>& found);
+
+// The last component of a path, or the member's own name in its archive.
+std::string OwnName(const dat::ScannedImage& image);
+
+}  // namespace tarvelo::cli
