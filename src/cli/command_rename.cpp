@@ -1,5 +1,6 @@
 // rename: gives each image the name its DAT gives it, in its own folder, never replacing a file.
 
+#include <cerrno>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,9 +13,10 @@
 #include "cli/file_walk.h"
 #include "cli/terminal_text.h"
 #include "dat/image_scan.h"
+#include "platform/errors.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
-#include "platform/renaming.h"
+#include "platform/replacing_file.h"
 
 namespace tarvelo::cli {
 
@@ -103,8 +105,7 @@ class Renamer final {
             image.path.substr(0, image.path.size() - ownName.size()) + newName;
         const std::string shownNew = ForTerminal(newName);
         // Two images of one game in a folder: the first takes the name, also in a dry run.
-        if (!m_claimed.insert(target).second ||
-            (m_dryRun && GetAttributes(target) != attr::kFailure)) {
+        if (!m_claimed.insert(target).second || GetAttributes(target) != attr::kFailure) {
             WriteOut(shown + ": not renamed: " + shownNew + " is taken\n");
             return false;
         }
@@ -112,7 +113,11 @@ class Renamer final {
             WriteOut(shown + ": would be renamed to " + shownNew + "\n");
             return true;
         }
-        if (RenameWithoutReplacing(image.path, target) == RenameOutcome::kTaken) {
+        try {
+            RenameWithoutReplacing(image.path, target);
+        } catch (const IoError& error) {
+            // A file that took the name since the check above is never replaced either.
+            if (error.code() != EEXIST) throw;
             WriteOut(shown + ": not renamed: " + shownNew + " is taken\n");
             return false;
         }

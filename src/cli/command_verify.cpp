@@ -1,5 +1,6 @@
 // verify: each image against the DATs, by the digests of the plain image it holds.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,7 @@ std::string ImageJson(const ScannedImage& image, const std::vector<DatMatch>& ma
     return object.Finish();
 }
 
-std::string ErrorJson(const std::string& path, const std::string& error) {
+std::string FailureJson(const std::string& path, const std::string& error) {
     JsonObject object;
     object.String("file", path);
     object.String("status", "error");
@@ -127,21 +128,22 @@ std::string ErrorJson(const std::string& path, const std::string& error) {
     return object.Finish();
 }
 
+// The lines, or with --json the same as one array.
 class Output final {
   public:
-    explicit Output(bool json) : m_json(json) {}
+    explicit Output(bool json) {
+        if (json) m_array.emplace();
+    }
     void Line(const std::string& text, const std::string& json) {
-        if (!m_json) return WriteOut(text);
-        WriteOut((m_first ? "[\n  " : ",\n  ") + json);
-        m_first = false;
+        if (m_array)
+            m_array->Add("  " + json);
+        else
+            WriteOut(text);
     }
-    void Finish() {
-        if (m_json) WriteOut(m_first ? "[]\n" : "\n]\n");
-    }
+    void Finish() { m_array.reset(); }
 
   private:
-    bool m_json;
-    bool m_first = true;
+    std::optional<JsonArrayWriter> m_array;
 };
 
 // The games of each DAT that no image matched; a game is had when every rom of it that was
@@ -204,7 +206,7 @@ int RunVerify(std::span<const std::string> args) {
     ScanFiles(list, dat::kHashSha1 | session.index->NeededHashes(), [&](ScannedFile& scanned) {
         if (!scanned.file->error.empty()) {
             ReportFileError(ForTerminal(scanned.file->path), scanned.file->error);
-            out.Line("", ErrorJson(scanned.file->path, scanned.file->error));
+            out.Line("", FailureJson(scanned.file->path, scanned.file->error));
             status = kExitFailure;
             return;
         }

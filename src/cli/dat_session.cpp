@@ -37,7 +37,13 @@ void ScanFiles(const FileList& list, unsigned kinds,
                 });
             return scanned;
         },
-        [&](std::size_t, ScannedFile& scanned) { found(scanned); });
+        [&](std::size_t i, ScannedFile& scanned) {
+            found(scanned);
+            if (list.walked)
+                ShowProgress("files done: " + std::to_string(i + 1) + " of " +
+                             std::to_string(list.files.size()));
+        });
+    ClearProgress();
 }
 
 std::string OwnName(const dat::ScannedImage& image) {

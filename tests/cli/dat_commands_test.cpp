@@ -111,7 +111,7 @@ TEST_F(DatCommands, VerifyWalksFoldersAgainstSeveralDatsAndListsTheMissing) {
     // A folder without -r is an error of its own, and the run goes on.
     const CliRun folder = Run({"verify", "--dat", "a.xml", "roms", "roms/a.bin"});
     EXPECT_EQ(folder.out, "roms/a.bin: OK One [One.bin] (file name differs)\n");
-    EXPECT_EQ(folder.err, "tarvelo-cli: roms: is a folder (give -r to walk it)\n");
+    EXPECT_EQ(folder.err, "tarvelo-cli: roms: a folder (give -r to take the images in it)\n");
     EXPECT_EQ(folder.status, 1);
 }
 
