@@ -38,9 +38,28 @@ ArgumentKind KindOf(const std::string& path) {
     return attributes & tarvelo::attr::kDirectory ? ArgumentKind::Folder : ArgumentKind::File;
 }
 
+// --help and --version answer before anything else, also without a display.
+bool AnsweredInformationOption(int argc, char** argv) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf(
+                "Usage: tarvelo [FOLDER | FILE]\n"
+                "Opens the window in FOLDER, or in the folder of FILE with FILE selected.\n"
+                "For work without a window, use tarvelo-cli.\n");
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "-V") == 0) {
+            std::printf("tarvelo %s\n", TARVELO_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (AnsweredInformationOption(argc, argv)) return 0;
     const std::string problem = MissingDisplayProblem(DisplayEnvironmentOfProcess(argc, argv));
     if (!problem.empty()) {
         std::fprintf(stderr, "%s\n", NoWindowLine(problem).c_str());

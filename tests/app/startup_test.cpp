@@ -104,27 +104,34 @@ TEST(DisplayCheck, NamesTheMissingDisplayOnlyWhenNothingCouldWork) {
 
 struct ProgramRun {
     int status = -1;  // -1 when the program did not exit normally (Qt's abort)
+    std::string out;
     std::string err;
 };
 
 // Runs the real window program with exactly `environment`.
-ProgramRun RunTarvelo(std::vector<std::string> environment) {
+ProgramRun RunTarvelo(std::vector<std::string> environment, std::vector<std::string> args = {}) {
     const TempDir streams;
+    const std::string outPath = streams / "out";
     const std::string errPath = streams / "err";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
     std::string program = TARVELO_PATH;
-    char* argv[] = {program.data(), nullptr};
+    args.insert(args.begin(), program);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
     std::vector<char*> envp;
     for (std::string& variable : environment) envp.push_back(variable.data());
     envp.push_back(nullptr);
     ProgramRun run;
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    const int spawned =
+        posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << program;
@@ -134,6 +141,8 @@ ProgramRun RunTarvelo(std::vector<std::string> environment) {
     while (waitpid(pid, &wstatus, 0) < 0) {
     }
     if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+    const Bytes out = ReadFile(outPath);
+    run.out.assign(out.begin(), out.end());
     const Bytes err = ReadFile(errPath);
     run.err.assign(err.begin(), err.end());
     return run;
@@ -154,6 +163,17 @@ TEST(NoDisplay, OneLineAndStatusOne) {
     EXPECT_EQ(unreachable.err,
               "tarvelo: cannot open the window: could not connect to display :9876; for work "
               "without a window, use tarvelo-cli\n");
+}
+
+// Asking how to call it, or its version, needs no display.
+TEST(NoDisplay, HelpAndVersionAnswerWithoutAWindow) {
+    const ProgramRun help = RunTarvelo({}, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tarvelo [FOLDER | FILE]\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+    const ProgramRun version = RunTarvelo({}, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tarvelo " TARVELO_VERSION "\n");
 }
 
 }  // namespace
