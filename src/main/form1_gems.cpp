@@ -15,6 +15,7 @@
 
 #include "gems/gems_fix_run.h"
 #include "gems/gems_presets.h"
+#include "main/busy_cursor.h"
 #include "main/clickable_label.h"
 #include "main/display_text.h"
 #include "main/fit_path_to_width.h"
@@ -253,6 +254,7 @@ void TForm1::SpeedButton7Click() {
     callbacks.pumpMessages = [] { QCoreApplication::processEvents(); };
 
     const QScopedValueRollback<bool> running(m_gemsRunActive, true);
+    const BusyCursor busy;
     RunGemsFix(request, GemsImage, callbacks);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "main/busy_cursor.h"
 #include "main/clickable_label.h"
 #include "main/display_text.h"
 #include "main/selection_list_box.h"
@@ -161,9 +162,16 @@ void TForm1::SpeedButton12Click() {
             SelectGame(multiUi->ListBox2, 0);
         }
     } catch (...) {
-        // The games added before the failing one are listed, so they can be removed or built.
+        // The games added before the failing one are listed, so they can be removed or built,
+        // and the size text and the map describe them. The failure is the one reported: a
+        // listed game that cannot be measured again leaves its refresh where it stopped.
         OpenDialog1.allowMultiple = false;
         EnableGameListButtons();
+        if (multiUi->ListBox2->SelectedRow() < 0) SelectGame(multiUi->ListBox2, 0);
+        try {
+            ListBox2Click();
+        } catch (...) {
+        }
         throw;
     }
     multiUi->ListBox2->setFocus();
@@ -249,5 +257,6 @@ void TForm1::SpeedButton9Click() {
     if (!saveDialog().Execute(SaveDialog1, chosen) || chosen.empty()) return;
     const MultiBuildOptions options{multiUi->CheckBox3->isChecked(),
                                     multiUi->CheckBox4->isChecked()};
+    const BusyCursor busy;
     WriteMultiImage(games, MaxGameSize, options, chosen.front());
 }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -71,12 +72,39 @@ class MessageErrorBox final : public ErrorBox {
     QWidget* m_parent;
 };
 
+// The folder a name typed into a save dialog would go to; a dialog accepts any name.
+bool FolderOfChoiceExists(const QString& chosen) {
+    return QFileInfo(QFileInfo(chosen).absolutePath()).isDir();
+}
+
+QString MissingFolderText(const QString& chosen) {
+    return QStringLiteral("%1\nThis folder does not exist.")
+        .arg(QDir::toNativeSeparators(QFileInfo(chosen).absolutePath()));
+}
+
+// Qt's own dialog, which saves only into a folder that exists: it stays open on a name in a
+// missing folder, as it does on a missing file when opening.
+class ExistingFolderDialog final : public QFileDialog {
+  public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (acceptMode() == AcceptSave && !files.isEmpty() && !QFileInfo(files.first()).isDir() &&
+            !FolderOfChoiceExists(files.first())) {
+            QMessageBox::warning(this, windowTitle(), MissingFolderText(files.first()));
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 class QtFileDialog final : public FileDialog {
   public:
     explicit QtFileDialog(QWidget* parent) : m_parent(parent) {}
 
     bool Execute(FileDialogSetup& setup, std::vector<std::string>& chosen) override {
-        QFileDialog dialog(m_parent);
+        ExistingFolderDialog dialog(m_parent);
         const QStringList filters = QtNameFilters(setup.filter);
         dialog.setNameFilters(filters);
         if (setup.filterIndex >= 1 && setup.filterIndex <= filters.size())
@@ -94,13 +122,26 @@ class QtFileDialog final : public FileDialog {
             dialog.setFileMode(setup.allowMultiple ? QFileDialog::ExistingFiles
                                                    : QFileDialog::ExistingFile);
         }
-        if (dialog.exec() != QDialog::Accepted) return false;
+        // The desktop's own dialog, where Qt uses one, is asked again until the folder exists.
+        bool confirmed = dialog.exec() == QDialog::Accepted;
+        while (confirmed && setup.save && !dialog.selectedFiles().isEmpty() &&
+               !FolderOfChoiceExists(dialog.selectedFiles().first())) {
+            QMessageBox::warning(m_parent, dialog.windowTitle(),
+                                 MissingFolderText(dialog.selectedFiles().first()));
+            confirmed = dialog.exec() == QDialog::Accepted;
+        }
+        if (!confirmed) return false;
         chosen.clear();
         for (const QString& file : dialog.selectedFiles())
             chosen.push_back(FileSystemNameFor(file));
         setup.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
         if (setup.filterIndex < 1) setup.filterIndex = 1;
-        if (!chosen.empty()) setup.fileName = QFileInfo(dialog.selectedFiles().first()).fileName();
+        if (!chosen.empty()) {
+            const QFileInfo first(dialog.selectedFiles().first());
+            setup.fileName = first.fileName();
+            // The next opening starts where this one chose; a save starts in the current folder.
+            if (!setup.save) setup.initialDir = first.absolutePath();
+        }
         return !chosen.empty();
     }
 

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProgressBar>
@@ -9,6 +11,7 @@
 #include <QToolButton>
 #include <array>
 #include <cctype>
+#include <optional>
 
 #include "disk_faults.h"
 #include "form_fixture.h"
@@ -183,6 +186,27 @@ TEST_F(GemsPanelTest, RunOnTheSelectedImageRetunesItAndStoresItsChecksum) {
     EXPECT_EQ(gems().progress->maximum(), 32);
     EXPECT_EQ(gems().progress->value(), 32);
     EXPECT_TRUE(errors.empty());
+}
+
+// A run holds the window; the busy cursor shows it, and goes with the run, also with its error.
+TEST_F(GemsPanelTest, TheRunShowsTheBusyCursorUntilItEnds) {
+    WriteFile(dir / "game.bin", WithTables(MakeRomImage(4096), kRomPlaces));
+    OpenPanelOn("game.bin");
+    for (const std::string& output : {dir / "retuned.bin", dir / "missing/retuned.bin"}) {
+        SCOPED_TRACE(output);
+        errors.clear();
+        ChooseOutput(output);
+        std::optional<Qt::CursorShape> during;
+        QTimer::singleShot(0, [&during] {
+            if (const QCursor* cursor = QGuiApplication::overrideCursor()) during = cursor->shape();
+        });
+        Click(kGemsRunButton);
+        if (errors.empty()) {
+            EXPECT_EQ(during, Qt::WaitCursor);
+        }
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(errors.size(), 1u);
 }
 
 struct RunCase {

@@ -249,9 +249,12 @@ TEST_F(MultiPanelTest, AGameThatCannotBeReadStopsTheAddingThere) {
         EXPECT_EQ(Games(), (std::vector<std::string>{a}));
         EXPECT_EQ(MaxGameSize(), 64 * 1024);
         EXPECT_FALSE(OpenDialog1().allowMultiple);
-        // The listed game can still be removed or built.
+        // The listed game can still be removed or built, and the panel describes it.
         EXPECT_TRUE(Enabled(kMultiRemoveButton));
         EXPECT_TRUE(Enabled(kMultiMakeButton));
+        EXPECT_EQ(SelectedGame(), 0);
+        EXPECT_EQ(SizeText(), "64kbit");
+        ExpectOnlyCellsDrawn(Map(), 4);
         ClosePanel();
     }
 }

@@ -1,0 +1,131 @@
+// The desktop's file dialogs as the form shows them, answered by typing into them.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "main/form_services.h"
+#include "test_support.h"
+
+namespace tarvelo::test {
+namespace {
+
+const QString kImageFilter = QStringLiteral(
+    "Super Magic Drive Binary (*.bin;*.gen)|*.bin;*.gen|Super Magic Drive Interleaved "
+    "(*.smd)|*.smd|All files|*.*");
+
+using DialogStep = std::function<void(QFileDialog*)>;
+
+// Runs a dialog, doing one step each time it comes up: a step types a name and presses Enter.
+// A message box it raises is read and closed with Enter; past the last step it is cancelled.
+class DialogDriver {
+  public:
+    explicit DialogDriver(std::vector<DialogStep> steps) : m_steps(std::move(steps)) {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+        m_timer.start(10);
+    }
+
+    std::vector<QString> boxTexts;
+
+  private:
+    // A step may raise a box of its own, whose loop runs inside it: it runs from a timer of its
+    // own, since a timer does not fire again while its handler runs.
+    void Tick() {
+        if (m_acting) return;
+        QWidget* modal = QApplication::activeModalWidget();
+        std::function<void()> action;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxTexts.push_back(box->text());
+            action = [box] { QTest::keyClick(box, Qt::Key_Return); };
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            if (m_next < m_steps.size())
+                action = [dialog, step = m_steps[m_next++]] { step(dialog); };
+            else
+                action = [dialog] { dialog->reject(); };
+        }
+        if (!action) return;
+        m_acting = true;
+        QTimer::singleShot(0, [this, action] {
+            m_acting = false;
+            action();
+        });
+    }
+
+    QTimer m_timer;
+    std::vector<DialogStep> m_steps;
+    std::size_t m_next = 0;
+    bool m_acting = false;
+};
+
+DialogStep Type(const QString& name) {
+    return [name](QFileDialog* dialog) {
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+    };
+}
+
+QString Native(const std::string& path) {
+    return QString::fromStdString(path);
+}
+
+TEST(FileDialogs, SavingAcceptsOnlyAFolderThatExists) {
+    TempDir dir;
+    FileDialogSetup setup;
+    setup.filter = kImageFilter;
+    setup.defaultExt = QStringLiteral("bin");
+    setup.save = true;
+    setup.initialDir = Native(dir.path());
+    auto dialog = MakeQtFileDialog(nullptr);
+    std::vector<std::string> chosen;
+
+    DialogDriver driver({Type(QStringLiteral("missing/out.bin")), Type(QStringLiteral("out.bin"))});
+    ASSERT_TRUE(dialog->Execute(setup, chosen));
+
+    EXPECT_EQ(chosen, std::vector<std::string>{dir / "out.bin"});
+    ASSERT_EQ(driver.boxTexts.size(), 1u);
+    EXPECT_TRUE(driver.boxTexts[0].contains(QStringLiteral("does not exist")));
+    EXPECT_TRUE(driver.boxTexts[0].contains(Native(dir / "missing")));
+}
+
+// A dialog that forgot its folder opened in the process's folder, where Enter on the name it
+// offered picked a same-named file, or none.
+TEST(FileDialogs, OpeningStartsWhereTheLastUseChose) {
+    TempDir dir;
+    ::mkdir((dir / "sub").c_str(), 0755);
+    WriteFile(dir / "sub/a.bin", MakeRomImage(1024));
+    FileDialogSetup setup;
+    setup.filter = kImageFilter;
+    setup.initialDir = Native(dir.path());
+    auto dialog = MakeQtFileDialog(nullptr);
+    std::vector<std::string> chosen;
+    {
+        DialogDriver driver({Type(QStringLiteral("sub/a.bin"))});
+        ASSERT_TRUE(dialog->Execute(setup, chosen));
+        EXPECT_EQ(chosen, std::vector<std::string>{dir / "sub/a.bin"});
+    }
+    QString openedIn;
+    DialogDriver driver({[&openedIn](QFileDialog* shown) {
+        openedIn = shown->directory().absolutePath();
+        Type(QStringLiteral("a.bin"))(shown);
+    }});
+    chosen.clear();
+    EXPECT_TRUE(dialog->Execute(setup, chosen));
+    EXPECT_EQ(openedIn.toStdString(), dir / "sub");
+    EXPECT_EQ(chosen, std::vector<std::string>{dir / "sub/a.bin"});
+    EXPECT_TRUE(driver.boxTexts.empty());
+}
+
+}  // namespace
+}  // namespace tarvelo::test
