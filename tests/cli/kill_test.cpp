@@ -1,0 +1,167 @@
+// tarvelo-cli killed at any moment of a large write: every output is the old file or the
+// complete new one, and the folder holds nothing else (no temporary file, no partial image).
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "rom/multi_writer.h"
+#include "rom/smd_convert.h"
+#include "test_support.h"
+
+extern char** environ;
+
+using namespace tarvelo;
+using namespace tarvelo::test;
+
+namespace {
+
+std::set<std::string> FolderEntries(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Starts the program in `folder`, kills it after `delay` unless it ended before, and says
+// whether the kill came first.
+bool RunAndKill(const std::string& folder, const std::vector<std::string>& args,
+                std::chrono::microseconds delay) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    std::vector<std::string> storage = {TARVELO_CLI_PATH};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : storage) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned =
+        posix_spawn(&pid, TARVELO_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << TARVELO_CLI_PATH;
+        return false;
+    }
+    const struct timespec pause = {static_cast<time_t>(delay.count() / 1000000),
+                                   static_cast<long>(delay.count() % 1000000) * 1000};
+    ::nanosleep(&pause, nullptr);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// What a kill left at one output.
+enum class Outcome { kOld, kComplete, kOther };
+
+Outcome OutcomeOf(const std::string& path, const Bytes& old, const Bytes& complete) {
+    const Bytes now = ReadFile(path);
+    if (now == old) return Outcome::kOld;
+    if (now == complete) return Outcome::kComplete;
+    return Outcome::kOther;
+}
+
+constexpr int kImages = 4;
+const Bytes kOld(1000, 0xEE);
+
+class KillTest : public testing::Test {
+  protected:
+    // Images of 4 MiB each and their conversions, and the multi-game image of all of them.
+    static void SetUpTestSuite() {
+        s_reference = new TempDir;
+        for (int i = 0; i < kImages; ++i) {
+            Bytes smd = MakeSmdImage(256, 0);
+            smd[600] = static_cast<std::uint8_t>(i);  // every image differs
+            const std::string name = "g" + std::to_string(i) + ".smd";
+            WriteFile(*s_reference / name, smd);
+            s_conversions.push_back(ReadFile(ConvertSmdToBin(*s_reference / name, 256)));
+            s_games.push_back(*s_reference / name);
+        }
+        WriteMultiImage(s_games, 256 * 16384 + 512, {.fixCrc = false, .swapBytes = true},
+                        *s_reference / "multi.bin");
+        s_multi = ReadFile(*s_reference / "multi.bin");
+    }
+    static void TearDownTestSuite() { delete s_reference; }
+
+    static inline TempDir* s_reference = nullptr;
+    static inline std::vector<Bytes> s_conversions;
+    static inline std::vector<std::string> s_games;
+    static inline Bytes s_multi;
+};
+
+}  // namespace
+
+TEST_F(KillTest, AKilledRunLeavesTheOldFileOrTheNewOneAndNothingElse) {
+    using namespace std::chrono;
+    int killed = 0, old = 0, complete = 0;
+    // From before the first write to after the last, in widening steps.
+    for (microseconds delay{0}; delay < microseconds{400000};
+         delay = delay * 3 / 2 + microseconds{200}) {
+        SCOPED_TRACE(testing::Message() << "kill after " << delay.count() << " us");
+        const TempDir dir;
+        std::vector<std::string> args = {"smd2bin"};
+        std::set<std::string> names;
+        for (int i = 0; i < kImages; ++i) {
+            const std::string name = "g" + std::to_string(i);
+            std::filesystem::copy_file(s_games[i], dir / (name + ".smd"));
+            WriteFile(dir / (name + ".bin"), kOld);
+            args.push_back(name + ".smd");
+            names.insert({name + ".smd", name + ".bin"});
+        }
+        killed += RunAndKill(dir.path(), args, delay);
+
+        for (int i = 0; i < kImages; ++i) {
+            const Outcome outcome =
+                OutcomeOf(dir / ("g" + std::to_string(i) + ".bin"), kOld, s_conversions[i]);
+            EXPECT_NE(outcome, Outcome::kOther) << "g" << i << ".bin";
+            old += outcome == Outcome::kOld;
+            complete += outcome == Outcome::kComplete;
+        }
+        EXPECT_EQ(FolderEntries(dir.path()), names);
+    }
+    // One image of 16 MiB, written and then rewritten swapped.
+    for (microseconds delay{0}; delay < microseconds{400000};
+         delay = delay * 2 + microseconds{500}) {
+        SCOPED_TRACE(testing::Message() << "multi killed after " << delay.count() << " us");
+        const TempDir dir;
+        std::vector<std::string> args = {"multi", "-o", "multi.bin"};
+        std::set<std::string> names = {"multi.bin"};
+        for (int i = 0; i < kImages; ++i) {
+            const std::string name = "g" + std::to_string(i) + ".smd";
+            std::filesystem::copy_file(s_games[i], dir / name);
+            args.push_back(name);
+            names.insert(name);
+        }
+        WriteFile(dir / "multi.bin", kOld);
+        killed += RunAndKill(dir.path(), args, delay);
+        const Outcome outcome = OutcomeOf(dir / "multi.bin", kOld, s_multi);
+        EXPECT_NE(outcome, Outcome::kOther);
+        old += outcome == Outcome::kOld;
+        complete += outcome == Outcome::kComplete;
+        EXPECT_EQ(FolderEntries(dir.path()), names);
+    }
+    // The moments must have fallen before, within and after the writes to mean anything.
+    EXPECT_GT(killed, 0);
+    EXPECT_GT(old, 0);
+    EXPECT_GT(complete, 0);
+    RecordProperty("killed", killed);
+    RecordProperty("old outputs", old);
+    RecordProperty("complete outputs", complete);
+    std::printf("kills that landed: %d; outputs found old: %d, complete: %d\n", killed, old,
+                complete);
+}
