@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/cli_support.h"
+#include "cli/terminal_text.h"
 #include "rom/header_text.h"
 
 namespace tarvelo::cli {
@@ -11,34 +12,6 @@ namespace tarvelo::cli {
 namespace {
 
 constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when there is none.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-    const std::uint8_t lead = byte(i);
-    std::size_t length = 0;
-    std::uint8_t minSecond = 0x80;
-    std::uint8_t maxSecond = 0xBF;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) minSecond = 0xA0;  // overlong
-        if (lead == 0xED) maxSecond = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) minSecond = 0x90;
-        if (lead == 0xF4) maxSecond = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    if (byte(i + 1) < minSecond || byte(i + 1) > maxSecond) return 0;
-    for (std::size_t k = 2; k < length; ++k)
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-    return length;
-}
 
 std::string Hex(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -57,6 +30,8 @@ class ObjectWriter final {
     explicit ObjectWriter(const std::string& path) {
         m_text = "  {\n";
         Member("file", JsonString(path));
+        // The string above shows other bytes as U+FFFD; these give the name exactly.
+        if (!IsValidUtf8(path)) Member("fileHex", JsonString(Hex(path)));
     }
 
     void Member(std::string_view name, const std::string& json) {

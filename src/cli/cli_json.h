@@ -10,7 +10,8 @@
 namespace tarvelo::cli {
 
 // `text` as a JSON string literal; bytes that are no valid UTF-8 become U+FFFD, so the
-// document stays valid whatever a file name holds.
+// document stays valid whatever a file name holds (the objects then add the name's bytes in hex
+// as "fileHex").
 std::string JsonString(std::string_view text);
 
 // Every field of the header as one JSON object, indented for a place in a top-level array.

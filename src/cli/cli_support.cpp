@@ -7,6 +7,8 @@
 #include <exception>
 #include <new>
 
+#include "cli/terminal_text.h"
+
 namespace tarvelo::cli {
 
 namespace {
@@ -30,7 +32,7 @@ bool IsTerminal(FILE* stream) {
 void ReportError(std::string_view message) {
     ClearProgress();
     std::string line = std::string(kProgramName) + ": ";
-    line += message;
+    line += ForTerminal(message);
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
 }

@@ -13,7 +13,8 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;  // a file failed, or was found bad
 inline constexpr int kExitUsage = 2;
 
-// "tarvelo-cli: message" on standard error.
+// "tarvelo-cli: message" on standard error; the message's control bytes are quoted
+// (ForTerminal), so it stays one line.
 void ReportError(std::string_view message);
 
 // "tarvelo-cli: PATH: message" on standard error.

@@ -9,6 +9,7 @@
 #include "cli/cli_json.h"
 #include "cli/cli_support.h"
 #include "cli/file_walk.h"
+#include "cli/terminal_text.h"
 #include "platform/errors.h"
 #include "rom/file_kind.h"
 #include "rom/rom_header.h"
@@ -32,7 +33,7 @@ std::string VerdictLine(const std::string& path, const iBIN_& header) {
     char values[48];
     std::snprintf(values, sizeof values, " stored %04X computed %04X",
                   static_cast<unsigned>(header.HdrCrc), static_cast<unsigned>(header.FileCrc));
-    return path + (header.HdrCrc == header.FileCrc ? ": OK" : ": BAD") + values;
+    return ForTerminal(path) + (header.HdrCrc == header.FileCrc ? ": OK" : ": BAD") + values;
 }
 
 // How one file's check went: its header, and whether the repair was asked for and made.

@@ -8,6 +8,7 @@
 #include "cli/cli_json.h"
 #include "cli/cli_support.h"
 #include "cli/file_walk.h"
+#include "cli/terminal_text.h"
 #include "platform/errors.h"
 #include "rom/file_kind.h"
 #include "rom/header_text.h"
@@ -66,7 +67,7 @@ int PrintTexts(const FileList& files) {
     return ForEachFound(files, [&](const std::string& path) {
         // Read before printing anything, so a failing file leaves no title behind.
         const std::string text = WithLfLineEnds(ReadableText(PanelText(path)));
-        if (titled) WriteOut((first ? "==> " : "\n==> ") + path + " <==\n");
+        if (titled) WriteOut((first ? "==> " : "\n==> ") + ForTerminal(path) + " <==\n");
         first = false;
         WriteOut(text);
         WriteOut("\n");

@@ -8,6 +8,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_support.h"
+#include "cli/terminal_text.h"
 #include "platform/byte_file.h"
 #include "rom/multi_writer.h"
 #include "rom/rom_header.h"
@@ -64,7 +65,7 @@ int RunMulti(std::span<const std::string> args) {
                                           : std::string("not written"));
             return false;
         }
-        WriteOut(path + ": " + std::to_string(games.size()) +
+        WriteOut(ForTerminal(path) + ": " + std::to_string(games.size()) +
                  (games.size() == 1 ? " game" : " games") + " in slots of " +
                  std::to_string(maxGameSize) + " bytes, " + std::to_string(length) + " bytes\n");
         return true;

@@ -148,20 +148,20 @@ int RunRename(std::span<const std::string> args) {
     int status = kExitSuccess;
     ScanFiles(list, session.index->NeededHashes(), [&](ScannedFile& scanned) {
         if (!scanned.file->error.empty()) {
-            ReportFileError(ForTerminal(scanned.file->path), scanned.file->error);
+            ReportFileError(scanned.file->path, scanned.file->error);
             status = kExitFailure;
             return;
         }
         for (const ScannedImage& image : scanned.images) {
             try {
                 if (image.failed) {
-                    ReportFileError(ForTerminal(image.path), ForTerminal(image.error));
+                    ReportFileError(image.path, image.error);
                     status = kExitFailure;
                 } else if (!renamer.Rename(image)) {
                     status = kExitFailure;
                 }
             } catch (...) {
-                ReportFileError(ForTerminal(image.path), CurrentErrorText());
+                ReportFileError(image.path, CurrentErrorText());
                 status = kExitFailure;
             }
         }

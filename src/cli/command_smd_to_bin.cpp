@@ -6,6 +6,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_support.h"
 #include "cli/file_walk.h"
+#include "cli/terminal_text.h"
 #include "platform/errors.h"
 #include "rom/file_kind.h"
 #include "rom/smd_convert.h"
@@ -46,7 +47,7 @@ int RunSmdToBin(std::span<const std::string> args) {
                                 "incomplete: holds the blocks converted before the failure");
             return false;
         }
-        WriteOut(path + " -> " + output + "\n");
+        WriteOut(ForTerminal(path) + " -> " + ForTerminal(output) + "\n");
         return true;
     });
 }

@@ -205,14 +205,14 @@ int RunVerify(std::span<const std::string> args) {
     int status = kExitSuccess;
     ScanFiles(list, dat::kHashSha1 | session.index->NeededHashes(), [&](ScannedFile& scanned) {
         if (!scanned.file->error.empty()) {
-            ReportFileError(ForTerminal(scanned.file->path), scanned.file->error);
+            ReportFileError(scanned.file->path, scanned.file->error);
             out.Line("", FailureJson(scanned.file->path, scanned.file->error));
             status = kExitFailure;
             return;
         }
         for (const ScannedImage& image : scanned.images) {
             if (image.failed) {
-                ReportFileError(ForTerminal(image.path), ForTerminal(image.error));
+                ReportFileError(image.path, image.error);
                 out.Line("", ImageJson(image, {}));
                 status = kExitFailure;
                 continue;

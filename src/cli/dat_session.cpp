@@ -2,7 +2,6 @@
 
 #include "cli/cli_support.h"
 #include "cli/ordered_work.h"
-#include "cli/terminal_text.h"
 #include "dat/archive_reader.h"
 #include "platform/paths.h"
 #include "platform/processors.h"
@@ -13,7 +12,7 @@ bool LoadDats(const std::vector<std::string>& paths, DatSession& session) {
     try {
         for (const std::string& path : paths) session.dats.push_back(dat::LoadDat(path));
     } catch (const dat::DatError& error) {
-        ReportError(ForTerminal(error.what()));
+        ReportError(error.what());
         return false;
     }
     session.index = std::make_unique<dat::DatIndex>(session.dats);

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "disk_faults.h"
 #include "engines/sound_engine_table.h"
 #include "gems/gems_fix_run.h"
 #include "gems/pitch_tables.h"
@@ -1007,3 +1008,169 @@ TEST_F(CliCommandLine, FailsWhenItsOutputCannotBeWritten) {
 }
 
 }  // namespace
+
+// --- names on the terminal ---
+
+using CliNames = CliTest;
+
+// A name must never forge a result line or reach the terminal as a command.
+TEST_F(CliNames, ControlBytesOfNamesAreQuotedSoEachFileGivesOneLine) {
+    struct Name {
+        std::string bytes;
+        std::string shown;
+    };
+    const Name names[] = {
+        {"new\nline.bin", "new\\nline.bin"},
+        {"esc\033[31m.bin", "esc\\033[31m.bin"},
+        {"tab\tcr\r.bin", "tab\\tcr\\r.bin"},
+        {"back\\slash.bin", "back\\\\slash.bin"},
+        {"csi\xC2\x9B.bin", "csi\\302\\233.bin"},          // U+009B, a C1 control
+        {"raw\x9B.bin", "raw\\233.bin"},                   // the same control as a Latin-1 byte
+        {"caf\xC3\xA9 \xE9.bin", "caf\xC3\xA9 \xE9.bin"},  // letters stay, UTF-8 or not
+    };
+    std::vector<std::string> args = {"checksum"};
+    std::string expectedOut, expectedErr;
+    const Bytes image = MakeRomImage(1024, true);
+    const std::uint16_t sum = StoredChecksum(image);
+    for (const Name& name : names) {
+        Write(name.bytes, image);
+        args.push_back(name.bytes);
+        expectedOut += name.shown + ": OK stored " + Hex4(sum) + " computed " + Hex4(sum) + "\n";
+    }
+    args.push_back("gone\n.bin");
+    expectedErr = "tarvelo-cli: gone\\n.bin: File not found\n";
+
+    const CliResult result = Run(args);
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, expectedOut);
+    EXPECT_EQ(result.err, expectedErr);
+}
+
+TEST_F(CliNames, JsonKeepsNamesExactAndGivesTheBytesOfNamesThatAreNoUtf8) {
+    Write("caf\xC3\xA9.bin", MakeRomImage(1024));
+    Write("caf\xE9.bin", MakeRomImage(1024));
+    const CliResult result = Run({"info", "--json", "caf\xC3\xA9.bin", "caf\xE9.bin"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("\"file\": \"caf\xC3\xA9.bin\",\n    \"kind\""), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("\"file\": \"caf\xEF\xBF\xBD.bin\",\n    \"fileHex\": "
+                              "\"636166E92E62696E\",\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("fileHex"), result.out.rfind("fileHex"));  // only the Latin-1 one
+}
+
+// --- what a write leaves on the disk ---
+
+using CliWrites = CliTest;
+
+// The cases where writing the output has to take care: privileges, owners, links and long names
+// at the output, and failures that must not cost the user the file that stood there.
+TEST_F(CliWrites, TheOutputIsANewFileWithTheOldModeOrTheOldFileUntouched) {
+    const bool root = ::geteuid() == 0;
+    const Bytes smd = MakeSmdImage(2, 2);
+    Bytes shortSmd = smd;
+    shortSmd.resize(512 + 16384 + 100);  // one complete block of two
+    const TempDir reference;
+    WriteFile(reference / "full.smd", smd);
+    WriteFile(reference / "short.smd", Bytes(shortSmd.begin(), shortSmd.begin() + 512 + 16384));
+    const Bytes converted = ReadFile(ConvertSmdToBin(reference / "full.smd", 2));
+    const Bytes oneBlock = ReadFile(ConvertSmdToBin(reference / "short.smd", 1));
+    const Bytes old(100, 0xEE);
+    const std::string longName = std::string(246, 'l');
+
+    struct Case {
+        const char* what;
+        std::string name;  // of the image, without ".smd"
+        const Bytes* input;
+        std::function<void(const std::string& output)> prepare;
+        const Bytes* expected;  // the output's bytes after the run
+        unsigned mode;
+        std::string err;
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {"setuid old output", "game", &smd,
+         [&](const std::string& out) {
+             WriteFile(out, old);
+             ::chmod(out.c_str(), 04755);
+         },
+         &converted, 0755, ""},
+        {"another user's old output", "game", &smd,
+         [&](const std::string& out) {
+             WriteFile(out, old);
+             ::chmod(out.c_str(), 0640);
+             ASSERT_EQ(::chown(out.c_str(), 1234, 5678), 0);
+         },
+         &converted, 0640, "", true},
+        {"link at the output", "game", &smd,
+         [&](const std::string& out) {
+             WriteFile(m_dir / "victim", old);
+             ASSERT_EQ(::symlink("victim", out.c_str()), 0);
+         },
+         &converted, 0644, ""},
+        {"name of 250 bytes", longName, &smd, [](const std::string&) {}, &converted, 0644, ""},
+        {"short image over an old output", "game", &shortSmd,
+         [&](const std::string& out) {
+             WriteFile(out, old);
+             ::chmod(out.c_str(), 0600);
+         },
+         &old, 0600, "tarvelo-cli: game.smd: Read beyond end of file\n"},
+        {"short image, no old output", "game", &shortSmd, [](const std::string&) {}, &oneBlock,
+         0644,
+         "tarvelo-cli: game.smd: Read beyond end of file\n"
+         "tarvelo-cli: game.bin: incomplete: holds the blocks converted before the failure\n"},
+    };
+    const mode_t umask = ::umask(022);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !root) continue;
+        std::filesystem::remove_all(m_dir.path());
+        std::filesystem::create_directory(m_dir.path());
+        Write(c.name + ".smd", *c.input);
+        const std::string output = m_dir / (c.name + ".bin");
+        c.prepare(output);
+        std::set<std::string> before = FolderEntries(m_dir.path());
+        before.insert(c.name + ".bin");
+
+        const CliResult result = Run({"smd2bin", c.name + ".smd"});
+
+        EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
+        EXPECT_EQ(result.err, c.err);
+        struct stat st {};
+        ASSERT_EQ(::lstat(output.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (c.needsRoot) {
+            EXPECT_EQ(st.st_uid, 1234u);
+            EXPECT_EQ(st.st_gid, 5678u);
+        }
+        EXPECT_EQ(ReadFile(output), *c.expected);
+        if (std::filesystem::exists(m_dir / "victim")) {
+            EXPECT_EQ(Read("victim"), old);
+        }
+        EXPECT_EQ(FolderEntries(m_dir.path()), before);  // nothing else, no temporary file
+    }
+    ::umask(umask);
+}
+
+// A build that fails on a full disk names the file that failed and keeps the image that stood.
+TEST_F(CliWrites, AFullDiskKeepsTheOldImageAndNamesTheOutput) {
+    FullDisk disk(m_dir / "disk", 1 << 20);
+    if (!disk.real()) GTEST_SKIP() << "a full disk for another process needs a tmpfs";
+    const Bytes old(100, 0xEE);
+    WriteFile(disk / "a.bin", MakeRomImage(64 * 1024));
+    WriteFile(disk / "b.bin", MakeRomImage(64 * 1024));
+    WriteFile(disk / "out.bin", old);
+    disk.RunOutAfter(64 * 1024);
+
+    const CliResult result = RunCliIn(disk.folder(), {"multi", "-o", "out.bin", "a.bin", "b.bin"});
+    disk.Refill();
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "tarvelo-cli: out.bin: Disk full\n");
+    EXPECT_EQ(ReadFile(disk / "out.bin"), old);
+    EXPECT_EQ(FolderEntries(disk.folder()), (std::set<std::string>{"a.bin", "b.bin", "out.bin"}));
+}

@@ -260,29 +260,39 @@ TEST_F(MultiWriterTest, GameFailureKeepsThePartialImage) {
          },
          io_code::kAccessDenied, "File access denied"},
     };
+    // The partial image stands only where it replaces nothing; an old image stays as it was.
+    const Bytes old(100, 0xEE);
     for (const Case& c : kCases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        Bytes first = MakeGame(8192, 0x11);
-        Bytes last = MakeGame(8192, 0x33);
-        std::vector<std::string> games{dir / "a.bin", dir / "b.bin", dir / "c.bin"};
-        WriteFile(games[0], first);
-        c.make(games[1]);
-        WriteFile(games[2], last);
-        std::string out = dir / "out.bin";
+        for (bool oldOutput : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (oldOutput ? ", old output" : ""));
+            TempDir dir;
+            Bytes first = MakeGame(8192, 0x11);
+            Bytes last = MakeGame(8192, 0x33);
+            std::vector<std::string> games{dir / "a.bin", dir / "b.bin", dir / "c.bin"};
+            WriteFile(games[0], first);
+            c.make(games[1]);
+            WriteFile(games[2], last);
+            std::string out = dir / "out.bin";
+            if (oldOutput) WriteFile(out, old);
 
-        auto error = CatchError<IoError>(
-            [&] { WriteMultiImage(games, 8192, {.fixCrc = true, .swapBytes = true}, out); });
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->code(), c.code);
-        EXPECT_STREQ(error->what(), c.text);
+            WriteFailure failure;
+            auto error = CatchError<IoError>([&] {
+                WriteMultiImage(games, 8192, {.fixCrc = true, .swapBytes = true}, out, &failure);
+            });
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->code(), c.code);
+            EXPECT_STREQ(error->what(), c.text);
+            EXPECT_EQ(failure.failedPath, games[1]);
+            EXPECT_EQ(failure.incompleteKept, !oldOutput);
 
-        EXPECT_EQ(ReadFile(games[0]), WithChecksum(first));
-        EXPECT_EQ(ReadFile(games[2]), last);
-        EXPECT_EQ(ReadFile(out), WithChecksum(first));
-        std::size_t entries = std::distance(std::filesystem::directory_iterator(dir.path()),
-                                            std::filesystem::directory_iterator());
-        EXPECT_EQ(entries, std::filesystem::exists(games[1]) ? 4u : 3u) << "temporary file left";
+            EXPECT_EQ(ReadFile(games[0]), WithChecksum(first));
+            EXPECT_EQ(ReadFile(games[2]), last);
+            EXPECT_EQ(ReadFile(out), oldOutput ? old : WithChecksum(first));
+            std::size_t entries = std::distance(std::filesystem::directory_iterator(dir.path()),
+                                                std::filesystem::directory_iterator());
+            EXPECT_EQ(entries, std::filesystem::exists(games[1]) ? 4u : 3u)
+                << "temporary file left";
+        }
     }
 }
 
