@@ -8,23 +8,11 @@ namespace {
 
 void AppendEscaped(std::string& out, std::uint8_t byte) {
     switch (byte) {
-        case '\a':
-            out += "\\a";
-            return;
-        case '\b':
-            out += "\\b";
-            return;
         case '\t':
             out += "\\t";
             return;
         case '\n':
             out += "\\n";
-            return;
-        case '\v':
-            out += "\\v";
-            return;
-        case '\f':
-            out += "\\f";
             return;
         case '\r':
             out += "\\r";
