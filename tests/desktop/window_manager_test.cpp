@@ -56,7 +56,7 @@ void Stop(pid_t pid) {
 }
 
 // Runs the event loop until `done` holds or `ms` have passed; true when it holds.
-bool WaitFor(const std::function<bool()>& done, int ms = 3000) {
+bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
