@@ -75,8 +75,26 @@ struct TrashFolder {
     std::string topDir;  // the folder the recorded path is relative to; empty: absolute
 };
 
+// A folder of a volume's trash that is the user's own: made (mode 0700) when missing, and then
+// a real folder, not a link, owned by the user, on the file's device, that nobody else may
+// write into (of mode 0700 exactly when `exactMode` asks). Anybody may write into a volume's top
+// folder or its shared trash, so what stands there is never trusted by its name alone.
+bool OwnTrashFolder(const std::string& path, dev_t device, bool exactMode) {
+    if (::mkdir(path.c_str(), 0700) == 0) {
+        // The umask may have narrowed the mode.
+        if (::chmod(path.c_str(), 0700) != 0) return false;
+    } else if (errno != EEXIST) {
+        return false;
+    }
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           st.st_dev == device && (st.st_mode & 022) == 0 &&
+           (!exactMode || (st.st_mode & 07777) == 0700);
+}
+
 // The trash on the file's own device, made when missing: a rename never leaves the device. The
-// home trash serves the home's device, a volume's top folder every other.
+// home trash serves the home's device; on another volume the shared ".Trash" (a real folder
+// with the sticky bit) holds the user's own, else the volume's ".Trash-UID" serves; else none.
 bool FindTrash(const std::string& path, dev_t device, TrashFolder& trash) {
     const std::string home = HomeTrash();
     dev_t homeDevice = 0;
@@ -89,16 +107,16 @@ bool FindTrash(const std::string& path, dev_t device, TrashFolder& trash) {
     const std::string uid = std::to_string(::getuid());
     const std::string shared = JoinPath(top, ".Trash");
     struct stat st {};
-    // A shared trash counts only when it is a real folder with the sticky bit.
-    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)) {
+    if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) &&
+        st.st_dev == device) {
         const std::string own = JoinPath(shared, uid);
-        if (MakeFolder(own) && OnDevice(own, device)) {
+        if (OwnTrashFolder(own, device, false)) {
             trash = {own, top};
             return true;
         }
     }
     const std::string own = JoinPath(top, ".Trash-" + uid);
-    if (MakeFolder(own) && OnDevice(own, device)) {
+    if (OwnTrashFolder(own, device, true)) {
         trash = {own, top};
         return true;
     }

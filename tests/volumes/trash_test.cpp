@@ -1,0 +1,106 @@
+// The trash of a volume other than the home's, by the desktop's rules: what stands in the
+// volume's top folder is trusted only when it is a real folder of the right owner and mode.
+
+#include "volumes/trash.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "disk_faults.h"
+#include "test_support.h"
+
+using namespace tarvelo;
+using namespace tarvelo::test;
+
+namespace {
+
+bool IsEmptyFolder(const std::string& path) {
+    return std::filesystem::is_empty(path);
+}
+
+}  // namespace
+
+TEST(VolumeTrash, OnlyARealFolderOfTheUsersOwnIsTrusted) {
+    const TempDir dir;
+    // The home trash lies on the temporary folder's disk, the file on a volume of its own.
+    const ScopedEnvironment dataHome("XDG_DATA_HOME", dir / "home");
+    const std::string volume = dir / "volume";
+    ScopedTmpfs tmpfs(volume, "size=1m,mode=0755");
+    if (!tmpfs.mounted())
+        GTEST_SKIP() << "a second volume needs a mount, refused here: "
+                     << std::strerror(tmpfs.failure());
+    const bool root = ::geteuid() == 0;
+    const std::string uid = std::to_string(::getuid());
+    const std::string own = volume + "/.Trash-" + uid;
+    const std::string shared = volume + "/.Trash";
+    const std::string elsewhere = volume + "/elsewhere";
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::string trashed;  // where the file lands; empty: deleted
+        bool needsRoot = false;
+    };
+    const Case cases[] = {
+        {"no trash yet: the user's own is made", [] {}, own + "/files/a.bin"},
+        {"a shared trash with the sticky bit",
+         [&] {
+             ::mkdir(shared.c_str(), 0777);
+             ::chmod(shared.c_str(), 01777);
+         },
+         shared + "/" + uid + "/files/a.bin"},
+        {"a shared trash without the sticky bit", [&] { ::mkdir(shared.c_str(), 0777); },
+         own + "/files/a.bin"},
+        {"a shared trash that is a link",
+         [&] {
+             ::chmod(elsewhere.c_str(), 01777);
+             ASSERT_EQ(::symlink("elsewhere", shared.c_str()), 0);
+         },
+         own + "/files/a.bin"},
+        {"the user's folder in the shared trash is a link",
+         [&] {
+             ::mkdir(shared.c_str(), 0777);
+             ::chmod(shared.c_str(), 01777);
+             ASSERT_EQ(::symlink("../elsewhere", (shared + "/" + uid).c_str()), 0);
+         },
+         own + "/files/a.bin"},
+        {"the user's trash is a link", [&] { ASSERT_EQ(::symlink("elsewhere", own.c_str()), 0); },
+         ""},
+        {"the user's trash is open to others",
+         [&] {
+             ::mkdir(own.c_str(), 0700);
+             ::chmod(own.c_str(), 0755);
+         },
+         ""},
+        {"the user's trash belongs to another user",
+         [&] {
+             ::mkdir(own.c_str(), 0700);
+             ASSERT_EQ(::chown(own.c_str(), 1234, 1234), 0);
+         },
+         "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && !root) continue;
+        for (const auto& entry : std::filesystem::directory_iterator(volume))
+            std::filesystem::remove_all(entry.path());
+        ::mkdir(elsewhere.c_str(), 0700);
+        const Bytes image = MakeRomImage(1024);
+        WriteFile(volume + "/a.bin", image);
+        c.prepare();
+
+        EXPECT_TRUE(TrashOrDeleteFile(volume + "/a.bin"));
+
+        EXPECT_FALSE(std::filesystem::exists(volume + "/a.bin"));
+        if (!c.trashed.empty()) {
+            EXPECT_EQ(ReadFile(c.trashed), image);
+        }
+        EXPECT_TRUE(IsEmptyFolder(elsewhere)) << "the trash followed a link";
+        EXPECT_FALSE(std::filesystem::exists(dir / "home/Trash/files/a.bin"));
+    }
+}
