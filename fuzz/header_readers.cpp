@@ -1,13 +1,18 @@
 // The cartridge and SMD header readers on arbitrary file contents. A reader may refuse a file
 // only with "Read beyond end of file", and only when the file is too short for its fields; what
-// it did read must be the bytes at their offsets, and the checksum the console's sum.
+// it did read must be the bytes at their offsets, and the checksum the console's sum. The kind
+// of any file is decided without failing, and its plain image reads as the plain transform of
+// its bytes says.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "platform/errors.h"
+#include "rom/file_kind.h"
 #include "rom/rom_header.h"
 #include "rom/smd_header.h"
 
@@ -82,7 +87,12 @@ SmdInfo_ ExpectedSmd(const Input& in, bool& complete) {
     SmdInfo_ s;
     complete = false;
     if (!in.Has(0, 1)) return s;
-    s.Blocks = in.data[0] == 0 ? 256 : in.data[0];
+    // Byte 0 is the low 8 bits of the count of whole blocks, when the file agrees.
+    const std::size_t whole = in.size > 512 ? (in.size - 512) / 16384 : 0;
+    if (whole >= 1 && whole % 256 == in.data[0])
+        s.Blocks = static_cast<std::int32_t>(whole);
+    else
+        s.Blocks = in.data[0] == 0 ? 256 : in.data[0];
     s.RomSize = s.Blocks * 16384 + 512;
     if (!in.Has(2, 1)) return s;
     s.Split = in.data[2] == 0xFF;
@@ -120,6 +130,43 @@ void CheckReader(Reader read, const std::string& path, const Record& expected, b
     FUZZ_CHECK(record == expected);
 }
 
+// The plain image of `kind`, straight from the description; false when an SMD image is
+// shorter than its blocks.
+FUZZ_UNGUIDED bool ExpectedPlain(const Input& in, FileKind kind, std::vector<std::uint8_t>& out) {
+    out.assign(in.data, in.data + in.size);
+    if (kind == FileKind::kSwapped)
+        for (std::size_t i = 0; i + 1 < out.size(); i += 2) std::swap(out[i], out[i + 1]);
+    if (kind != FileKind::kSmd) return true;
+    bool complete = false;
+    const std::size_t blocks = static_cast<std::size_t>(ExpectedSmd(in, complete).Blocks);
+    out.clear();
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t at = 512 + b * 16384;
+        if (!in.Has(at, 16384)) return false;
+        for (std::size_t j = 0; j < 8192; ++j) {
+            out.push_back(in.data[at + 8192 + j]);
+            out.push_back(in.data[at + j]);
+        }
+    }
+    return true;
+}
+
+void CheckKindAndPlainImage(const std::string& path, const Input& in) {
+    // Only the probe's bytes decide, and reading them never fails.
+    const std::size_t probe = in.size < kKindProbeSize ? in.size : kKindProbeSize;
+    FUZZ_CHECK(KindOfFile(path) == KindOfBytes({in.data, probe}, ImageNameOf(path)));
+    for (FileKind as : {FileKind::kPlain, FileKind::kSmd, FileKind::kSwapped}) {
+        std::vector<std::uint8_t> expected;
+        const bool whole = ExpectedPlain(in, as, expected);
+        try {
+            FUZZ_CHECK(ReadPlainImage(path, as) == expected);
+            FUZZ_CHECK(whole);
+        } catch (const IoError& e) {
+            FUZZ_CHECK(!whole && e.code() == io_code::kReadBeyondEnd);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -134,5 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const SmdInfo_ smd = ExpectedSmd(in, complete);
     CheckReader(ReadSmdHeaderInto, path, smd, complete);
+
+    CheckKindAndPlainImage(path, in);
     return 0;
 }

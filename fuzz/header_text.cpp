@@ -1,6 +1,7 @@
 // The information panel's texts on records filled from arbitrary bytes, fields of any length
-// included, and the readable form of any byte string: it must be valid UTF-8 whose only control
-// characters are the CR LF line breaks of its input.
+// included, and their readable form through the command line's decoder, each field in the
+// character set its bytes suggest: it must be valid UTF-8 whose only control characters are the
+// CR LF line breaks of its input.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -8,7 +9,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "cli/iconv_decoder.h"
 #include "fuzz_support.h"
 #include "rom/header_text.h"
 
@@ -58,8 +61,10 @@ std::size_t CountLineBreaks(std::string_view text) {
 
 // Valid UTF-8, CR only before LF and LF only after CR, no other control byte, and as many line
 // breaks as the input had: a field never breaks or joins lines on the label.
-void CheckReadable(const std::string& bytes) {
-    const std::string text = ReadableText(bytes);
+void CheckReadable(const std::vector<TextPiece>& pieces) {
+    std::string bytes;
+    for (const TextPiece& piece : pieces) bytes += piece.bytes;
+    const std::string text = cli::ReadableWithIconv(pieces);
     FUZZ_CHECK(IsValidUtf8(text));
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto b = static_cast<std::uint8_t>(text[i]);
@@ -109,13 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string headerText = FormatHeaderText(header);
     FUZZ_CHECK(StartsWith(headerText, "platform: " + header.Platform + "\r\n"));
     FUZZ_CHECK(EndsWith(headerText, header.Memo));
-    CheckReadable(headerText);
+    CheckReadable(HeaderTextPieces(header));
 
     const std::string smdText = FormatSmdText(smd);
     FUZZ_CHECK(StartsWith(smdText, "# blocks: " + std::to_string(smd.Blocks) + "\r\n"));
     FUZZ_CHECK(EndsWith(smdText, "\r\nFile size: " + std::to_string(smd.FileSize)));
-    CheckReadable(smdText);
+    CheckReadable({{smdText, false}});
 
-    CheckReadable(rest);
+    CheckReadable({{rest, true}});
     return 0;
 }

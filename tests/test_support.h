@@ -186,4 +186,33 @@ inline Bytes MakeSmdImage(int blocks, std::uint8_t blockByte, std::uint8_t split
     return image;
 }
 
+// The SMD copier image of a plain image: a 512-byte header (byte 0 the low 8 bits of the block
+// count, the copier's mark 0xAA 0xBB at bytes 8 and 9 when `marked`) and each 16 KiB block with
+// its odd bytes in the first half and its even bytes in the second. The plain image is padded
+// with 0x00 to whole blocks.
+inline Bytes MakeSmdOf(Bytes plain, bool marked = true) {
+    plain.resize((plain.size() + 16383) / 16384 * 16384, 0);
+    const std::size_t blocks = plain.size() / 16384;
+    Bytes smd(512, 0);
+    smd[0] = static_cast<std::uint8_t>(blocks & 0xFF);
+    smd[1] = 3;
+    if (marked) {
+        smd[8] = 0xAA;
+        smd[9] = 0xBB;
+    }
+    smd.resize(512 + plain.size());
+    for (std::size_t b = 0; b < blocks; ++b)
+        for (std::size_t j = 0; j < 8192; ++j) {
+            smd[512 + b * 16384 + j] = plain[b * 16384 + 2 * j + 1];
+            smd[512 + b * 16384 + 8192 + j] = plain[b * 16384 + 2 * j];
+        }
+    return smd;
+}
+
+// The image with the two bytes of every complete pair exchanged.
+inline Bytes SwapPairs(Bytes bytes) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+    return bytes;
+}
+
 }  // namespace tarvelo::test

@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "cli/cli_support.h"
+#include "cli/iconv_decoder.h"
 #include "cli/terminal_text.h"
 #include "rom/header_text.h"
+#include "rom/region.h"
 
 namespace tarvelo::cli {
 
@@ -43,7 +45,7 @@ class ObjectWriter final {
         m_text += json;
     }
     void Bytes(std::string_view name, const std::string& bytes) {
-        Member(name, "{\"text\": " + JsonString(ReadableText(bytes)) +
+        Member(name, "{\"text\": " + JsonString(ReadableWithIconv({{bytes, true}})) +
                          ", \"hex\": " + JsonString(Hex(bytes)) + "}");
     }
     void Number(std::string_view name, std::int64_t value) { Member(name, std::to_string(value)); }
@@ -55,6 +57,49 @@ class ObjectWriter final {
     std::string m_text;
     bool m_first = true;
 };
+
+std::string KindJson(FileKind kind) {
+    switch (kind) {
+        case FileKind::kPlain:
+            return "\"plain\"";
+        case FileKind::kSmd:
+            return "\"smd\"";
+        case FileKind::kSwapped:
+            return "\"byte-swapped\"";
+        case FileKind::kNone:
+            break;
+    }
+    return "\"none\"";
+}
+
+std::string StringArray(const std::vector<std::string>& items) {
+    std::string json = "[";
+    for (std::size_t i = 0; i < items.size(); ++i)
+        json += (i == 0 ? "" : ", ") + JsonString(items[i]);
+    return json + "]";
+}
+
+// The product code with both version digits, and the region in both of its forms.
+void AddHeadFields(ObjectWriter& object, std::span<const std::uint8_t> plainHead) {
+    constexpr std::size_t kProductCodeOffset = 0x180;
+    constexpr std::size_t kProductCodeSize = 14;
+    constexpr std::size_t kRegionOffset = 0x1F0;
+    constexpr std::size_t kRegionSize = 16;
+    static_assert(kRegionOffset + kRegionSize == 0x200);
+    if (plainHead.size() < kRegionOffset + kRegionSize) return;
+    const auto field = [&](std::size_t offset, std::size_t size) {
+        return std::string(plainHead.begin() + static_cast<std::ptrdiff_t>(offset),
+                           plainHead.begin() + static_cast<std::ptrdiff_t>(offset + size));
+    };
+    object.Bytes("ProductCode", field(kProductCodeOffset, kProductCodeSize));
+    const RegionReading region = ReadRegion(field(kRegionOffset, kRegionSize));
+    std::string digit = "null";
+    if (region.digit)
+        digit = "{\"digit\": " + JsonString(std::string(1, *region.digit)) +
+                ", \"areas\": " + StringArray(region.digitAreas) + "}";
+    object.Member("Region", "{\"letters\": " + StringArray(region.letters) +
+                                ", \"hexDigit\": " + digit + "}");
+}
 
 }  // namespace
 
@@ -85,9 +130,10 @@ std::string JsonString(std::string_view text) {
     return json + "\"";
 }
 
-std::string HeaderJson(const std::string& path, const iBIN_& header) {
+std::string HeaderJson(const std::string& path, FileKind kind, const iBIN_& header,
+                       std::span<const std::uint8_t> plainHead) {
     ObjectWriter object(path);
-    object.Member("kind", "\"bin\"");
+    object.Member("kind", KindJson(kind));
     object.Bytes("Platform", header.Platform);
     object.Bytes("Copyright", header.Copyright);
     object.Bytes("DName", header.DName);
@@ -104,16 +150,20 @@ std::string HeaderJson(const std::string& path, const iBIN_& header) {
     object.Bytes("Modem", header.Modem);
     object.Bytes("Memo", header.Memo);
     object.Bytes("Country", header.Country);
+    AddHeadFields(object, plainHead);
     return object.Finish();
 }
 
-std::string SmdJson(const std::string& path, const SmdInfo_& smd) {
+std::string SmdJson(const std::string& path, const SmdInfo_& smd, std::uint8_t countByte,
+                    std::span<const std::uint8_t> plainHead) {
     ObjectWriter object(path);
-    object.Member("kind", "\"smd\"");
+    object.Member("kind", KindJson(FileKind::kSmd));
     object.Number("Blocks", smd.Blocks);
+    object.Number("BlockCountByte", countByte);
     object.Boolean("Split", smd.Split);
     object.Number("RomSize", smd.RomSize);
     object.Number("FileSize", smd.FileSize);
+    AddHeadFields(object, plainHead);
     return object.Finish();
 }
 

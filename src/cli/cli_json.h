@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "rom/file_kind.h"
 #include "rom/rom_header.h"
 #include "rom/smd_header.h"
 
@@ -15,9 +17,15 @@ namespace tarvelo::cli {
 std::string JsonString(std::string_view text);
 
 // Every field of the header as one JSON object, indented for a place in a top-level array.
-// Byte fields give their readable form and their bytes in hex.
-std::string HeaderJson(const std::string& path, const iBIN_& header);
-std::string SmdJson(const std::string& path, const SmdInfo_& smd);
+// Byte fields give their readable form and their bytes in hex. `kind` is the file's kind
+// ("plain", "byte-swapped", "smd"); `plainHead` the first 512 bytes of the plain image the
+// file holds (empty when it has none), for the product code with both version digits
+// (0x180 to 0x18D) and the region read in both of its forms.
+std::string HeaderJson(const std::string& path, FileKind kind, const iBIN_& header,
+                       std::span<const std::uint8_t> plainHead);
+// `Blocks` is the count used; `BlockCountByte` the header's byte 0 as it stands.
+std::string SmdJson(const std::string& path, const SmdInfo_& smd, std::uint8_t countByte,
+                    std::span<const std::uint8_t> plainHead);
 
 // A file that failed: its path and the error as standard error gives it.
 std::string ErrorJson(const std::string& path, const std::string& error);

@@ -26,7 +26,14 @@ constexpr OptionRule kChecksumOptions[] = {
 
 // A folder's files are those the command would take by name.
 bool TakesFile(const std::string& path) {
-    return ImageNameOf(path) == ImageName::kPlain;
+    if (ImageNameOf(path, NameRules::kCommandLine) == ImageName::kNone) return false;
+    // A walk takes the plain images, a .smd holding one included; one it cannot read is
+    // taken, so that its error is reported.
+    try {
+        return KindOfFile(path, NameRules::kCommandLine) == FileKind::kPlain;
+    } catch (const IoError&) {
+        return true;
+    }
 }
 
 std::string VerdictLine(const std::string& path, const iBIN_& header) {
@@ -44,8 +51,14 @@ struct Verdict {
 };
 
 Verdict CheckFile(const std::string& path, bool fix) {
-    // An SMD image's header bytes are game data; the window repairs plain images only.
-    if (ImageNameOf(path) != ImageName::kPlain) throw OperationError("not a .bin or .gen image");
+    if (ImageNameOf(path, NameRules::kCommandLine) == ImageName::kNone)
+        throw OperationError("not a .bin, .gen, .md or .smd image");
+    // In an SMD or byte-swapped image the checksum's place holds other bytes: a repair there
+    // would damage the game.
+    const FileKind kind = KindOfFile(path, NameRules::kCommandLine);
+    if (kind != FileKind::kPlain)
+        throw OperationError(DescribeKind(kind, path) +
+                             ": only a plain image's checksum is checked and repaired");
     Verdict verdict;
     ReadRomHeaderInto(path, verdict.header);
     if (fix && verdict.header.HdrCrc != verdict.header.FileCrc) {

@@ -8,10 +8,13 @@
 #include "cli/cli_json.h"
 #include "cli/cli_support.h"
 #include "cli/file_walk.h"
+#include "cli/iconv_decoder.h"
 #include "cli/terminal_text.h"
+#include "platform/byte_file.h"
 #include "platform/errors.h"
 #include "rom/file_kind.h"
 #include "rom/header_text.h"
+#include "rom/image_header.h"
 #include "rom/rom_header.h"
 #include "rom/smd_header.h"
 
@@ -21,44 +24,67 @@ namespace {
 
 constexpr OptionRule kInfoOptions[] = {{"json", 0, false}, {"recursive", 'r', false}};
 
-constexpr char kNotAnImageText[] = "not a .bin, .gen or .smd image";
+constexpr char kNotAnImageText[] = "not a .bin, .gen, .md or .smd image";
 
-// Reads the image as the panel decides by its extension and describes it with `plain` or `smd`;
-// throws what the header reader throws.
-template <typename Plain, typename Smd>
-std::string Describe(const std::string& path, Plain plain, Smd smd) {
-    switch (ImageNameOf(path)) {
-        case ImageName::kPlain: {
-            iBIN_ header;
-            ReadRomHeaderInto(path, header);
-            return plain(header);
-        }
-        case ImageName::kSmd: {
-            SmdInfo_ info;
-            ReadSmdHeaderInto(path, info);
-            return smd(info);
-        }
-        case ImageName::kNone:
-            break;
-    }
-    throw OperationError(kNotAnImageText);
+// What a file turned out to be, with the header that describes it.
+struct Described {
+    FileKind kind = FileKind::kNone;
+    iBIN_ header;  // plain and byte-swapped images
+    SmdInfo_ smd;  // SMD images
+};
+
+// Reads the image as its bytes and name say; throws what the header readers throw.
+Described Describe(const std::string& path) {
+    if (ImageNameOf(path, NameRules::kCommandLine) == ImageName::kNone)
+        throw OperationError(kNotAnImageText);
+    Described described;
+    described.kind = KindOfFile(path, NameRules::kCommandLine);
+    if (described.kind == FileKind::kSmd)
+        ReadSmdHeaderInto(path, described.smd);
+    else
+        ReadImageHeaderInto(path, described.kind, described.header);
+    return described;
 }
 
 std::string PanelText(const std::string& path) {
-    return Describe(
-        path, [](const iBIN_& header) { return FormatHeaderText(header); },
-        [](const SmdInfo_& info) { return FormatSmdText(info); });
+    const Described described = Describe(path);
+    std::vector<TextPiece> pieces = {{KindNoteLine(described.kind, path), false}};
+    if (described.kind == FileKind::kSmd) {
+        pieces.push_back({FormatSmdText(described.smd), false});
+    } else {
+        const std::vector<TextPiece> header = HeaderTextPieces(described.header);
+        pieces.insert(pieces.end(), header.begin(), header.end());
+    }
+    return ReadableWithIconv(pieces);
+}
+
+// The first bytes of the plain image a file holds, for the fields no record keeps; empty
+// when the image is too short to hold its header.
+std::vector<std::uint8_t> PlainHead(const std::string& path, FileKind kind) {
+    std::vector<std::uint8_t> head(0x200);
+    try {
+        PlainImageReader reader(path, kind);
+        head.resize(reader.Read(head.data(), head.size()));
+    } catch (const IoError&) {
+        head.clear();  // an SMD image without its first block
+    }
+    if (head.size() < 0x200) head.clear();
+    return head;
 }
 
 std::string FieldsJson(const std::string& path) {
-    return Describe(
-        path, [&](const iBIN_& header) { return HeaderJson(path, header); },
-        [&](const SmdInfo_& info) { return SmdJson(path, info); });
+    const Described described = Describe(path);
+    const std::vector<std::uint8_t> head = PlainHead(path, described.kind);
+    if (described.kind == FileKind::kSmd) {
+        const std::uint8_t countByte = ByteFile::OpenRead(path).ReadByte();
+        return SmdJson(path, described.smd, countByte, head);
+    }
+    return HeaderJson(path, described.kind, described.header, head);
 }
 
 // A folder's files are those the command would take by name.
 bool TakesFile(const std::string& path) {
-    return ImageNameOf(path) != ImageName::kNone;
+    return ImageNameOf(path, NameRules::kCommandLine) != ImageName::kNone;
 }
 
 int PrintTexts(const FileList& files) {
@@ -66,7 +92,7 @@ int PrintTexts(const FileList& files) {
     bool first = true;
     return ForEachFound(files, [&](const std::string& path) {
         // Read before printing anything, so a failing file leaves no title behind.
-        const std::string text = WithLfLineEnds(ReadableText(PanelText(path)));
+        const std::string text = WithLfLineEnds(PanelText(path));
         if (titled) WriteOut((first ? "==> " : "\n==> ") + ForTerminal(path) + " <==\n");
         first = false;
         WriteOut(text);

@@ -10,6 +10,7 @@
 #include "cli/cli_support.h"
 #include "cli/terminal_text.h"
 #include "platform/byte_file.h"
+#include "rom/file_kind.h"
 #include "rom/multi_writer.h"
 #include "rom/rom_header.h"
 
@@ -50,12 +51,16 @@ int RunMulti(std::span<const std::string> args) {
 
     MultiBuildOptions options;
     options.fixCrc = parsed.Has("fix-crc");
+    const NotRepairedHook notRepaired = [](const std::string& path, FileKind kind) {
+        ReportFileError(
+            path, "checksum not repaired: " + DescribeKind(kind, path) + ", copied as it stands");
+    };
     options.swapBytes = !parsed.Has("no-swap");
     return ForEachFile({*output}, [&](const std::string& path) {
         WriteFailure failure;
         std::int64_t length = 0;
         try {
-            length = WriteMultiImage(games, maxGameSize, options, path, &failure);
+            length = WriteMultiImage(games, maxGameSize, options, path, &failure, notRepaired);
         } catch (...) {
             const std::string& failed = failure.failedPath.empty() ? path : failure.failedPath;
             ReportFileError(failed, CurrentErrorText());

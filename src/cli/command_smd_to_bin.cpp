@@ -20,7 +20,14 @@ constexpr OptionRule kSmdToBinOptions[] = {{"recursive", 'r', false}};
 
 // A folder's files are those the command would take by name.
 bool TakesFile(const std::string& path) {
-    return ImageNameOf(path) == ImageName::kSmd;
+    if (ImageNameOf(path, NameRules::kCommandLine) != ImageName::kSmd) return false;
+    // A walk converts the SMD images; a .smd holding a plain image is no work for it, and one
+    // it cannot read is taken, so that its error is reported.
+    try {
+        return KindOfFile(path, NameRules::kCommandLine) == FileKind::kSmd;
+    } catch (const IoError&) {
+        return true;
+    }
 }
 
 }  // namespace
@@ -31,8 +38,14 @@ int RunSmdToBin(std::span<const std::string> args) {
     RefuseStandardStreams("smd2bin", parsed.operands());
     const FileList files = CollectFiles(parsed.operands(), parsed.Has("recursive"), TakesFile);
     return ForEachFound(files, [](const std::string& path) {
-        // The output path is derived from a .smd name only, so it never is the input itself.
-        if (ImageNameOf(path) != ImageName::kSmd) throw OperationError("not a .smd image");
+        if (ImageNameOf(path, NameRules::kCommandLine) == ImageName::kNone)
+            throw OperationError("not a .smd image");
+        const FileKind kind = KindOfFile(path, NameRules::kCommandLine);
+        if (kind != FileKind::kSmd)
+            throw OperationError(DescribeKind(kind, path) + ": no SMD image to convert");
+        if (SmdOutputPath(path) == path)
+            throw OperationError(DescribeKind(kind, path) +
+                                 ": its plain image would replace it; rename it to .smd first");
         SmdInfo_ smd;
         ReadSmdHeaderInto(path, smd);
         WriteFailure failure;

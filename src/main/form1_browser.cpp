@@ -170,7 +170,7 @@ void TForm1::CheckBox1Click() {
             EnableItemButtons(
                 {.del = true,
                  .gemsFix = CurrentFile.empty() ? std::nullopt : std::optional<bool>(true),
-                 .smdToBin = ImageNameOf(path) == ImageName::kSmd && CurrentFile == path});
+                 .smdToBin = CurrentFile == path && m_smdInfoPath == path});
         } else {
             EnableItemButtons({.del = false, .smdToBin = false});
         }

@@ -3,11 +3,13 @@
 #include <QString>
 #include <cstdint>
 
+#include "main/header_decoder.h"
 #include "main/tform1.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "rom/file_kind.h"
 #include "rom/header_text.h"
+#include "rom/image_header.h"
 #include "rom/rom_header.h"
 #include "rom/smd_convert.h"
 #include "rom/smd_header.h"
@@ -22,10 +24,12 @@ constexpr int kEnterKey = 13;
 
 const QString kSelectFilePrompt = QStringLiteral("Select file.");
 
-// The composed text keeps every header byte; the label shows it readably.
-void ShowPanelText(QLabel* label, const std::string& bytes) {
-    const std::string readable = ReadableText(bytes);
-    label->setText(QString::fromUtf8(readable.data(), static_cast<qsizetype>(readable.size())));
+// The composed text keeps every header byte; the label shows it readably, each header field
+// in its own character set, after the note of what the file is when its name says otherwise.
+void ShowPanelText(QLabel* label, FileKind kind, const std::string& path,
+                   std::vector<TextPiece> pieces) {
+    pieces.insert(pieces.begin(), {KindNoteLine(kind, path), false});
+    label->setText(ReadableWithQt(pieces));
 }
 
 }  // namespace
@@ -83,30 +87,39 @@ void TForm1::ListBox1KeyUp(int key) {
     }
     // The name alone decides, so that ".." and folders are described in a folder deleted under
     // the browser too.
-    const ImageName kind = ImageNameOf(ListItem(SelectedIndex()));
-    if (kind == ImageName::kSmd) {
+    if (ImageNameOf(ListItem(SelectedIndex())) != ImageName::kNone) {
         const std::string path = ItemPath(SelectedIndex());
         CurrentFile = path;
         // A failed read leaves the records describing no file: nothing may be repaired or
         // converted.
         EnableItemButtons({.checksum = false});
         m_smdInfoPath.clear();
-        ReadSmdHeaderInto(path, SmdInfo);
-        m_smdInfoPath = path;
-        ShowPanelText(ui->Label3, FormatSmdText(SmdInfo));
-        EnableItemButtons({.gemsFix = false, .smdToBin = true});
-    } else if (kind == ImageName::kPlain) {
-        const std::string path = ItemPath(SelectedIndex());
-        CurrentFile = path;
-        EnableItemButtons({.checksum = false});
-        ReadRomHeaderInto(path, RomInfo);
-        ShowPanelText(ui->Label3, FormatHeaderText(RomInfo));
-        EnableItemButtons({.gemsFix = true, .checksum = RomInfo.HdrCrc != RomInfo.FileCrc});
+        DescribeImage(path, KindOfFile(path));
     } else {
         ui->Label3->setText(kSelectFilePrompt);
         CurrentFile.clear();
         EnableItemButtons({.gemsFix = false, .checksum = false, .smdToBin = false});
     }
+}
+
+void TForm1::DescribeImage(const std::string& path, FileKind kind) {
+    if (kind == FileKind::kSmd) {
+        ReadSmdHeaderInto(path, SmdInfo);
+        // An SMD image named .bin would be replaced by its own conversion.
+        const bool convertible = SmdOutputPath(path) != path;
+        if (convertible) m_smdInfoPath = path;
+        ShowPanelText(ui->Label3, kind, path, {{FormatSmdText(SmdInfo), false}});
+        EnableItemButtons({.gemsFix = false, .smdToBin = convertible});
+        return;
+    }
+    // A byte-swapped image is described from its bytes swapped back; only a plain image may
+    // be repaired in place or retuned.
+    ReadImageHeaderInto(path, kind, RomInfo);
+    ShowPanelText(ui->Label3, kind, path, HeaderTextPieces(RomInfo));
+    const bool plain = kind == FileKind::kPlain;
+    EnableItemButtons({.gemsFix = plain,
+                       .checksum = plain && RomInfo.HdrCrc != RomInfo.FileCrc,
+                       .smdToBin = false});
 }
 
 void TForm1::ListBox1MouseDown(Qt::MouseButton) {
@@ -126,9 +139,7 @@ void TForm1::CheckSumButtonClick() {
 
 void TForm1::SMDBINButtonClick() {
     // The block count belongs to the image the panel read; any other file would be misconverted.
-    if (CurrentFile.empty() || CurrentFile != m_smdInfoPath ||
-        ImageNameOf(CurrentFile) != ImageName::kSmd)
-        return;
+    if (CurrentFile.empty() || CurrentFile != m_smdInfoPath) return;
     ConvertSmdToBin(CurrentFile, SmdInfo.Blocks);
     CheckBox1Click();
 }

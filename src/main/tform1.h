@@ -15,6 +15,7 @@
 #include "main/form_services.h"
 #include "main/overlay_panels.h"
 #include "rom/a_byte.h"
+#include "rom/file_kind.h"
 #include "rom/rom_header.h"
 #include "rom/smd_header.h"
 
@@ -192,10 +193,12 @@ class TForm1 final : public QWidget {
     // --- information panel ---
     // What the panel shows with no item to describe: the prompt, no file, no item buttons.
     void DescribeNoItem();
+    // The panel's text and buttons for an image of `kind` at `path`, read into the records.
+    void DescribeImage(const std::string& path, tarvelo::FileKind kind);
     // The headers the panel read last; the repair and the conversion act on them.
     tarvelo::iBIN_ RomInfo;
     tarvelo::SmdInfo_ SmdInfo;
-    // The image SmdInfo was read from; empty when the last read failed.
+    // The SMD image SmdInfo was read from, which SMD2BIN may convert; empty for none.
     std::string m_smdInfoPath;
 
     // --- drives ---

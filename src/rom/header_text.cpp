@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string_view>
 
 #include "platform/paths.h"
 
@@ -26,14 +25,10 @@ constexpr DeviceLine kDeviceLines[] = {
     {'C', "> CD-ROM"},          {'M', "> mega mouse"},
 };
 
-void AppendDecimal(std::string& text, std::int64_t value) {
-    text += std::to_string(value);
-}
-
-void AppendHex4(std::string& text, std::uint16_t value) {
+std::string Hex4(std::uint16_t value) {
     char digits[8];
     std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(value));
-    text += digits;
+    return digits;
 }
 
 // Characters `first` (counting from 1) on; a field shorter than the header's yields what it has.
@@ -42,89 +37,87 @@ std::string_view Chars(const std::string& field, std::size_t first, std::size_t 
     return std::string_view(field).substr(first - 1, count);
 }
 
-void AppendLine(std::string& text, std::string_view label, std::string_view value) {
-    text += label;
-    text += value;
-    text += kLineEnd;
-}
+// Collects a text as pieces, the program's words merged into one piece between two fields.
+class PieceWriter final {
+  public:
+    void Words(std::string_view text) {
+        if (m_pieces.empty() || m_pieces.back().fromHeader) m_pieces.push_back({{}, false});
+        m_pieces.back().bytes += text;
+    }
+    void Field(std::string_view bytes) { m_pieces.push_back({std::string(bytes), true}); }
+    void Line(std::string_view label, std::string_view field) {
+        Words(label);
+        Field(field);
+        Words(kLineEnd);
+    }
+    std::vector<TextPiece> Take() { return std::move(m_pieces); }
+
+  private:
+    std::vector<TextPiece> m_pieces;
+};
 
 }  // namespace
 
-std::string FormatHeaderText(const iBIN_& header) {
-    std::string text;
-    AppendLine(text, "platform: ", header.Platform);
-    AppendLine(text, "copyright: ", header.Copyright);
-    AppendLine(text, "D-name: ", header.DName);
-    AppendLine(text, "O-name: ", header.OName);
+std::vector<TextPiece> HeaderTextPieces(const iBIN_& header) {
+    PieceWriter text;
+    text.Line("platform: ", header.Platform);
+    text.Line("copyright: ", header.Copyright);
+    text.Line("D-name: ", header.DName);
+    text.Line("O-name: ", header.OName);
 
     std::string type = UpperAscii(header.RomType);
     if (type.find("GM") != std::string::npos)
-        AppendLine(text, "type: Game", {});
+        text.Words("type: Game\r\n");
     else if (type.find("AL") != std::string::npos)
-        AppendLine(text, "type: Education", {});
+        text.Words("type: Education\r\n");
 
-    AppendLine(text, "version: ", header.Version);
-    AppendLine(text, "country: ", header.Country);
-    text += "ROM size: ";
-    AppendDecimal(text, header.RomSize);
-    text += kLineEnd;
-    text += "File size: ";
-    AppendDecimal(text, header.FileSize);
-    text += kLineEnd;
-    text += "hdr CRC=";
-    AppendHex4(text, header.HdrCrc);
-    text += kLineEnd;
-    text += "file CRC=";
-    AppendHex4(text, header.FileCrc);
-    text += kLineEnd;
+    text.Line("version: ", header.Version);
+    text.Line("country: ", header.Country);
+    text.Words("ROM size: " + std::to_string(header.RomSize) + "\r\n");
+    text.Words("File size: " + std::to_string(header.FileSize) + "\r\n");
+    text.Words("hdr CRC=" + Hex4(header.HdrCrc) + "\r\n");
+    text.Words("file CRC=" + Hex4(header.FileCrc) + "\r\n");
 
-    AppendLine(text, "supported I/O devices:", {});
+    text.Words("supported I/O devices:\r\n");
     for (const DeviceLine& device : kDeviceLines)
-        if (header.IoDevices.find(device.letter) != std::string::npos)
-            AppendLine(text, device.text, {});
+        if (header.IoDevices.find(device.letter) != std::string::npos) {
+            text.Words(device.text);
+            text.Words(kLineEnd);
+        }
 
     const std::string& modem = header.Modem;
     if (modem.find("MO") != std::string::npos) {
-        AppendLine(text, "> Modem support: ", {});
-        AppendLine(text, "   firmware: ", Chars(modem, 3, 4));
-        AppendLine(text, "   modem No: ", Chars(modem, 7, 2));
-        AppendLine(text, "   version: ", Chars(modem, 10, 1));
-        text += kLineEnd;
+        text.Words("> Modem support: \r\n");
+        text.Line("   firmware: ", Chars(modem, 3, 4));
+        text.Line("   modem No: ", Chars(modem, 7, 2));
+        text.Line("   version: ", Chars(modem, 10, 1));
+        text.Words(kLineEnd);
     }
 
-    text += header.Memo;
+    text.Field(header.Memo);
+    return text.Take();
+}
+
+std::string FormatHeaderText(const iBIN_& header) {
+    std::string text;
+    for (const TextPiece& piece : HeaderTextPieces(header)) text += piece.bytes;
     return text;
 }
 
 std::string FormatSmdText(const SmdInfo_& smd) {
-    std::string text = "# blocks: ";
-    AppendDecimal(text, smd.Blocks);
-    text += kLineEnd;
-    AppendLine(text, smd.Split ? "Split: Yes" : "Split: No", {});
-    text += "Rom size: ";
-    AppendDecimal(text, smd.RomSize);
-    text += kLineEnd;
-    text += "File size: ";
-    AppendDecimal(text, smd.FileSize);
+    std::string text = "# blocks: " + std::to_string(smd.Blocks) + "\r\n";
+    text += smd.Split ? "Split: Yes\r\n" : "Split: No\r\n";
+    text += "Rom size: " + std::to_string(smd.RomSize) + "\r\n";
+    text += "File size: " + std::to_string(smd.FileSize);
     return text;
 }
 
-namespace {
-
-constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+std::string KindNoteLine(FileKind kind, const std::string& path) {
+    if (IsAsNamed(kind, path) || kind == FileKind::kNone) return {};
+    return "kind: " + DescribeKind(kind, path) + "\r\n";
 }
+
+namespace {
 
 bool IsShiftJisLead(std::uint8_t b) {
     return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
@@ -134,63 +127,98 @@ bool IsShiftJisTrail(std::uint8_t b) {
     return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
 }
 
-// The runs of JIS X 0208 that map onto Unicode in order, plus the punctuation that titles use.
-// Trail bytes skip 0x7F, so a run that crosses it is split in two.
-struct ShiftJisRun {
-    std::uint16_t first;
-    std::uint16_t last;
-    char32_t unicode;
-};
+bool IsHalfWidthKatakana(std::uint8_t b) {
+    return b >= 0xA1 && b <= 0xDF;
+}
 
-constexpr ShiftJisRun kShiftJisRuns[] = {
-    {0x8140, 0x8142, 0x3000},  // ideographic space 、 。
-    {0x8145, 0x8145, 0x30FB},  // ・
-    {0x8148, 0x8148, 0xFF1F},  // ？
-    {0x8149, 0x8149, 0xFF01},  // ！
-    {0x815B, 0x815B, 0x30FC},  // ー
-    {0x8169, 0x816A, 0xFF08},  // （ ）
-    {0x8175, 0x8176, 0x300C},  // 「 」
-    {0x824F, 0x8258, 0xFF10},  // full-width digits
-    {0x8260, 0x8279, 0xFF21},  // full-width A to Z
-    {0x8281, 0x829A, 0xFF41},  // full-width a to z
-    {0x829F, 0x82F1, 0x3041},  // hiragana
-    {0x8340, 0x837E, 0x30A1},  // katakana, up to the gap at trail 0x7F
-    {0x8380, 0x8396, 0x30E0},  // katakana after it
-};
+bool IsCp1251CyrillicLetter(std::uint8_t b) {
+    return b >= 0xC0 || b == 0xA8 || b == 0xB8;
+}
 
-char32_t DecodeShiftJisPair(std::uint8_t lead, std::uint8_t trail) {
-    std::uint16_t code = static_cast<std::uint16_t>((lead << 8) | trail);
-    for (const ShiftJisRun& run : kShiftJisRuns)
-        if (code >= run.first && code <= run.last) return run.unicode + (code - run.first);
-    return kReplacement;
+// A Shift-JIS lead byte with no trail byte after it, at the end of the field.
+bool EndsInCutLead(std::string_view bytes, FieldCharset charset) {
+    if (charset != FieldCharset::kShiftJis) return false;
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (IsShiftJisLead(static_cast<std::uint8_t>(bytes[i]))) {
+            if (i + 1 == bytes.size()) return true;
+            i += 2;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
+// A field's own control bytes as blanks; the pair CR LF stays.
+std::string WithBlankControls(std::string_view bytes) {
+    std::string out(bytes);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto b = static_cast<std::uint8_t>(out[i]);
+        if (b == '\r' && i + 1 < out.size() && out[i + 1] == '\n') {
+            ++i;
+        } else if (b < 0x20 || b == 0x7F) {
+            out[i] = ' ';
+        }
+    }
+    return out;
 }
 
 }  // namespace
 
-std::string ReadableText(const std::string& bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 2);
-    const std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n; ++i) {
+FieldCharset CharsetOfField(std::string_view bytes) {
+    std::size_t high = 0, cyrillic = 0, halfWidth = 0, kanaOrSymbols = 0, kanji = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<std::uint8_t>(bytes[i]);
-        const auto next = static_cast<std::uint8_t>(i + 1 < n ? bytes[i + 1] : 0);
-        if (b == '\r' && next == '\n') {
-            out += kLineEnd;
+        if (b < 0x80) continue;
+        ++high;
+        if (IsCp1251CyrillicLetter(b)) ++cyrillic;
+    }
+    if (high == 0) return FieldCharset::kAscii;
+
+    bool pairsUp = true;
+    for (std::size_t i = 0; i < bytes.size() && pairsUp; ++i) {
+        const auto b = static_cast<std::uint8_t>(bytes[i]);
+        if (b < 0x80) continue;
+        if (IsHalfWidthKatakana(b)) {
+            ++halfWidth;
+        } else if (IsShiftJisLead(b)) {
+            if (i + 1 == bytes.size()) break;  // cut off by the end of the field
+            if (!IsShiftJisTrail(static_cast<std::uint8_t>(bytes[i + 1]))) pairsUp = false;
+            if (b <= 0x84)
+                ++kanaOrSymbols;
+            else
+                ++kanji;
             ++i;
-        } else if (b < 0x20 || b == 0x7F) {
-            out += ' ';
-        } else if (b < 0x80) {
-            out += static_cast<char>(b);
-        } else if (b >= 0xA1 && b <= 0xDF) {
-            AppendUtf8(out, 0xFF61 + (b - 0xA1));
-        } else if (IsShiftJisLead(b) && i + 1 < n && IsShiftJisTrail(next)) {
-            AppendUtf8(out, DecodeShiftJisPair(b, next));
-            ++i;
-        } else if (b < 0xA0) {
-            out += ' ';
         } else {
-            AppendUtf8(out, b);
+            pairsUp = false;
         }
+    }
+    if (!pairsUp) return FieldCharset::kCp1251;
+    const bool mostlyCyrillic = cyrillic * 4 >= high * 3;
+    const bool allCyrillic = cyrillic == high;
+    const bool japanese =
+        kanaOrSymbols > 0 || (!allCyrillic && kanji >= 2) || (!mostlyCyrillic && halfWidth > 0);
+    return japanese ? FieldCharset::kShiftJis : FieldCharset::kCp1251;
+}
+
+std::string ReadableText(const std::vector<TextPiece>& pieces, const FieldDecoder& decode) {
+    std::string out;
+    for (const TextPiece& piece : pieces) {
+        if (!piece.fromHeader) {
+            out += piece.bytes;
+            continue;
+        }
+        std::string bytes = WithBlankControls(piece.bytes);
+        const FieldCharset charset = CharsetOfField(bytes);
+        if (charset == FieldCharset::kAscii) {
+            out += bytes;
+            continue;
+        }
+        const bool cutLead = EndsInCutLead(bytes, charset);
+        if (cutLead) bytes.pop_back();
+        out += decode(bytes, charset);
+        if (cutLead) out += "\xEF\xBF\xBD";
     }
     return out;
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "rom/file_kind.h"
 #include "rom/rom_header.h"
 #include "rom/smd_header.h"
 
@@ -10,25 +14,53 @@ namespace tarvelo {
 // The information panel's texts. Lines end with CR LF; header fields are copied byte for byte
 // (NUL and bytes above 0x7F included), so the result is a byte string, not UTF-8.
 
-// The decoded header of a plain image, its checksums, devices, modem and memo. The memo
-// ends the text, without a line break after it.
+// A stretch of a composed text: the program's own words, or bytes taken from the header.
+struct TextPiece {
+    std::string bytes;
+    bool fromHeader = false;
+
+    bool operator==(const TextPiece&) const = default;
+};
+
+// The header text in pieces; each header field (and each part of the modem field) is a piece
+// of its own, so that its character set can be decided from its own bytes.
+std::vector<TextPiece> HeaderTextPieces(const iBIN_& header);
+
+// The decoded header of a plain image, its checksums, devices, modem and memo: the pieces
+// joined. The memo ends the text, without a line break after it.
 std::string FormatHeaderText(const iBIN_& header);
 
 // Block count, split flag and sizes of an SMD image; no line break after the last line.
 std::string FormatSmdText(const SmdInfo_& smd);
 
-// A byte text from the functions above made readable as UTF-8 for a label:
-// - printable ASCII (0x20 to 0x7E) is kept;
-// - the pair CR LF is kept as the line break; a lone CR or LF, NUL, the other control bytes
-//   and DEL become a blank, so a field never breaks or shortens a line;
-// - Shift-JIS, as Japanese headers use it: 0xA1 to 0xDF are half-width katakana
-//   (U+FF61 to U+FF9F); a lead byte 0x81 to 0x9F or 0xE0 to 0xEF followed by a trail byte
-//   (0x40 to 0x7E, 0x80 to 0xFC) is one character, decoded without a table for the ideographic
-//   space, the common punctuation, full-width digits and letters, hiragana and katakana, and
-//   shown as U+FFFD for anything else (kanji above all);
-// - any other byte above 0x7F is Latin-1, with 0x80 to 0x9F (control codes there) as a blank.
-// The result is always valid UTF-8. A Latin-1 letter 0xE0 to 0xEF directly followed by a
-// letter reads as one Shift-JIS character; headers are ASCII or Shift-JIS far more often.
-std::string ReadableText(const std::string& bytes);
+// The line put before the panel's text when a file is not the kind its name says, or is no
+// image the panel can describe as it stands: "kind: SMD image named .bin" CR LF,
+// "kind: byte-swapped image" CR LF; empty for a well-formed file.
+std::string KindNoteLine(FileKind kind, const std::string& path);
+
+// The character set a header field is read in, decided from its bytes alone:
+// - ASCII when every byte is below 0x80;
+// - Shift-JIS when the bytes pair up as Shift-JIS (lead 0x81 to 0x9F or 0xE0 to 0xEF with a
+//   trail 0x40 to 0x7E or 0x80 to 0xFC, half-width katakana 0xA1 to 0xDF alone, a lead cut
+//   off at the end of the field allowed) and look Japanese: a symbol, full-width letter or
+//   kana (leads 0x81 to 0x84), two kanji or more, or half-width katakana in a field that is
+//   not mostly Cyrillic letters; a field whose bytes above 0x7F are all Cyrillic letters of
+//   code page 1251 (0xC0 to 0xFF, 0xA8, 0xB8) needs a symbol or kana to count as Japanese;
+// - code page 1251 otherwise (the window's character set), Cyrillic titles included.
+enum class FieldCharset { kAscii, kShiftJis, kCp1251 };
+FieldCharset CharsetOfField(std::string_view bytes);
+
+// Turns the bytes of one field into UTF-8 in the given character set; a byte or pair that
+// the set does not define becomes U+FFFD, so that no byte is dropped. Each front end brings
+// its own (Qt's decoders in the window, iconv on the command line).
+using FieldDecoder = std::function<std::string(std::string_view bytes, FieldCharset charset)>;
+
+// The pieces made readable as UTF-8 for a label or a terminal:
+// - the program's own words as they stand;
+// - in a header piece the pair CR LF stays a line break, while a lone CR or LF, NUL, the other
+//   control bytes and DEL become a blank, so a field never breaks or shortens a line;
+// - the rest of a header piece is decoded in CharsetOfField of the whole piece by `decode`;
+//   a Shift-JIS lead cut off at the end shows as U+FFFD.
+std::string ReadableText(const std::vector<TextPiece>& pieces, const FieldDecoder& decode);
 
 }  // namespace tarvelo

@@ -38,14 +38,20 @@ std::int64_t PlannedImageSize(const std::vector<std::string>& gamePaths, std::in
 
 // Opens the game for its copy and gives its size. Only a repair needs the header read, with its
 // sum over the whole game; otherwise the size is checked as the header read checks it.
-ByteFile OpenGame(const std::string& path, bool fixCrc, std::size_t& size) {
+ByteFile OpenGame(const std::string& path, bool fixCrc, const NotRepairedHook& notRepaired,
+                  std::size_t& size) {
     if (fixCrc) {
         iBIN_ header;
         ReadRomHeaderInto(path, header);
-        // In an interleaved SMD image the bytes at the checksum offset are game data.
-        if (ImageNameOf(path) != ImageName::kSmd &&
-            !WriteHeaderChecksum(path, header.FileCrc, header.Source))
-            throw OperationError(kFileChangedText);
+        // Only a plain image is repaired: in any other file the checksum's place holds other
+        // bytes (game data in an interleaved SMD image).
+        const FileKind kind = KindOfFile(path, NameRules::kCommandLine);
+        if (kind == FileKind::kPlain) {
+            if (!WriteHeaderChecksum(path, header.FileCrc, header.Source))
+                throw OperationError(kFileChangedText);
+        } else if (notRepaired) {
+            notRepaired(path, kind);
+        }
     }
     ByteFile game = ByteFile::OpenRead(path);
     size = static_cast<std::size_t>(RomImageSize(game));
@@ -157,7 +163,7 @@ class ImageWriter final {
 // partial image was put in place.
 std::int64_t BuildImage(const std::vector<std::string>& gamePaths, std::int64_t maxGameSize,
                         const MultiBuildOptions& options, const std::string& outputPath,
-                        std::string& failing, bool& kept) {
+                        const NotRepairedHook& notRepaired, std::string& failing, bool& kept) {
     std::int64_t slotSize = std::max<std::int64_t>(maxGameSize, 0);
     // Replacing a game by the image would destroy the game before it is copied.
     for (const std::string& path : gamePaths)
@@ -184,7 +190,7 @@ std::int64_t BuildImage(const std::vector<std::string>& gamePaths, std::int64_t 
         std::size_t size = 0;
         ByteFile game;
         try {
-            game = OpenGame(path, options.fixCrc, size);
+            game = OpenGame(path, options.fixCrc, notRepaired, size);
         } catch (const TarveloError&) {
             keepPartialImage();
             throw;
@@ -220,11 +226,11 @@ std::string MultiImageDefaultName(std::size_t gameCount) {
 
 std::int64_t WriteMultiImage(const std::vector<std::string>& gamePaths, std::int64_t maxGameSize,
                              const MultiBuildOptions& options, const std::string& outputPath,
-                             WriteFailure* failure) {
+                             WriteFailure* failure, const NotRepairedHook& notRepaired) {
     std::string failing = outputPath;
     bool kept = false;
     try {
-        return BuildImage(gamePaths, maxGameSize, options, outputPath, failing, kept);
+        return BuildImage(gamePaths, maxGameSize, options, outputPath, notRepaired, failing, kept);
     } catch (...) {
         if (failure != nullptr) *failure = {failing, kept};
         throw;

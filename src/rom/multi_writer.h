@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "rom/file_kind.h"
 #include "rom/write_failure.h"
 
 namespace tarvelo {
@@ -20,8 +22,9 @@ inline constexpr char kMultiImageTooLargeText[] = "The multi-game image would be
 inline constexpr char kMultiOutputIsGameText[] = "The output file is one of the games of the list";
 
 struct MultiBuildOptions {
-    // Write each game's computed checksum into its own file before copying it; .smd files,
-    // whose header bytes are game data, are left alone.
+    // Write each game's computed checksum into its own file before copying it. Only plain
+    // images are repaired: in an SMD or byte-swapped image (or any other file) the checksum's
+    // place holds other bytes, and such a game is copied as it stands.
     bool fixCrc = false;
     // Exchange the bytes of every complete 16-bit pair of the whole image, counted from its
     // start; an odd last byte stays as it is.
@@ -40,8 +43,11 @@ std::string MultiImageDefaultName(std::size_t gameCount);
 // unswapped image. A file that stood there is replaced only by a complete image, so any
 // failure leaves it byte for byte. Games repaired before a failure stay repaired. Errors are
 // IoError or OperationError; `failure`, when given, names the file that failed.
+// `notRepaired`, when given, is told of each game that fixCrc left as it stands, with its kind.
+using NotRepairedHook = std::function<void(const std::string& path, FileKind kind)>;
 std::int64_t WriteMultiImage(const std::vector<std::string>& gamePaths, std::int64_t maxGameSize,
                              const MultiBuildOptions& options, const std::string& outputPath,
-                             WriteFailure* failure = nullptr);
+                             WriteFailure* failure = nullptr,
+                             const NotRepairedHook& notRepaired = {});
 
 }  // namespace tarvelo

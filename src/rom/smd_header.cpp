@@ -7,17 +7,28 @@
 
 namespace tarvelo {
 
+std::int32_t SmdBlockCount(std::uint8_t countByte, std::int64_t fileSize) {
+    using namespace smd_layout;
+    // Beyond 2 GiB the reader refuses the file anyway; keep the count in range.
+    if (fileSize > kHeaderSize && fileSize <= std::numeric_limits<std::int32_t>::max()) {
+        const std::int64_t whole = (fileSize - kHeaderSize) / kBlockSize;
+        if (whole >= 1 && whole % 256 == countByte) return static_cast<std::int32_t>(whole);
+    }
+    return countByte == 0 ? 256 : countByte;
+}
+
 void ReadSmdHeaderInto(const std::string& path, SmdInfo_& record) {
     using namespace smd_layout;
     record = SmdInfo_{};
     ByteFile file = ByteFile::OpenRead(path);
     file.Seek(kBlockCountOffset);
-    std::uint8_t blocks = file.ReadByte();
-    record.Blocks = blocks == 0 ? 256 : blocks;
+    const std::uint8_t countByte = file.ReadByte();
+    std::int64_t size = file.Size();
+    record.Blocks = SmdBlockCount(countByte, size);
     record.RomSize = static_cast<std::int32_t>(record.Blocks * kBlockSize + kHeaderSize);
     file.Seek(kSplitFlagOffset);
     record.Split = file.ReadByte() == kSplitFlagSet;
-    std::int64_t size = file.Size();
+    size = file.Size();
     if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(io_code::kFileTooLarge);
     record.FileSize = static_cast<std::int32_t>(size);
     file.Close();

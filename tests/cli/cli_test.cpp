@@ -137,7 +137,7 @@ using CliInfo = CliTest;
 // The panel's text of MakeRomImage(4096) with a Latin-1 letter and a NUL in its titles.
 Bytes InfoImage() {
     Bytes image = MakeRomImage(4096);
-    image[0x121] = 0xF1;  // ñ in Latin-1
+    image[0x121] = 0xF1;  // с in code page 1251
     image[0x155] = 0x00;
     return image;
 }
@@ -145,7 +145,7 @@ Bytes InfoImage() {
 std::string InfoImageText(const Bytes& image) {
     return "platform: SEGA MEGA DRIVE \n"
            "copyright: (C)SEGA 1991.APR\n"
-           "D-name: T\u00F1ST GAME DOMESTIC" +
+           "D-name: T\u0441ST GAME DOMESTIC" +
            std::string(30, ' ') +
            "\n"
            "O-name: TEST  AME OVERSEAS" +
@@ -194,7 +194,7 @@ TEST_F(CliInfo, BatchTitlesEachImageAndGoesOnAfterFailures) {
               "==> a.gen <==\n" + InfoImageText(image) + "\n==> c.smd <==\n" + kSmdText);
     EXPECT_EQ(result.err,
               "tarvelo-cli: missing.bin: File not found\n"
-              "tarvelo-cli: notes.txt: not a .bin, .gen or .smd image\n");
+              "tarvelo-cli: notes.txt: not a .bin, .gen, .md or .smd image\n");
 }
 
 TEST_F(CliInfo, ReportsWhatKeepsAnImageFromBeingRead) {
@@ -210,7 +210,7 @@ TEST_F(CliInfo, ReportsWhatKeepsAnImageFromBeingRead) {
         {"short.bin", "Read beyond end of file"},
         {"empty.smd", "Read beyond end of file"},
         {"folder.bin", "a folder (give -r to take the images in it)"},
-        {"image", "not a .bin, .gen or .smd image"},
+        {"image", "not a .bin, .gen, .md or .smd image"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.file);
@@ -232,13 +232,13 @@ TEST_F(CliInfo, JsonGivesEveryFieldAsOneArray) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "tarvelo-cli: missing.bin: File not found\n");
     const std::string& json = result.out;
-    EXPECT_TRUE(json.starts_with("[\n  {\n    \"file\": \"a.bin\",\n    \"kind\": \"bin\",\n"))
+    EXPECT_TRUE(json.starts_with("[\n  {\n    \"file\": \"a.bin\",\n    \"kind\": \"plain\",\n"))
         << json;
     EXPECT_TRUE(json.ends_with("\n  }\n]\n")) << json;
     const std::string expected[] = {
         "\"Platform\": {\"text\": \"SEGA MEGA DRIVE \", \"hex\": "
         "\"53454741204D45474120445249564520\"}",
-        "\"DName\": {\"text\": \"T\u00F1ST GAME DOMESTIC",
+        "\"DName\": {\"text\": \"T\u0441ST GAME DOMESTIC",
         "\"hex\": \"54F1535420",
         "\"OName\": {\"text\": \"Q\\\"\\\\T  AME OVERSEAS",
         "\"RomType\": {\"text\": \"GM\", \"hex\": \"474D\"}",
@@ -253,8 +253,13 @@ TEST_F(CliInfo, JsonGivesEveryFieldAsOneArray) {
         "\"Modem\": {\"text\": \"            \"",
         "\"Memo\": {\"text\": \"",
         "\"Country\": {\"text\": \"JUE             \"",
+        "\"ProductCode\": {\"text\": \"GM 00001009-00\", \"hex\": "
+        "\"474D2030303030313030392D3030\"}",
+        "\"Region\": {\"letters\": [\"Japan\", \"Americas\", \"Europe\"], \"hexDigit\": null}\n  "
+        "},",
         "  },\n  {\n    \"file\": \"b.smd\",\n    \"kind\": \"smd\",\n    \"Blocks\": 256,\n"
-        "    \"Split\": false,\n    \"RomSize\": 4194816,\n    \"FileSize\": 131584\n  }",
+        "    \"BlockCountByte\": 0,\n    \"Split\": false,\n    \"RomSize\": 4194816,\n"
+        "    \"FileSize\": 131584,\n    \"ProductCode\": ",
     };
     for (const std::string& part : expected) EXPECT_NE(json.find(part), std::string::npos) << part;
 }
@@ -337,7 +342,8 @@ TEST_F(CliChecksum, BatchGoesOnAfterFilesItCannotCheckOrFix) {
     EXPECT_EQ(result.err,
               "tarvelo-cli: locked.bin: File access denied\n"
               "tarvelo-cli: missing.bin: File not found\n"
-              "tarvelo-cli: copy.smd: not a .bin or .gen image\n");
+              "tarvelo-cli: copy.smd: SMD image: only a plain image's checksum is checked and "
+              "repaired\n");
     EXPECT_EQ(Read("locked.bin"), locked);
     EXPECT_EQ(Read("copy.smd"), smd);
     EXPECT_EQ(StoredChecksum(Read("bad.bin")), ExpectedChecksum(bad));

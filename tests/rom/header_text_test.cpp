@@ -197,101 +197,110 @@ TEST(SmdText, FromHeaderOnDisk) {
     }
 }
 
-struct ReadableCase {
-    std::string bytes;
-    std::string expected;
-};
-
-const ReadableCase kReadableCases[] = {
-    {"AZ az 09 ~!", "AZ az 09 ~!"},
-    {"a\r\nb\r\n", "a\r\nb\r\n"},
-    // Only the pair is a line break; a field's own CR or LF must not break the line.
-    {"a\rb\nc\n\r", "a b c  "},
-    {std::string("a\0b\x01\x1F\x7F", 6), "a b   "},
-    {"\xA1\xB6\xDE\xD1\xDF", "\uFF61\uFF76\uFF9E\uFF91\uFF9F"},
-    {"\x83\x5C\x83\x6A\x83\x62\x83\x4E", "\u30BD\u30CB\u30C3\u30AF"},  // katakana below 0x7F
-    {"\x83\x80\x83\x96", "\u30E0\u30F6"},                              // and after the gap
-    {"\x82\x9F\x82\xA0\x82\xF1", "\u3041\u3042\u3093"},
-    {"\x82\x4F\x82\x58\x82\x60\x82\x79\x82\x81\x82\x9A", "\uFF10\uFF19\uFF21\uFF3A\uFF41\uFF5A"},
-    {"\x81\x40\x81\x45\x81\x5B\x81\x75\x81\x76\x81\x49", "\u3000\u30FB\u30FC\u300C\u300D\uFF01"},
-    {"\x88\x9F\xE0\x40", "\uFFFD\uFFFD"},  // kanji: no table here
-    {"A\x83", "A "},                       // a lead byte at the end stands alone
-    {"\x83 \x83\r\n", "   \r\n"},          // a lead byte before no trail byte
-    {"\xA0\xE9\xFF\xF0\x41", "\u00A0\u00E9\u00FF\u00F0A"},
-    {"\x80\x9F", "  "},
-    {"\xE9m", "\uFFFD"},  // the documented ambiguity: read as Shift-JIS
-};
-
-TEST(ReadableText, Cases) {
-    for (const ReadableCase& c : kReadableCases) {
-        SCOPED_TRACE(testing::PrintToString(c.bytes));
-        EXPECT_EQ(ReadableText(c.bytes), c.expected);
-    }
-}
-
-// Checks that `text` is well-formed UTF-8 with no control character but the CR LF pair.
-::testing::AssertionResult IsDisplayableUtf8(const std::string& text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        unsigned char b = p[i];
-        char32_t cp = 0;
-        std::size_t len = 0;
-        if (b < 0x80) {
-            cp = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            len = 3;
-        } else {
-            return ::testing::AssertionFailure() << "bad lead byte at " << i;
-        }
-        if (i + len > n) return ::testing::AssertionFailure() << "cut sequence at " << i;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return ::testing::AssertionFailure() << "bad continuation at " << i;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (cp >= 0xD800 && cp < 0xE000))
-            return ::testing::AssertionFailure() << "overlong or surrogate at " << i;
-        if (cp == '\r') {
-            if (i + 1 >= n || p[i + 1] != '\n')
-                return ::testing::AssertionFailure() << "lone CR at " << i;
-            len = 2;
-        } else if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
-            return ::testing::AssertionFailure() << "control character at " << i;
-        }
-        i += len;
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// Every one- and two-byte input, and each of them before an ASCII letter.
-TEST(ReadableText, AlwaysDisplayableUtf8) {
-    for (int a = 0; a < 256; ++a) {
-        std::string one(1, static_cast<char>(a));
-        ASSERT_TRUE(IsDisplayableUtf8(ReadableText(one))) << a;
-        for (int b = 0; b < 256; ++b) {
-            std::string two = one + static_cast<char>(b);
-            ASSERT_TRUE(IsDisplayableUtf8(ReadableText(two))) << a << " " << b;
-            ASSERT_TRUE(IsDisplayableUtf8(ReadableText(two + "x"))) << a << " " << b;
-        }
-    }
-}
-
-TEST(ReadableText, ComposedHeaderKeepsItsLines) {
+TEST(HeaderText, PiecesJoinToTheTextAndKeepEachFieldApart) {
     iBIN_ header = SmallHeader();
-    header.DName = std::string("\x83\x5C\x83\x6A\x83\x62\x83\x4E\0\0", 10);
-    header.Memo = std::string("end\0", 4);
-    std::string shown = ReadableText(FormatHeaderText(header));
-    EXPECT_EQ(shown,
-              "platform: SEGA\r\ncopyright: (C)T\r\nD-name: \u30BD\u30CB\u30C3\u30AF  \r\n"
-              "O-name: O\r\ntype: Game\r\nversion:  1\r\ncountry: J\r\nROM size: 1\r\n"
-              "File size: 2\r\nhdr CRC=1234\r\nfile CRC=ABCD\r\nsupported I/O devices:\r\n"
-              "> 3-button joypad\r\nend ");
+    header.Modem = "MOSEGA01.2  ";
+    const std::vector<TextPiece> pieces = HeaderTextPieces(header);
+    std::string joined;
+    std::vector<std::string> fields;
+    for (const TextPiece& piece : pieces) {
+        joined += piece.bytes;
+        if (piece.fromHeader) fields.push_back(piece.bytes);
+    }
+    EXPECT_EQ(joined, FormatHeaderText(header));
+    const std::vector<std::string> expected = {
+        header.Platform, header.Copyright, header.DName, header.OName, header.Version,
+        header.Country,  "SEGA",           "01",         "2",          header.Memo};
+    EXPECT_EQ(fields, expected);
+}
+
+TEST(HeaderText, CharsetIsDecidedFromTheFieldsOwnBytes) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        FieldCharset charset;
+    };
+    const Case cases[] = {
+        {"ASCII", "SONIC THE HEDGEHOG  ", FieldCharset::kAscii},
+        {"controls are ASCII", std::string("A\0\x1F\x7F", 4), FieldCharset::kAscii},
+        {"Cyrillic capitals", "\xCF\xD0\xC8\xC2\xC5\xD2 \xCC\xC8\xD0", FieldCharset::kCp1251},
+        {"Cyrillic small letters", "\xEF\xF0\xE8\xE2\xE5\xF2", FieldCharset::kCp1251},
+        {"Cyrillic in guillemets", "\xAB\xCF\xF0\xE8\xE2\xE5\xF2\xBB", FieldCharset::kCp1251},
+        {"Cyrillic with yo", "\xA8\xCB\xCA\xC0", FieldCharset::kCp1251},
+        {"full-width katakana", "\x83\x5C\x83\x6A\x83\x62\x83\x4E", FieldCharset::kShiftJis},
+        {"kanji", "\x96\x82\x8A\x45\x91\xBA", FieldCharset::kShiftJis},
+        {"kana and kanji", "\x82\xA0\x88\x9F", FieldCharset::kShiftJis},
+        {"half-width katakana", "\xBF\xC6\xAF\xB8", FieldCharset::kShiftJis},
+        {"a lead cut off at the end", "\x83\x5C\x83\x6A\x83", FieldCharset::kShiftJis},
+        // One pair alone is no evidence: the letter after 0x9F must not vanish into it.
+        {"0x9F before a letter",
+         "X\x9F"
+         "A",
+         FieldCharset::kCp1251},
+        {"no Shift-JIS pairing", "\x80\x81", FieldCharset::kCp1251},
+        {"a lead before a blank", "\x83 \x83\x5C", FieldCharset::kCp1251},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CharsetOfField(c.bytes), c.charset);
+    }
+}
+
+// What the decoder was handed, so the piece handling around it shows.
+std::string Marked(std::string_view bytes, FieldCharset charset) {
+    const char* name = charset == FieldCharset::kShiftJis ? "sjis" : "1251";
+    return std::string("<") + name + ":" + std::string(bytes) + ">";
+}
+
+TEST(ReadableText, EachHeaderPieceIsDecodedAloneWithItsControlsBlank) {
+    struct Case {
+        const char* what;
+        std::vector<TextPiece> pieces;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"own words as they stand", {{"a: \r\n", false}}, "a: \r\n"},
+        {"ASCII needs no decoder", {{"x: ", false}, {"AZ 09", true}}, "x: AZ 09"},
+        {"a field's controls become blanks, its CR LF stays",
+         {{std::string("a\0b\rc\nd\x01\x7F\r\ne", 12), true}},
+         "a b c d  \r\ne"},
+        {"each field in its own set",
+         {{"\xCF\xD0\xC8", true}, {"\r\n", false}, {"\x83\x5C\x83\x6A", true}},
+         "<1251:\xCF\xD0\xC8>\r\n<sjis:\x83\x5C\x83\x6A>"},
+        {"a cut lead shows as U+FFFD",
+         {{std::string("\x83\x5C\x83\x6A\x83", 5), true}},
+         "<sjis:\x83\x5C\x83\x6A>\uFFFD"},
+        {"a NUL in a Shift-JIS field",
+         {{std::string("\x83\x5C\0\x83\x6A", 5), true}},
+         "<sjis:\x83\x5C \x83\x6A>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(ReadableText(c.pieces, Marked), c.expected);
+    }
+}
+
+TEST(HeaderText, KindNoteNamesWhatTheNameHides) {
+    struct Case {
+        FileKind kind;
+        const char* path;
+        const char* note;
+    };
+    const Case cases[] = {
+        {FileKind::kPlain, "a/x.bin", ""},
+        {FileKind::kPlain, "a/x.MD", ""},
+        {FileKind::kSmd, "a/x.SMD", ""},
+        {FileKind::kPlain, "a/x.smd", "kind: plain image named .smd\r\n"},
+        {FileKind::kSmd, "a/x.bin", "kind: SMD image named .bin\r\n"},
+        {FileKind::kSmd, "a/x.Gen", "kind: SMD image named .Gen\r\n"},
+        {FileKind::kSwapped, "a/x.bin", "kind: byte-swapped image\r\n"},
+        {FileKind::kSwapped, "a/x.smd", "kind: byte-swapped image\r\n"},
+        {FileKind::kNone, "a/x.txt", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(KindNoteLine(c.kind, c.path), c.note);
+    }
 }
 
 }  // namespace

@@ -50,11 +50,6 @@ Bytes ExpectedImage(const std::vector<Bytes>& games, std::size_t slotSize) {
     return image;
 }
 
-Bytes SwapPairs(Bytes image) {
-    for (std::size_t i = 0; i + 1 < image.size(); i += 2) std::swap(image[i], image[i + 1]);
-    return image;
-}
-
 std::size_t CountDifferences(const Bytes& a, const Bytes& b) {
     std::size_t count = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
     for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) count += a[i] != b[i];
@@ -216,6 +211,31 @@ TEST_F(MultiWriterTest, FixCrcLeavesSmdFilesAlone) {
         EXPECT_EQ(ReadFile(Out()), ExpectedImage({WithChecksum(plain), smd}, smd.size()));
         std::filesystem::remove(games[1]);
     }
+}
+
+// Only a plain image is repaired, whatever the names say; every other game keeps its bytes and
+// the caller hears of it.
+TEST_F(MultiWriterTest, FixCrcRepairsPlainImagesOnly) {
+    const Bytes plain = MakeGame(32 * kKiB, 0x11);
+    const Bytes plainAsSmd = MakeGame(32 * kKiB, 0x22);
+    const Bytes smdAsBin = MakeSmdOf(MakeGame(32 * kKiB, 0x33));
+    const Bytes swapped = SwapPairs(MakeGame(32 * kKiB, 0x44));
+    Bytes text(4096, 'a');
+    const std::vector<std::string> games{Put("plain.bin", plain), Put("plain.smd", plainAsSmd),
+                                         Put("copy.bin", smdAsBin), Put("swapped.bin", swapped),
+                                         Put("notes.txt", text)};
+    std::vector<std::pair<std::string, FileKind>> told;
+    WriteMultiImage(games, 64 * kKiB, {.fixCrc = true, .swapBytes = false}, Out(), nullptr,
+                    [&](const std::string& path, FileKind kind) { told.emplace_back(path, kind); });
+
+    EXPECT_EQ(ReadFile(games[0]), WithChecksum(plain));
+    EXPECT_EQ(ReadFile(games[1]), WithChecksum(plainAsSmd));
+    EXPECT_EQ(ReadFile(games[2]), smdAsBin);
+    EXPECT_EQ(ReadFile(games[3]), swapped);
+    EXPECT_EQ(ReadFile(games[4]), text);
+    EXPECT_EQ(told, (std::vector<std::pair<std::string, FileKind>>{{games[2], FileKind::kSmd},
+                                                                   {games[3], FileKind::kSwapped},
+                                                                   {games[4], FileKind::kNone}}));
 }
 
 TEST_F(MultiWriterTest, OneGameGivesACopy) {

@@ -141,6 +141,22 @@ TEST_F(SmdConvert, OutputSizeFollowsTheHeaderBlockCount) {
     }
 }
 
+// Byte 0 holds only the low 8 bits of the count: images over 4 MiB come back whole.
+TEST_F(SmdConvert, ImagesOver4MiBConvertWhole) {
+    for (std::size_t mebibytes : {5u, 8u}) {
+        SCOPED_TRACE(mebibytes);
+        const Bytes plain = MakeRomImage(mebibytes << 20, true);
+        const Bytes smd = MakeSmdOf(plain);
+        WriteFile(dir / "big.smd", smd);
+        SmdInfo_ info;
+        ReadSmdHeaderInto(dir / "big.smd", info);
+        EXPECT_EQ(info.Blocks, static_cast<std::int32_t>(mebibytes * 64));
+        EXPECT_EQ(info.RomSize, static_cast<std::int32_t>(smd.size()));
+        ConvertSmdToBin(dir / "big.smd", info.Blocks);
+        EXPECT_TRUE(ReadFile(dir / "big.bin") == plain);
+    }
+}
+
 TEST_F(SmdConvert, NoBlocksGiveAnEmptyOutput) {
     for (std::int32_t blocks : {0, -1}) {
         SCOPED_TRACE(blocks);

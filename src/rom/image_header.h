@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "rom/file_kind.h"
+#include "rom/rom_header.h"
+
+namespace tarvelo {
+
+// The header of a plain image held in memory, field for field as ReadRomHeaderInto reads a
+// file of these bytes; FileSize is the image's length. Shorter than 512 bytes: "Read beyond
+// end of file", the fields before the end filled as the file reader fills them.
+void RomHeaderFromImage(std::span<const std::uint8_t> image, iBIN_& record);
+
+// The header of the plain image that a file of `kind` holds: a plain image (and kNone) is read
+// in place by ReadRomHeaderInto; a byte-swapped or SMD image is read whole, turned back into
+// its plain form and decoded from there, so its checksum is the one the console computes.
+void ReadImageHeaderInto(const std::string& path, FileKind kind, iBIN_& record);
+
+}  // namespace tarvelo
