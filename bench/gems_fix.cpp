@@ -1,47 +1,56 @@
-// The table search over a 4 MiB image that holds neither table, so that both searches run to
-// the end, against one memchr pass over the same buffer as the floor of what a scan can cost.
+// The table search over images that hold neither table, so that both searches run to the end,
+// against one memchr pass over the same bytes as the floor of what a scan can cost, at 1, 4, 64
+// and 512 MiB:
+// - game-like data: every other byte value about once in 255 bytes;
+// - dense near misses: both tables' first words over and over (FM 644, PSG 1017), each followed
+//   by the other, so that one offset in two passes the first word of a table;
+// - the FM table's first two words over and over (644, 682): every fourth offset passes them
+//   and fails at the third, the hardest case for a search that tests the first words at once.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
 
 #include "gems/pitch_tables.h"
+#include "median_reporter.h"
 #include "rom/a_byte.h"
 
 namespace {
 
-constexpr std::size_t kImageSize = std::size_t{4} << 20;
+constexpr int kSizesMiB[] = {1, 4, 64, 512};
 // Never in the images, so that memchr reads all of them.
 constexpr std::uint8_t kAbsentByte = 0xFF;
 
-// Game-like data: every other byte value about once in 255 bytes.
-const tarvelo::a_byte& RomLikeImage() {
-    static const tarvelo::a_byte image = [] {
-        tarvelo::a_byte bytes(kImageSize);
+enum class Kind { kRomLike, kDense, kTwoWords };
+
+tarvelo::a_byte MakeImage(Kind kind, std::size_t size) {
+    tarvelo::a_byte bytes(size);
+    if (kind == Kind::kRomLike) {
         std::mt19937 random(12345);
         for (auto& b : bytes) b = static_cast<std::uint8_t>(random() % 255);
         return bytes;
-    }();
-    return image;
+    }
+    static constexpr std::uint8_t kDense[] = {0x84, 0x02, 0xF9, 0x03};
+    static constexpr std::uint8_t kTwoWords[] = {0x84, 0x02, 0xAA, 0x02};
+    const std::uint8_t* pattern = kind == Kind::kDense ? kDense : kTwoWords;
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = pattern[i % 4];
+    return bytes;
 }
 
-// Both first words over and over (FM 644, PSG 1017), each followed by the other, so that one
-// offset in two passes the first word of a table and fails at the second: the densest near
-// misses an image without the tables can hold.
-const tarvelo::a_byte& DenseCandidateImage() {
-    static const tarvelo::a_byte image = [] {
-        constexpr std::uint8_t kPattern[] = {0x84, 0x02, 0xF9, 0x03};
-        tarvelo::a_byte bytes(kImageSize);
-        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = kPattern[i % 4];
-        return bytes;
-    }();
-    return image;
+const tarvelo::a_byte& Image(Kind kind, std::int64_t mebibytes) {
+    static std::map<std::pair<Kind, std::int64_t>, tarvelo::a_byte> images;
+    auto [it, made] = images.try_emplace({kind, mebibytes});
+    if (made) it->second = MakeImage(kind, static_cast<std::size_t>(mebibytes) << 20);
+    return it->second;
 }
 
-void FixTables(benchmark::State& state, const tarvelo::a_byte& source) {
-    tarvelo::a_byte image = source;
+void FixTables(benchmark::State& state, Kind kind) {
+    tarvelo::a_byte image = Image(kind, state.range(0));
     for (auto _ : state) {
         bool fm = tarvelo::FixFmTable(image, 2.0);
         bool psg = tarvelo::FixPsgTable(image, 2.0);
@@ -52,8 +61,9 @@ void FixTables(benchmark::State& state, const tarvelo::a_byte& source) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
 }
 
-void Memchr(benchmark::State& state, const tarvelo::a_byte& source) {
-    tarvelo::a_byte image = source;
+// Anchor: memchr over the same bytes.
+void Memchr(benchmark::State& state, Kind kind) {
+    tarvelo::a_byte image = Image(kind, state.range(0));
     for (auto _ : state) {
         const void* hit = std::memchr(image.data(), kAbsentByte, image.size());
         if (hit != nullptr) state.SkipWithError("the absent byte is present");
@@ -64,21 +74,48 @@ void Memchr(benchmark::State& state, const tarvelo::a_byte& source) {
 }
 
 void BM_FixTables_RomLike(benchmark::State& state) {
-    FixTables(state, RomLikeImage());
+    FixTables(state, Kind::kRomLike);
 }
 void BM_Memchr_RomLike(benchmark::State& state) {
-    Memchr(state, RomLikeImage());
+    Memchr(state, Kind::kRomLike);
 }
-void BM_FixTables_DenseCandidates(benchmark::State& state) {
-    FixTables(state, DenseCandidateImage());
+void BM_FixTables_Dense(benchmark::State& state) {
+    FixTables(state, Kind::kDense);
 }
-void BM_Memchr_DenseCandidates(benchmark::State& state) {
-    Memchr(state, DenseCandidateImage());
+void BM_Memchr_Dense(benchmark::State& state) {
+    Memchr(state, Kind::kDense);
 }
+void BM_FixTables_TwoWords(benchmark::State& state) {
+    FixTables(state, Kind::kTwoWords);
+}
+void BM_Memchr_TwoWords(benchmark::State& state) {
+    Memchr(state, Kind::kTwoWords);
+}
+
+void Sizes(benchmark::internal::Benchmark* benchmark) {
+    for (int mebibytes : kSizesMiB) benchmark->Arg(mebibytes);
+}
+
+TARVELO_MEDIAN_BENCHMARK(BM_FixTables_RomLike, kMillisecond)->Apply(Sizes);
+TARVELO_MEDIAN_BENCHMARK(BM_Memchr_RomLike, kMillisecond)->Apply(Sizes);
+TARVELO_MEDIAN_BENCHMARK(BM_FixTables_Dense, kMillisecond)->Apply(Sizes);
+TARVELO_MEDIAN_BENCHMARK(BM_Memchr_Dense, kMillisecond)->Apply(Sizes);
+TARVELO_MEDIAN_BENCHMARK(BM_FixTables_TwoWords, kMillisecond)->Apply(Sizes);
+TARVELO_MEDIAN_BENCHMARK(BM_Memchr_TwoWords, kMillisecond)->Apply(Sizes);
 
 }  // namespace
 
-BENCHMARK(BM_FixTables_RomLike)->Unit(benchmark::kMicrosecond)->Repetitions(9);
-BENCHMARK(BM_Memchr_RomLike)->Unit(benchmark::kMicrosecond)->Repetitions(9);
-BENCHMARK(BM_FixTables_DenseCandidates)->Unit(benchmark::kMicrosecond)->Repetitions(9);
-BENCHMARK(BM_Memchr_DenseCandidates)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    tarvelo::bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* kind : {"RomLike", "Dense", "TwoWords"})
+        for (int mebibytes : kSizesMiB) {
+            const std::string suffix = std::string(kind) + "/" + std::to_string(mebibytes);
+            reporter.PrintRatio(("BM_FixTables_" + suffix).c_str(),
+                                ("BM_Memchr_" + suffix).c_str());
+        }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -42,35 +43,45 @@ bool TableMatchesAt(const std::uint8_t* at, std::span<const std::int16_t> table,
     return true;
 }
 
-// Offsets are tried in blocks: a branch-free test (which the compiler vectorizes) tells
-// whether any offset of the block passes the first word; only then are they tried one by one.
-constexpr std::size_t kBlockOffsets = 256;
+// Offsets are tried in blocks. A vector test tells whether any offset of a block has the high
+// bytes of the table's first two words, which the low-byte tolerance leaves exact; only such
+// offsets are then tried in full. Testing two words keeps dense runs of a table's first word
+// (which real data hold) from costing a full try at every other offset.
+constexpr std::size_t kBlockOffsets = 1024;
 
-struct FirstWord {
-    std::uint8_t lowMin;
-    std::uint8_t lowSpan;  // the low byte passes when it lies in lowMin .. lowMin + lowSpan
-    std::uint8_t high;
-};
+// Sixteen byte lanes, which every vector unit of interest has (SSE2, NEON).
+using ByteLanes = std::uint8_t __attribute__((vector_size(16)));
+static_assert(kBlockOffsets % sizeof(ByteLanes) == 0);
 
-FirstWord FirstWordOf(std::int16_t entry, int lowTolerance) {
-    const auto word = static_cast<std::uint16_t>(entry);
-    const int low = word & 0xFF;
-    const int lowMin = std::max(0, low - lowTolerance);
-    const int lowMax = std::min(0xFF, low + lowTolerance);
-    return {static_cast<std::uint8_t>(lowMin), static_cast<std::uint8_t>(lowMax - lowMin),
-            static_cast<std::uint8_t>(word >> 8)};
+inline ByteLanes LoadLanes(const std::uint8_t* at) {
+    ByteLanes lanes;
+    std::memcpy(&lanes, at, sizeof lanes);
+    return lanes;
 }
 
-// Reads at[0 .. kBlockOffsets].
-bool BlockMayMatch(const std::uint8_t* at, FirstWord first) {
-    // Byte-wide flags keep the vector lanes bytes.
-    std::uint8_t any = 0;
-    for (std::size_t i = 0; i < kBlockOffsets; ++i) {
-        const bool lowPasses = static_cast<std::uint8_t>(at[i] - first.lowMin) <= first.lowSpan;
-        const bool highPasses = at[i + 1] == first.high;
-        any |= static_cast<std::uint8_t>(lowPasses & highPasses);
-    }
-    return any != 0;
+struct HighBytes {
+    std::uint8_t first;
+    std::uint8_t second;
+};
+
+HighBytes HighBytesOf(std::span<const std::int16_t> table) {
+    return {static_cast<std::uint8_t>(static_cast<std::uint16_t>(table[0]) >> 8),
+            static_cast<std::uint8_t>(static_cast<std::uint16_t>(table[1]) >> 8)};
+}
+
+bool HasHighBytes(const std::uint8_t* at, HighBytes high) {
+    return at[1] == high.first && at[3] == high.second;
+}
+
+// Whether an offset of the block has the two high bytes. Reads at[1 .. kBlockOffsets + 2].
+bool BlockMayMatch(const std::uint8_t* at, HighBytes high) {
+    ByteLanes any{};
+    for (std::size_t i = 0; i < kBlockOffsets; i += sizeof(ByteLanes))
+        any |= static_cast<ByteLanes>((LoadLanes(at + i + 1) == high.first) &
+                                      (LoadLanes(at + i + 3) == high.second));
+    std::uint64_t halves[2];
+    std::memcpy(halves, &any, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
 }
 
 // The first offset at which the table is found, as trying every offset from 0 upwards finds it.
@@ -80,13 +91,16 @@ std::optional<std::size_t> FindTable(const a_byte& image, std::span<const std::i
     if (image.size() < tableBytes) return std::nullopt;
     const std::size_t offsets = image.size() - tableBytes + 1;
     const std::uint8_t* data = image.data();
-    const FirstWord first = FirstWordOf(table[0], lowTolerance);
     std::size_t p = 0;
-    // A block's test reads one byte past its last offset, still inside the last table's place.
-    for (; offsets - p >= kBlockOffsets; p += kBlockOffsets) {
-        if (!BlockMayMatch(data + p, first)) continue;
-        for (std::size_t i = p; i < p + kBlockOffsets; ++i)
-            if (TableMatchesAt(data + i, table, lowTolerance)) return i;
+    if (table.size() >= 2) {
+        const HighBytes high = HighBytesOf(table);
+        // A block's test reads two bytes past its last offset, still inside the table's place.
+        for (; offsets - p >= kBlockOffsets; p += kBlockOffsets) {
+            if (!BlockMayMatch(data + p, high)) continue;
+            for (std::size_t i = p; i < p + kBlockOffsets; ++i)
+                if (HasHighBytes(data + i, high) && TableMatchesAt(data + i, table, lowTolerance))
+                    return i;
+        }
     }
     for (; p < offsets; ++p)
         if (TableMatchesAt(data + p, table, lowTolerance)) return p;

@@ -264,7 +264,7 @@ TEST(PitchTables, SearchAgreesWithPlainScanOnNearMisses) {
     int fmFound = 0, psgFound = 0;
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE(round);
-        Bytes image(random() % 1500);
+        Bytes image(random() % 5000);  // several of the search's blocks
         for (auto& b : image) b = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 0);
         // Prefixes of either table, sometimes with one byte nudged by -2..+2.
         for (int piece = 0; piece < 8 && !image.empty(); ++piece) {
