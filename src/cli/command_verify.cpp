@@ -75,6 +75,15 @@ std::string ResultLine(const ScannedImage& image, const std::vector<DatMatch>& m
 class JsonObject final {
   public:
     void String(const char* key, const std::string& value) { Raw(key, JsonString(value)); }
+    // A path, and its bytes in hex where they are no UTF-8 (the string shows those as U+FFFD).
+    void File(const std::string& path) {
+        String("file", path);
+        if (IsValidUtf8(path)) return;
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        std::string hex;
+        for (unsigned char c : path) (hex += kDigits[c >> 4]) += kDigits[c & 0x0F];
+        String("fileHex", hex);
+    }
     void Number(const char* key, std::uint64_t value) { Raw(key, std::to_string(value)); }
     void Boolean(const char* key, bool value) { Raw(key, value ? "true" : "false"); }
     void Raw(const char* key, const std::string& json) {
@@ -101,7 +110,7 @@ std::string MatchJson(const ScannedImage& image, const DatMatch& match) {
 
 std::string ImageJson(const ScannedImage& image, const std::vector<DatMatch>& matches) {
     JsonObject object;
-    object.String("file", image.path);
+    object.File(image.path);
     if (image.failed) {
         object.String("status", "error");
         object.String("error", image.error);
@@ -122,7 +131,7 @@ std::string ImageJson(const ScannedImage& image, const std::vector<DatMatch>& ma
 
 std::string FailureJson(const std::string& path, const std::string& error) {
     JsonObject object;
-    object.String("file", path);
+    object.File(path);
     object.String("status", "error");
     object.String("error", error);
     return object.Finish();

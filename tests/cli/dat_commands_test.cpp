@@ -144,6 +144,14 @@ TEST_F(DatCommands, VerifyGivesTheSameAsJson) {
             "]\n");
     EXPECT_EQ(run.err, "tarvelo-cli: gone.bin: File not found\n");
     EXPECT_EQ(run.status, 1);
+
+    // A name that is no UTF-8 keeps its exact bytes beside the readable form.
+    Write("caf\xE9.bin", m_one);
+    const CliRun latin1 = Run({"verify", "--dat", "games.dat", "--json", "caf\xE9.bin"});
+    EXPECT_NE(latin1.out.find("{\"file\": \"caf\xEF\xBF\xBD.bin\", \"fileHex\": "
+                              "\"636166E92E62696E\", \"status\": \"ok\""),
+              std::string::npos)
+        << latin1.out;
 }
 
 // A damaged member is one failed entry: the good member before it keeps its line.
