@@ -34,7 +34,9 @@ TEST(RunInOrder, DeliversInOrderWithFewResultsWaiting) {
         });
     ASSERT_EQ(order.size(), kCount);
     for (std::size_t i = 0; i < kCount; ++i) EXPECT_EQ(order[i], i);
-    EXPECT_LE(mostWaiting, static_cast<int>(4 * kWorkers));
+    // The window of 4 per worker opens as soon as a result is taken, before deliver() has
+    // counted it off, so the one being delivered comes on top.
+    EXPECT_LE(mostWaiting, static_cast<int>(4 * kWorkers) + 1);
 }
 
 TEST(RunInOrder, ThrowsAFailureInItsTurn) {
