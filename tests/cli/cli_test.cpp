@@ -378,6 +378,146 @@ TEST_F(CliSmdToBin, ConvertsEachImageBesideItAsTheWindowDoes) {
         (std::set<std::string>{"first.SMD", "first.bin", "second.smd", "second.bin", "notes.txt"}));
 }
 
+// --- files as real collections hold them: known by their bytes ---
+
+class CliKinds : public CliTest {
+  protected:
+    void SetUp() override {
+        Write("plain.smd", m_plain);
+        Write("copy.bin", MakeSmdOf(m_plain));
+        Write("swapped.bin", SwapPairs(m_plain));
+        Write("game.md", m_plain);
+    }
+    const Bytes m_plain = MakeRomImage(2 * 16384);
+};
+
+TEST_F(CliKinds, InfoSaysWhatEachFileIs) {
+    struct Case {
+        const char* file;
+        const char* start;
+    };
+    constexpr Case kCases[] = {
+        {"plain.smd", "kind: plain image named .smd\nplatform: SEGA MEGA DRIVE \n"},
+        {"copy.bin", "kind: SMD image named .bin\n# blocks: 2\nSplit: No\n"},
+        {"swapped.bin", "kind: byte-swapped image\nplatform: SEGA MEGA DRIVE \n"},
+        {"game.md", "platform: SEGA MEGA DRIVE \n"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.file);
+        const CliResult result = Run({"info", c.file});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_TRUE(result.out.starts_with(c.start)) << result.out;
+    }
+    // A byte-swapped image shows the checksum the console computes over the image it holds.
+    EXPECT_NE(
+        Run({"info", "swapped.bin"}).out.find("file CRC=" + Hex4(ExpectedChecksum(m_plain)) + "\n"),
+        std::string::npos);
+}
+
+TEST_F(CliKinds, TheRepairWritesOnlyIntoPlainImages) {
+    const CliResult result =
+        Run({"checksum", "--fix", "copy.bin", "swapped.bin", "plain.smd", "game.md"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "tarvelo-cli: copy.bin: SMD image named .bin: only a plain image's checksum is "
+              "checked and repaired\n"
+              "tarvelo-cli: swapped.bin: byte-swapped image: only a plain image's checksum is "
+              "checked and repaired\n");
+    Bytes repaired = m_plain;
+    PutBigEndian16(repaired, 0x18E, ExpectedChecksum(m_plain));
+    EXPECT_EQ(Read("copy.bin"), MakeSmdOf(m_plain));
+    EXPECT_EQ(Read("swapped.bin"), SwapPairs(m_plain));
+    EXPECT_EQ(Read("plain.smd"), repaired);
+    EXPECT_EQ(Read("game.md"), repaired);
+}
+
+TEST_F(CliKinds, Smd2binConvertsOnlySmdImagesAndNeverOverItsInput) {
+    const CliResult result = Run({"smd2bin", "plain.smd", "copy.bin"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "tarvelo-cli: plain.smd: plain image named .smd: no SMD image to convert\n"
+              "tarvelo-cli: copy.bin: SMD image named .bin: its plain image would replace it; "
+              "rename it to .smd first\n");
+    EXPECT_EQ(FolderEntries(m_dir.path()),
+              (std::set<std::string>{"plain.smd", "copy.bin", "swapped.bin", "game.md"}));
+    EXPECT_EQ(Read("copy.bin"), MakeSmdOf(m_plain));
+}
+
+TEST_F(CliKinds, SmdImagesOver4MiBConvertWhole) {
+    for (std::size_t mebibytes : {5u, 8u}) {
+        SCOPED_TRACE(mebibytes);
+        const Bytes plain = MakeRomImage(mebibytes << 20);
+        Write("big.smd", MakeSmdOf(plain));
+        const CliResult info = Run({"info", "big.smd"});
+        EXPECT_TRUE(info.out.starts_with("# blocks: " + std::to_string(mebibytes * 64) + "\n"))
+            << info.out;
+        const CliResult result = Run({"smd2bin", "big.smd"});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(Read("big.bin") == plain);
+    }
+}
+
+TEST_F(CliKinds, MultiRepairsOnlyPlainImagesAndSaysSo) {
+    Write("notes.txt", Bytes(2048, 'a'));
+    const CliResult result = Run({"multi", "-o", "out.bin", "--fix-crc", "--no-swap", "game.md",
+                                  "copy.bin", "swapped.bin", "notes.txt"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "tarvelo-cli: copy.bin: checksum not repaired: SMD image named .bin, copied as it "
+              "stands\n"
+              "tarvelo-cli: swapped.bin: checksum not repaired: byte-swapped image, copied as it "
+              "stands\n"
+              "tarvelo-cli: notes.txt: checksum not repaired: no cartridge image, copied as it "
+              "stands\n");
+    Bytes repaired = m_plain;
+    PutBigEndian16(repaired, 0x18E, ExpectedChecksum(m_plain));
+    EXPECT_EQ(Read("game.md"), repaired);
+    EXPECT_EQ(Read("copy.bin"), MakeSmdOf(m_plain));
+    EXPECT_EQ(Read("swapped.bin"), SwapPairs(m_plain));
+    EXPECT_EQ(Read("notes.txt"), Bytes(2048, 'a'));
+}
+
+TEST_F(CliKinds, CyrillicAndJapaneseTitlesReadInTheirScript) {
+    Bytes image = MakeRomImage(4096);
+    Put(image, 0x120, std::string("\xCF\xD0\xC8\xC2\xC5\xD2 \xCC\xC8\xD0") + std::string(38, ' '));
+    Put(image, 0x150,
+        std::string("\x96\x82\x8A\x45\x91\xBA \x83\x5C\x83\x6A\x83\x62\x83\x4E") +
+            std::string(33, ' '));
+    Write("titles.bin", image);
+    const CliResult text = Run({"info", "titles.bin"});
+    EXPECT_NE(text.out.find("D-name: \u041F\u0420\u0418\u0412\u0415\u0422 \u041C\u0418\u0420 "),
+              std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("O-name: \u9B54\u754C\u6751 \u30BD\u30CB\u30C3\u30AF "),
+              std::string::npos)
+        << text.out;
+    const CliResult json = Run({"info", "--json", "titles.bin"});
+    EXPECT_NE(json.out.find("\"OName\": {\"text\": \"\u9B54\u754C\u6751 "), std::string::npos)
+        << json.out;
+}
+
+TEST_F(CliKinds, JsonTellsTheKindTheBlocksTheProductCodeAndTheRegion) {
+    Bytes plain = MakeRomImage(5 << 20);
+    Put(plain, 0x180, "GM T-123456-07");
+    Put(plain, 0x1F0, "F               ");
+    Write("big.smd", MakeSmdOf(plain));
+    const CliResult result = Run({"info", "--json", "big.smd", "swapped.bin"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string expected[] = {
+        "\"kind\": \"smd\",\n    \"Blocks\": 320,\n    \"BlockCountByte\": 64,",
+        "\"ProductCode\": {\"text\": \"GM T-123456-07\", \"hex\": "
+        "\"474D20542D3132333435362D3037\"}",
+        "\"Region\": {\"letters\": [], \"hexDigit\": {\"digit\": \"F\", \"areas\": [\"Japan\", "
+        "\"Asia\", \"Americas\", \"Europe\"]}}",
+        "\"kind\": \"byte-swapped\",",
+        "\"Region\": {\"letters\": [\"Japan\", \"Americas\", \"Europe\"], \"hexDigit\": null}",
+    };
+    for (const std::string& part : expected)
+        EXPECT_NE(result.out.find(part), std::string::npos) << part << "\n" << result.out;
+}
+
 // --- folders (-r) and JSON verdicts ---
 
 using CliFolders = CliTest;

@@ -439,4 +439,89 @@ TEST_F(InformationPanelTest, ConversionRefusesAFileThePanelHasNotRead) {
 }
 
 }  // namespace
+// Files as real collections hold them: the bytes say what they are, whatever the name says.
+TEST_F(InformationPanelTest, FilesAreDescribedAsWhatTheirBytesHold) {
+    const Bytes plain = MakeRomImage(2 * 16384);
+    const std::uint16_t computed = ExpectedChecksum(plain);
+    WriteFile(dir / "plain.smd", plain);
+    WriteFile(dir / "copy.bin", MakeSmdOf(plain));
+    WriteFile(dir / "copy.gen", MakeSmdOf(plain));
+    WriteFile(dir / "swapped.bin", SwapPairs(plain));
+    struct Case {
+        const char* name;
+        const char* firstLine;
+        bool checksum;  // the stored checksum is wrong in every case
+        bool smdToBin;
+        bool gemsFix;
+    };
+    const Case cases[] = {
+        {"plain.smd", "kind: plain image named .smd\r\nplatform: SEGA", true, false, true},
+        {"copy.bin", "kind: SMD image named .bin\r\n# blocks: 2\r\n", false, false, false},
+        {"copy.gen", "kind: SMD image named .gen\r\n# blocks: 2\r\n", false, true, false},
+        {"swapped.bin", "kind: byte-swapped image\r\nplatform: SEGA", false, false, false},
+    };
+    StartForm();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PressItemNamed(c.name);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_TRUE(PanelText().startsWith(QString::fromLatin1(c.firstLine)))
+            << PanelText().toStdString();
+        EXPECT_EQ(Enabled(kChecksumButton), c.checksum);
+        EXPECT_EQ(Enabled(kSmdToBinButton), c.smdToBin);
+        EXPECT_EQ(Enabled(kGemsFixButton), c.gemsFix);
+        EXPECT_EQ(CurrentFile(), dir / c.name);
+    }
+    // The byte-swapped image shows the checksums of the image it holds.
+    PressItemNamed("swapped.bin");
+    EXPECT_TRUE(PanelText().contains(ChecksumLines(StoredChecksum(plain), computed)));
+
+    // The plain image named .smd is repaired as a .bin is, in its two checksum bytes.
+    PressItemNamed("plain.smd");
+    Click(kChecksumButton);
+    Bytes repaired = plain;
+    PutBigEndian16(repaired, kChecksumOffset, computed);
+    EXPECT_EQ(ReadFile(dir / "plain.smd"), repaired);
+    EXPECT_FALSE(Exists(dir / "plain.bin"));
+    EXPECT_EQ(ReadFile(dir / "copy.bin"), MakeSmdOf(plain));
+
+    // The SMD image named .gen converts beside itself, as any conversion replacing the .bin.
+    PressItemNamed("copy.gen");
+    Click(kSmdToBinButton);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(ReadFile(dir / "copy.bin"), plain);
+}
+
+TEST_F(InformationPanelTest, SmdImagesOver4MiBShowAndConvertEveryBlock) {
+    const Bytes plain = MakeRomImage(5 << 20);
+    const Bytes smd = MakeSmdOf(plain);
+    ASSERT_EQ(smd[0], 64);
+    WriteFile(dir / "big.smd", smd);
+    StartForm();
+    PressItemNamed("big.smd");
+    EXPECT_EQ(PanelText(), QString("# blocks: 320\r\nSplit: No\r\nRom size: 5243392\r\n"
+                                   "File size: 5243392"));
+    Click(kSmdToBinButton);
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(ReadFile(dir / "big.bin") == plain);
+}
+
+TEST_F(InformationPanelTest, CyrillicAndJapaneseTitlesShowInTheirScript) {
+    Bytes image = MakeRomImage(4096);
+    // "ПРИВЕТ МИР" in code page 1251; "魔界村 ソニック" in Shift-JIS.
+    Put(image, 0x120, std::string("\xCF\xD0\xC8\xC2\xC5\xD2 \xCC\xC8\xD0") + std::string(38, ' '));
+    Put(image, 0x150,
+        std::string("\x96\x82\x8A\x45\x91\xBA \x83\x5C\x83\x6A\x83\x62\x83\x4E") +
+            std::string(33, ' '));
+    WriteFile(dir / "titles.bin", image);
+    StartForm();
+    PressItemNamed("titles.bin");
+    EXPECT_TRUE(PanelText().contains(
+        QString::fromUtf8("D-name: \u041F\u0420\u0418\u0412\u0415\u0422 \u041C\u0418\u0420 ")))
+        << PanelText().toStdString();
+    EXPECT_TRUE(PanelText().contains(
+        QString::fromUtf8("O-name: \u9B54\u754C\u6751 \u30BD\u30CB\u30C3\u30AF ")))
+        << PanelText().toStdString();
+}
+
 }  // namespace tarvelo::test
