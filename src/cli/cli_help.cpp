@@ -41,7 +41,9 @@ image is unknown), 2 for a mistake in the command line.
 )";
 
 const std::string_view kInfoHelp = R"(Usage: tarvelo-cli info [--json] [-r] FILE...
-Show the header of each .bin, .gen or .smd image as the information panel does.
+Show the header of each .bin, .gen, .md or .smd image as the information panel
+does. Whether a file holds a plain, an SMD or a byte-swapped image is told by its
+bytes; where they say nothing, by its name.
 
 Options:
   --json           one JSON array with an object for each file: every header
@@ -54,8 +56,9 @@ the command line.
 )";
 
 const std::string_view kChecksumHelp = R"(Usage: tarvelo-cli checksum [--fix] [--json] [-r] FILE...
-Compare the stored with the computed checksum of each .bin or .gen image and
-print OK or BAD with both.
+Compare the stored with the computed checksum of each plain image (.bin, .gen,
+.md, or .smd holding one) and print OK or BAD with both. SMD and byte-swapped
+images are refused: a repair there would damage the game.
 
 Options:
   --fix            write the computed checksum into each BAD image, changing
@@ -63,7 +66,8 @@ Options:
   --json           one JSON array with an object for each file: both
                    checksums, whether they matched and whether the file was
                    fixed, or the file's error
-  -r, --recursive  take folders too: the images in them and their subfolders
+  -r, --recursive  take folders too: the plain images in them and their
+                   subfolders
   -h, --help       show this help and exit
 
 Exit status: 0 when every image is OK (or was fixed), 1 when one failed or, without
@@ -71,11 +75,12 @@ Exit status: 0 when every image is OK (or was fixed), 1 when one failed or, with
 )";
 
 const std::string_view kSmdToBinHelp = R"(Usage: tarvelo-cli smd2bin [-r] FILE...
-Convert each .smd image into a .bin image beside it; a file of that name is
-replaced.
+Convert each SMD image (told by its bytes) into a .bin image beside it; a file
+of that name is replaced.
 
 Options:
-  -r, --recursive  take folders too: the SMD images in them and their subfolders
+  -r, --recursive  take folders too: the .smd files in them and their subfolders
+                   that hold SMD images
   -h, --help       show this help and exit
 
 Exit status: 0 when every image was converted, 1 when one failed, 2 for a
@@ -109,7 +114,7 @@ of the largest.
 
 Options:
   -o, --output OUT  the multi-game image to write
-  --fix-crc         first repair each game's checksum in its own file
+  --fix-crc         first repair each plain game's checksum in its own file
   --no-swap         keep the byte order (the bytes of every pair are exchanged
                     otherwise)
   -h, --help        show this help and exit
