@@ -209,9 +209,73 @@ def archive_reader():
           b"\x01" + b"7z\xbc\xaf\x27\x1c\x00\x04" + bytes(24))
 
 
+def multi_writer():
+    def seed(name, fix, swap, old, fills, room, slot, games):
+        numbers = [(fix, 1, False), (swap, 1, False), (old, 1, False), (fills, 1, False),
+                   (room, 2, False), (slot + 1, 2, False), (len(games) - 1, 1, False)]
+        front = b""
+        for smd, missing, data in games:
+            numbers += [(smd, 1, False), (0 if missing else 1, 1, False), (len(data), 2, False)]
+            front += data
+        write("multi_writer", name, front + provider_integers(numbers))
+
+    game = rom_header() + bytes(range(256)) * 2
+    small = rom_header() + b"\x11" * 88
+    seed("two-games-swapped", 0, 1, 1, 0, 0, len(game), [(0, 0, game), (0, 0, small)])
+    seed("fix-crc-full-disk", 1, 0, 1, 1, 700, len(game), [(0, 0, game), (0, 0, game)])
+    seed("missing-game-no-old", 1, 1, 0, 0, 0, 600, [(0, 0, small), (0, 1, game), (0, 0, small)])
+    seed("smd-odd-slot", 1, 1, 0, 0, 0, 601, [(1, 0, game), (0, 0, small[:601])])
+    seed("too-short", 0, 1, 1, 0, 0, 512, [(0, 0, game), (0, 0, b"\x00" * 300)])
+
+
+def gems_fix_run():
+    # Scales come as integers of the provider; 0 and the largest value stand at both ends.
+    def seed(name, image, checksum, onto, old, fills, room):
+        numbers = [(1 << 63, 8, False), (1 << 62, 8, False), (checksum, 1, False), (onto, 1, False),
+                   (old, 1, False), (fills, 1, False), (room, 2, False)]
+        write("gems_fix_run", name, image + provider_integers(numbers))
+
+    image = rom_header() + b"\x00" + words(FM_TABLE) + b"\x00" * 16 + words(PSG_TABLE)
+    seed("tables-new-output", image, 1, 0, 0, 0, 0)
+    seed("onto-input-full-disk", image, 1, 1, 0, 1, 300)
+    seed("old-output-full-disk", image, 0, 0, 1, 1, 1000)
+    seed("short-no-checksum-room", image[:0x180], 1, 0, 1, 0, 0)
+
+
+def checksum_repair():
+    game = rom_header() + bytes(range(256)) * 2
+    for change, name in enumerate(["unchanged", "touched", "truncated", "grown", "replaced",
+                                   "other-record"]):
+        write("checksum_repair", name, game + provider_integers([(change, 1, False),
+                                                                 (0x150, 2, False)]))
+    write("checksum_repair", "header-only", rom_header() + provider_integers([(0, 1, False)]))
+
+
+def cli_args():
+    for name, args in [
+        ("options-and-operands", [b"--fix", b"a.bin", b"-o", b"out.bin", b"--dat=x.dat", b"b"]),
+        ("joined-values", [b"-oout.bin", b"--output=o", b"--dat", b"1", b"--dat", b"2"]),
+        ("double-dash", [b"--json", b"--", b"--fix", b"-", b"-o"]),
+        ("mistakes", [b"--nope", b"-o", b"--fix", b"--fix", b"-x", b"--json=1"]),
+    ]:
+        write("cli_args", name, b"\x00".join(args))
+
+
+def cli_json():
+    for name, text in [
+        ("plain", b"roms/game.bin"),
+        ("controls", b"new\nline\x1b[31m\ttab\x7f.bin"),
+        ("latin1-and-c1", b"caf\xe9 \x9b\xc2\x9b.bin"),
+        ("utf8", "ゲーム €.bin".encode()),
+    ]:
+        write("cli_json", name, provider_strings([text, b"TITLE\x00\xff"]) +
+              provider_integers([(0x1234, 2, False), (5, 4, True)]))
+
+
 def main():
     for target in ("header_readers", "header_text", "pitch_tables", "smd_convert", "multi_layout",
-                   "dat_readers", "archive_reader"):
+                   "dat_readers", "archive_reader", "multi_writer", "gems_fix_run", "checksum_repair",
+                   "cli_args", "cli_json"):
         shutil.rmtree(ROOT / target, ignore_errors=True)
     header_readers()
     header_text()
@@ -220,6 +284,11 @@ def main():
     multi_layout()
     dat_readers()
     archive_reader()
+    multi_writer()
+    gems_fix_run()
+    checksum_repair()
+    cli_args()
+    cli_json()
 
 
 if __name__ == "__main__":
