@@ -6,7 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -127,6 +129,12 @@ void CheckReader(Reader read, const std::string& path, const Record& expected, b
         FUZZ_CHECK(e.code() == io_code::kReadBeyondEnd);
     }
     FUZZ_CHECK(threw != complete);
+    if constexpr (std::is_same_v<Record, iBIN_>) {
+        // The file's identity, for the repair, is taken when it is opened.
+        FUZZ_CHECK(record.Source.size ==
+                   static_cast<std::int64_t>(std::filesystem::file_size(path)));
+        record.Source = {};
+    }
     FUZZ_CHECK(record == expected);
 }
 
@@ -138,7 +146,9 @@ FUZZ_UNGUIDED bool ExpectedPlain(const Input& in, FileKind kind, std::vector<std
         for (std::size_t i = 0; i + 1 < out.size(); i += 2) std::swap(out[i], out[i + 1]);
     if (kind != FileKind::kSmd) return true;
     bool complete = false;
-    const std::size_t blocks = static_cast<std::size_t>(ExpectedSmd(in, complete).Blocks);
+    // An empty file has no count byte: 0, standing for 256 blocks, which it does not hold.
+    const std::size_t blocks =
+        in.size == 0 ? 256 : static_cast<std::size_t>(ExpectedSmd(in, complete).Blocks);
     out.clear();
     for (std::size_t b = 0; b < blocks; ++b) {
         const std::size_t at = 512 + b * 16384;

@@ -91,13 +91,13 @@ void AddHeadFields(ObjectWriter& object, std::span<const std::uint8_t> plainHead
         return std::string(plainHead.begin() + static_cast<std::ptrdiff_t>(offset),
                            plainHead.begin() + static_cast<std::ptrdiff_t>(offset + size));
     };
-    object.Bytes("ProductCode", field(kProductCodeOffset, kProductCodeSize));
+    object.Bytes("productCode", field(kProductCodeOffset, kProductCodeSize));
     const RegionReading region = ReadRegion(field(kRegionOffset, kRegionSize));
     std::string digit = "null";
     if (region.digit)
         digit = "{\"digit\": " + JsonString(std::string(1, *region.digit)) +
                 ", \"areas\": " + StringArray(region.digitAreas) + "}";
-    object.Member("Region", "{\"letters\": " + StringArray(region.letters) +
+    object.Member("region", "{\"letters\": " + StringArray(region.letters) +
                                 ", \"hexDigit\": " + digit + "}");
 }
 
@@ -159,7 +159,7 @@ std::string SmdJson(const std::string& path, const SmdInfo_& smd, std::uint8_t c
     ObjectWriter object(path);
     object.Member("kind", KindJson(FileKind::kSmd));
     object.Number("Blocks", smd.Blocks);
-    object.Number("BlockCountByte", countByte);
+    object.Number("blockCountByte", countByte);
     object.Boolean("Split", smd.Split);
     object.Number("RomSize", smd.RomSize);
     object.Number("FileSize", smd.FileSize);

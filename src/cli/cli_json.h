@@ -23,7 +23,7 @@ std::string JsonString(std::string_view text);
 // (0x180 to 0x18D) and the region read in both of its forms.
 std::string HeaderJson(const std::string& path, FileKind kind, const iBIN_& header,
                        std::span<const std::uint8_t> plainHead);
-// `Blocks` is the count used; `BlockCountByte` the header's byte 0 as it stands.
+// `Blocks` is the count used; `blockCountByte` the header's byte 0 as it stands.
 std::string SmdJson(const std::string& path, const SmdInfo_& smd, std::uint8_t countByte,
                     std::span<const std::uint8_t> plainHead);
 

@@ -253,13 +253,13 @@ TEST_F(CliInfo, JsonGivesEveryFieldAsOneArray) {
         "\"Modem\": {\"text\": \"            \"",
         "\"Memo\": {\"text\": \"",
         "\"Country\": {\"text\": \"JUE             \"",
-        "\"ProductCode\": {\"text\": \"GM 00001009-00\", \"hex\": "
+        "\"productCode\": {\"text\": \"GM 00001009-00\", \"hex\": "
         "\"474D2030303030313030392D3030\"}",
-        "\"Region\": {\"letters\": [\"Japan\", \"Americas\", \"Europe\"], \"hexDigit\": null}\n  "
+        "\"region\": {\"letters\": [\"Japan\", \"Americas\", \"Europe\"], \"hexDigit\": null}\n  "
         "},",
         "  },\n  {\n    \"file\": \"b.smd\",\n    \"kind\": \"smd\",\n    \"Blocks\": 256,\n"
-        "    \"BlockCountByte\": 0,\n    \"Split\": false,\n    \"RomSize\": 4194816,\n"
-        "    \"FileSize\": 131584,\n    \"ProductCode\": ",
+        "    \"blockCountByte\": 0,\n    \"Split\": false,\n    \"RomSize\": 4194816,\n"
+        "    \"FileSize\": 131584,\n    \"productCode\": ",
     };
     for (const std::string& part : expected) EXPECT_NE(json.find(part), std::string::npos) << part;
 }
@@ -506,13 +506,13 @@ TEST_F(CliKinds, JsonTellsTheKindTheBlocksTheProductCodeAndTheRegion) {
     const CliResult result = Run({"info", "--json", "big.smd", "swapped.bin"});
     EXPECT_EQ(result.status, 0) << result.err;
     const std::string expected[] = {
-        "\"kind\": \"smd\",\n    \"Blocks\": 320,\n    \"BlockCountByte\": 64,",
-        "\"ProductCode\": {\"text\": \"GM T-123456-07\", \"hex\": "
+        "\"kind\": \"smd\",\n    \"Blocks\": 320,\n    \"blockCountByte\": 64,",
+        "\"productCode\": {\"text\": \"GM T-123456-07\", \"hex\": "
         "\"474D20542D3132333435362D3037\"}",
-        "\"Region\": {\"letters\": [], \"hexDigit\": {\"digit\": \"F\", \"areas\": [\"Japan\", "
+        "\"region\": {\"letters\": [], \"hexDigit\": {\"digit\": \"F\", \"areas\": [\"Japan\", "
         "\"Asia\", \"Americas\", \"Europe\"]}}",
         "\"kind\": \"byte-swapped\",",
-        "\"Region\": {\"letters\": [\"Japan\", \"Americas\", \"Europe\"], \"hexDigit\": null}",
+        "\"region\": {\"letters\": [\"Japan\", \"Americas\", \"Europe\"], \"hexDigit\": null}",
     };
     for (const std::string& part : expected)
         EXPECT_NE(result.out.find(part), std::string::npos) << part << "\n" << result.out;
