@@ -49,14 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string name = kNames[data[0] % std::size(kNames)];
     try {
         ForEachArchiveMemberInMemory(
-            data + 1, size - 1, name, [](const std::string&, ByteSource& member) {
+            data + 1, size - 1, name, [](const std::string& memberName, ByteSource& member) {
                 RecordingSource recording(member);
                 try {
-                    const HashedImage hashed = HashPlainImage(recording, kHashSha1);
+                    const HashedImage hashed = HashPlainImage(recording, memberName, kHashSha1);
                     if (recording.m_total > RecordingSource::kKept) return;
                     MemorySource again(recording.m_bytes.data(), recording.m_bytes.size());
-                    const HashedImage expected = HashPlainImage(again, kHashSha1);
-                    FUZZ_CHECK(hashed.layout == expected.layout);
+                    const HashedImage expected = HashPlainImage(again, memberName, kHashSha1);
+                    FUZZ_CHECK(hashed.kind == expected.kind);
                     FUZZ_CHECK(hashed.hashes.sha1 == expected.hashes.sha1);
                     FUZZ_CHECK(hashed.hashes.size == expected.hashes.size);
                 } catch (const ArchiveError&) {

@@ -17,6 +17,7 @@
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "platform/replacing_file.h"
+#include "rom/file_kind.h"
 
 namespace tarvelo::cli {
 
@@ -44,24 +45,16 @@ std::string UnsafeNameReason(std::string_view name) {
     return "";
 }
 
-enum class NameKind { kPlain, kSmd, kOther };
-
-NameKind KindOfExtension(const std::string& extension) {
-    const std::string ext = UpperAscii(extension);
-    if (ext == ".BIN" || ext == ".GEN" || ext == ".MD") return NameKind::kPlain;
-    if (ext == ".SMD") return NameKind::kSmd;
-    return NameKind::kOther;
-}
-
 // The DAT's name, with the extension that says what the file holds: the image's own where it
 // names the file's kind (a ".bin" stays ".bin" where the DAT says ".md"), else the DAT's where
 // that does, else ".smd" for an SMD image.
-std::string NewName(const std::string& datName, const std::string& ownName,
-                    dat::ImageLayout layout) {
-    const NameKind kind = layout == dat::ImageLayout::kSmd ? NameKind::kSmd : NameKind::kPlain;
-    const std::string ownExtension = ExtensionOf(ownName);
-    if (KindOfExtension(ownExtension) == kind) return WithoutExtension(datName) + ownExtension;
-    if (KindOfExtension(ExtensionOf(datName)) == kind || kind == NameKind::kPlain) return datName;
+std::string NewName(const std::string& datName, const std::string& ownName, FileKind fileKind) {
+    const ImageName kind = fileKind == FileKind::kSmd ? ImageName::kSmd : ImageName::kPlain;
+    auto nameKind = [](const std::string& name) {
+        return ImageNameOf(name, NameRules::kCommandLine);
+    };
+    if (nameKind(ownName) == kind) return WithoutExtension(datName) + ExtensionOf(ownName);
+    if (nameKind(datName) == kind || kind == ImageName::kPlain) return datName;
     return WithoutExtension(datName) + ".smd";
 }
 
@@ -89,7 +82,7 @@ class Renamer final {
             return false;
         }
         const std::string ownName = LastComponent(image.path);
-        const std::string newName = NewName(datName, ownName, image.layout);
+        const std::string newName = NewName(datName, ownName, image.kind);
         std::string reason = UnsafeNameReason(datName);
         if (reason.empty()) reason = UnsafeNameReason(newName);
         if (!reason.empty()) {

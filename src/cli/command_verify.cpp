@@ -12,6 +12,7 @@
 #include "cli/file_walk.h"
 #include "cli/terminal_text.h"
 #include "dat/image_hashes.h"
+#include "rom/file_kind.h"
 
 namespace tarvelo::cli {
 
@@ -22,6 +23,21 @@ using dat::ScannedImage;
 
 constexpr OptionRule kVerifyOptions[] = {
     {"dat", 0, true, true}, {"recursive", 'r', false}, {"missing", 0, false}, {"json", 0, false}};
+
+// The kind as the other commands' JSON names it.
+const char* KindName(FileKind kind) {
+    switch (kind) {
+        case FileKind::kPlain:
+            return "plain";
+        case FileKind::kSmd:
+            return "smd";
+        case FileKind::kSwapped:
+            return "byte-swapped";
+        case FileKind::kNone:
+            break;
+    }
+    return "none";
+}
 
 enum class Verdict { kOk, kBadDump, kUnknown };
 
@@ -43,9 +59,7 @@ std::string Notes(const ScannedImage& image, const std::vector<DatMatch>& matche
         if (severalDats) notes.push_back("in " + best.dat->path);
         if (OwnName(image) != best.rom->name) notes.push_back("file name differs");
     }
-    if (image.layout != dat::ImageLayout::kPlain)
-        notes.push_back(std::string(image.layout == dat::ImageLayout::kSmd ? "SMD image"
-                                                                           : "byte-swapped image"));
+    if (image.kind != FileKind::kPlain) notes.push_back(KindText(image.kind));
     std::string text;
     for (const std::string& note : notes) text += (text.empty() ? " (" : "; ") + note;
     return text.empty() ? text : text + ")";
@@ -118,7 +132,7 @@ std::string ImageJson(const ScannedImage& image, const std::vector<DatMatch>& ma
     }
     static constexpr const char* kStatus[] = {"ok", "badDump", "unknown"};
     object.String("status", kStatus[static_cast<int>(VerdictOf(matches))]);
-    object.String("kind", dat::LayoutName(image.layout));
+    object.String("kind", KindName(image.kind));
     object.Number("size", image.hashes.size);
     object.String("crc32", dat::HexCrc32(image.hashes.crc32));
     if (image.hashes.Has(dat::kHashSha1)) object.String("sha1", dat::HexDigest(image.hashes.sha1));

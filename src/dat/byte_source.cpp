@@ -15,19 +15,6 @@ std::size_t ReadFully(ByteSource& source, std::uint8_t* buffer, std::size_t capa
     return done;
 }
 
-FileSource::FileSource(const std::string& path)
-    : m_file(ByteFile::OpenRead(path)), m_size(m_file.Size()) {}
-
-std::size_t FileSource::Read(std::uint8_t* buffer, std::size_t capacity) {
-    const auto count =
-        static_cast<std::size_t>(std::min<std::int64_t>(m_size - m_position, capacity));
-    if (count == 0) return 0;
-    // A file that shrinks under the read fails as a short read does.
-    m_file.ReadExact(buffer, count);
-    m_position += static_cast<std::int64_t>(count);
-    return count;
-}
-
 std::size_t MemorySource::Read(std::uint8_t* buffer, std::size_t capacity) {
     const std::size_t count = std::min(m_left, capacity);
     if (count != 0) std::memcpy(buffer, m_data, count);

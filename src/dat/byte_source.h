@@ -2,13 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-
-#include "platform/byte_file.h"
 
 namespace tarvelo::dat {
 
-// Bytes that arrive in chunks: a file, an archive member, an image being unpacked.
+// Bytes that arrive in chunks: an archive member being unpacked, a file, bytes in memory.
 class ByteSource {
   public:
     virtual ~ByteSource() = default;
@@ -18,19 +15,6 @@ class ByteSource {
 
 // Reads until `capacity` bytes are in or the source ends; returns the bytes read.
 std::size_t ReadFully(ByteSource& source, std::uint8_t* buffer, std::size_t capacity);
-
-// A regular file read from its start to the size it had when it was opened.
-class FileSource final : public ByteSource {
-  public:
-    explicit FileSource(const std::string& path);
-    std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override;
-    std::int64_t size() const { return m_size; }
-
-  private:
-    ByteFile m_file;
-    std::int64_t m_size = 0;
-    std::int64_t m_position = 0;
-};
 
 // A byte range in memory.
 class MemorySource final : public ByteSource {

@@ -32,8 +32,7 @@ ScannedImage Failed(std::string path, std::string memberName, std::string error)
 }  // namespace
 
 bool IsImageName(std::string_view name) {
-    const std::string ext = UpperAscii(ExtensionOf(std::string(name)));
-    return ext == ".BIN" || ext == ".GEN" || ext == ".MD" || ext == ".SMD";
+    return ImageNameOf(std::string(name), NameRules::kCommandLine) != ImageName::kNone;
 }
 
 void ScanImages(const std::string& path, unsigned kinds,
@@ -41,9 +40,8 @@ void ScanImages(const std::string& path, unsigned kinds,
     if (!IsArchiveName(path)) {
         ScannedImage image;
         try {
-            FileSource source(path);
-            const HashedImage hashed = HashPlainImage(source, kinds);
-            image.layout = hashed.layout;
+            const HashedImage hashed = HashPlainImageFile(path, kinds);
+            image.kind = hashed.kind;
             image.hashes = hashed.hashes;
         } catch (...) {
             image = Failed(path, "", FailureText());
@@ -58,8 +56,8 @@ void ScanImages(const std::string& path, unsigned kinds,
             if (!gzip && !IsImageName(member)) return;
             ScannedImage image;
             try {
-                const HashedImage hashed = HashPlainImage(source, kinds);
-                image.layout = hashed.layout;
+                const HashedImage hashed = HashPlainImage(source, member, kinds);
+                image.kind = hashed.kind;
                 image.hashes = hashed.hashes;
             } catch (const ArchiveError& error) {
                 image = Failed("", "", error.what());

@@ -15,7 +15,7 @@ struct ScannedImage {
     std::string memberName;  // the member's name in its archive; empty for a file
     bool failed = false;
     std::string error;  // why it failed
-    ImageLayout layout = ImageLayout::kPlain;
+    FileKind kind = FileKind::kPlain;
     ImageHashes hashes;
 };
 

@@ -1,7 +1,7 @@
 #include "dat/plain_image.h"
 
-#include <algorithm>
 #include <cstring>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -14,80 +14,69 @@ namespace {
 
 constexpr std::size_t kBlock = smd_layout::kBlockSize;
 constexpr std::size_t kSmdHeader = smd_layout::kHeaderSize;
-constexpr std::size_t kChunkBlocks = 16;
-constexpr std::size_t kChunk = kChunkBlocks * kBlock;
-static_assert(kLayoutHeadSize == kSmdHeader + kBlock);
-static_assert(kChunk >= kLayoutHeadSize && kChunk % 2 == 0);
-
-constexpr std::size_t kHeaderOffset = 0x100;
-constexpr std::size_t kSmdMarkOffset = 8;
-
-// The console's name at the start of the header: "SEGA MEGA DRIVE", "SEGA GENESIS", " SEGA...".
-bool StartsWithConsoleName(const std::uint8_t* header) {
-    return std::memcmp(header, "SEGA", 4) == 0 || std::memcmp(header, " SEGA", 5) == 0;
-}
+constexpr std::size_t kChunk = 16 * kBlock;
+static_assert(kChunk >= kKindProbeSize && kChunk % 2 == 0 && kKindProbeSize % 2 == 0);
 
 void SwapPairs(std::uint8_t* data, std::size_t count) {
     for (std::size_t i = 0; i + 1 < count; i += 2) std::swap(data[i], data[i + 1]);
 }
 
+// The file kinds' reader as a source of chunks.
+class PlainFileSource final : public ByteSource {
+  public:
+    PlainFileSource(const std::string& path, FileKind kind) : m_reader(path, kind) {}
+    std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override {
+        return m_reader.Read(buffer, capacity);
+    }
+
+  private:
+    PlainImageReader m_reader;
+};
+
 }  // namespace
 
-const char* LayoutName(ImageLayout layout) {
-    switch (layout) {
-        case ImageLayout::kPlain:
-            return "plain";
-        case ImageLayout::kSmd:
-            return "smd";
-        case ImageLayout::kByteSwapped:
-            return "byte-swapped";
-    }
-    return "plain";
+HashedImage HashPlainImageFile(const std::string& path, unsigned kinds) {
+    HashedImage result;
+    result.kind = KindOfFile(path, NameRules::kCommandLine);
+    PlainFileSource source(path, result.kind);
+    std::vector<std::uint8_t> buffer(kChunk);
+    ImageHasher hasher(kinds);
+    while (const std::size_t got = source.Read(buffer.data(), buffer.size()))
+        hasher.Update(buffer.data(), got);
+    result.hashes = hasher.Finish();
+    return result;
 }
 
-ImageLayout LayoutOfHead(const std::uint8_t* head, std::size_t size) {
-    if (size >= kHeaderOffset + 5) {
-        if (StartsWithConsoleName(head + kHeaderOffset)) return ImageLayout::kPlain;
-        std::uint8_t swapped[6];
-        std::memcpy(swapped, head + kHeaderOffset, sizeof swapped);
-        SwapPairs(swapped, sizeof swapped);
-        if (StartsWithConsoleName(swapped)) return ImageLayout::kByteSwapped;
-    }
-    if (size < kLayoutHeadSize) return ImageLayout::kPlain;
-    if (head[kSmdMarkOffset] == 0xAA && head[kSmdMarkOffset + 1] == 0xBB) return ImageLayout::kSmd;
-    std::vector<std::uint8_t> block(kBlock);
-    DeinterleaveSmdBlock(head + kSmdHeader, block.data());
-    return StartsWithConsoleName(block.data() + kHeaderOffset) ? ImageLayout::kSmd
-                                                               : ImageLayout::kPlain;
-}
-
-HashedImage HashPlainImage(ByteSource& source, unsigned kinds) {
+HashedImage HashPlainImage(ByteSource& source, const std::string& name, unsigned kinds) {
     std::vector<std::uint8_t> buffer(2 * kChunk);
     std::uint8_t* in = buffer.data();
     std::uint8_t* out = buffer.data() + kChunk;
     ImageHasher hasher(kinds);
     HashedImage result;
 
-    std::size_t got = ReadFully(source, in, kLayoutHeadSize);
-    result.layout = LayoutOfHead(in, got);
-    switch (result.layout) {
-        case ImageLayout::kPlain:
+    std::size_t got = ReadFully(source, in, kKindProbeSize);
+    result.kind = KindOfBytes(std::span<const std::uint8_t>(in, got),
+                              ImageNameOf(name, NameRules::kCommandLine));
+    switch (result.kind) {
+        case FileKind::kPlain:
+        case FileKind::kNone:
             while (got != 0) {
                 hasher.Update(in, got);
                 got = source.Read(in, kChunk);
             }
             break;
-        case ImageLayout::kByteSwapped:
-            // Whole chunks of even length keep every pair inside one chunk.
+        case FileKind::kSwapped:
+            // Chunks of even length keep every pair inside one chunk.
             while (got != 0) {
                 SwapPairs(in, got);
                 hasher.Update(in, got);
                 got = ReadFully(source, in, kChunk);
             }
             break;
-        case ImageLayout::kSmd: {
-            std::memmove(in, in + kSmdHeader, kBlock);
-            got = kBlock + ReadFully(source, in + kBlock, kChunk - kBlock);
+        case FileKind::kSmd: {
+            got = got > kSmdHeader ? got - kSmdHeader : 0;
+            std::memmove(in, in + kSmdHeader, got);
+            got += ReadFully(source, in + got, kChunk - got);
             while (got >= kBlock) {
                 const std::size_t blocks = got / kBlock;
                 for (std::size_t b = 0; b < blocks; ++b)

@@ -41,7 +41,7 @@ TEST_F(ScanImagesTest, HashesAFileAsThePlainImageItHolds) {
     EXPECT_EQ(images[0].path, dir / "game.smd");
     EXPECT_TRUE(images[0].memberName.empty());
     EXPECT_FALSE(images[0].failed);
-    EXPECT_EQ(images[0].layout, ImageLayout::kSmd);
+    EXPECT_EQ(images[0].kind, FileKind::kSmd);
     EXPECT_EQ(HexDigest(images[0].hashes.sha1), gameSha1);
 }
 
@@ -60,13 +60,12 @@ TEST_F(ScanImagesTest, ReadsTheImagesInsideZip7zAndGzArchives) {
         const std::vector<ScannedImage> images = Scan(dir / name);
         ASSERT_EQ(images.size(), 3u);
         const char* names[] = {"dir/game.bin", "copy.SMD", "swapped.md"};
-        const ImageLayout layouts[] = {ImageLayout::kPlain, ImageLayout::kSmd,
-                                       ImageLayout::kByteSwapped};
+        const FileKind kinds[] = {FileKind::kPlain, FileKind::kSmd, FileKind::kSwapped};
         for (std::size_t i = 0; i < 3; ++i) {
             EXPECT_FALSE(images[i].failed) << images[i].error;
             EXPECT_EQ(images[i].path, dir / name + "/" + names[i]);
             EXPECT_EQ(images[i].memberName, names[i]);
-            EXPECT_EQ(images[i].layout, layouts[i]);
+            EXPECT_EQ(images[i].kind, kinds[i]);
             EXPECT_EQ(HexDigest(images[i].hashes.sha1), gameSha1);
         }
     }

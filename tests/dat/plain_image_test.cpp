@@ -90,7 +90,7 @@ TEST(ImageHasher, ComputesOnlyTheDigestsAskedFor) {
 TEST(HashPlainImage, EveryLayoutGivesTheDigestsOfThePlainImage) {
     const Bytes plain = MakeRomImage(20 * kSmdBlock, true);  // more than one read chunk
     MemorySource reference(plain.data(), plain.size());
-    const ImageHashes expected = HashPlainImage(reference).hashes;
+    const ImageHashes expected = HashPlainImage(reference, "game.bin").hashes;
 
     Bytes unmarkedSmd = ToSmd(plain, false);
     Bytes smdWithTail = ToSmd(plain);
@@ -98,19 +98,21 @@ TEST(HashPlainImage, EveryLayoutGivesTheDigestsOfThePlainImage) {
     const struct {
         const char* name;
         Bytes file;
-        ImageLayout layout;
+        const char* fileName;
+        FileKind kind;
     } cases[] = {
-        {"plain", plain, ImageLayout::kPlain},
-        {"smd", ToSmd(plain), ImageLayout::kSmd},
-        {"smd without the copier's mark", unmarkedSmd, ImageLayout::kSmd},
-        {"smd with a partial last block", smdWithTail, ImageLayout::kSmd},
-        {"byte-swapped", ToSwapped(plain), ImageLayout::kByteSwapped},
+        {"plain", plain, "game.bin", FileKind::kPlain},
+        {"smd", ToSmd(plain), "game.smd", FileKind::kSmd},
+        {"smd named .bin", ToSmd(plain), "game.bin", FileKind::kSmd},
+        {"smd without the copier's mark", unmarkedSmd, "game.md", FileKind::kSmd},
+        {"smd with a partial last block", smdWithTail, "game.smd", FileKind::kSmd},
+        {"byte-swapped", ToSwapped(plain), "game.bin", FileKind::kSwapped},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TrickleSource source(c.file);
-        const HashedImage hashed = HashPlainImage(source);
-        EXPECT_EQ(hashed.layout, c.layout);
+        const HashedImage hashed = HashPlainImage(source, c.fileName);
+        EXPECT_EQ(hashed.kind, c.kind);
         EXPECT_EQ(hashed.hashes.size, plain.size());
         EXPECT_EQ(hashed.hashes.crc32, expected.crc32);
         EXPECT_EQ(hashed.hashes.md5, expected.md5);
@@ -130,8 +132,8 @@ TEST(HashPlainImage, HashesOtherFilesAsTheyAre) {
         hasher.Update(expected.data(), expected.size());
         const ImageHashes want = hasher.Finish();
         TrickleSource source(*file);
-        const HashedImage got = HashPlainImage(source);
-        EXPECT_EQ(got.layout, file == &odd ? ImageLayout::kByteSwapped : ImageLayout::kPlain);
+        const HashedImage got = HashPlainImage(source, "notes.txt");
+        EXPECT_EQ(got.kind, file == &odd ? FileKind::kSwapped : FileKind::kNone);
         EXPECT_EQ(got.hashes.sha1, want.sha1);
         EXPECT_EQ(got.hashes.size, file->size());
     }
