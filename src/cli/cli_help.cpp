@@ -47,7 +47,8 @@ bytes; where they say nothing, by its name.
 
 Options:
   --json           one JSON array with an object for each file: every header
-                   field (byte fields as text and hex), or the file's error
+                   field (byte fields as text and hex) and the CRC32, MD5, SHA-1
+                   and SHA-256 of the plain image it holds, or the file's error
   -r, --recursive  take folders too: the images in them and their subfolders
   -h, --help       show this help and exit
 

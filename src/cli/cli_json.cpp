@@ -51,7 +51,10 @@ class ObjectWriter final {
     void Number(std::string_view name, std::int64_t value) { Member(name, std::to_string(value)); }
     void Boolean(std::string_view name, bool value) { Member(name, value ? "true" : "false"); }
 
-    std::string Finish() { return m_text + "\n  }"; }
+    std::string Finish(const JsonMembers& extra = {}) {
+        for (const auto& [name, json] : extra) Member(name, json);
+        return m_text + "\n  }";
+    }
 
   private:
     std::string m_text;
@@ -131,7 +134,7 @@ std::string JsonString(std::string_view text) {
 }
 
 std::string HeaderJson(const std::string& path, FileKind kind, const iBIN_& header,
-                       std::span<const std::uint8_t> plainHead) {
+                       std::span<const std::uint8_t> plainHead, const JsonMembers& extra) {
     ObjectWriter object(path);
     object.Member("kind", KindJson(kind));
     object.Bytes("Platform", header.Platform);
@@ -151,11 +154,11 @@ std::string HeaderJson(const std::string& path, FileKind kind, const iBIN_& head
     object.Bytes("Memo", header.Memo);
     object.Bytes("Country", header.Country);
     AddHeadFields(object, plainHead);
-    return object.Finish();
+    return object.Finish(extra);
 }
 
 std::string SmdJson(const std::string& path, const SmdInfo_& smd, std::uint8_t countByte,
-                    std::span<const std::uint8_t> plainHead) {
+                    std::span<const std::uint8_t> plainHead, const JsonMembers& extra) {
     ObjectWriter object(path);
     object.Member("kind", KindJson(FileKind::kSmd));
     object.Number("Blocks", smd.Blocks);
@@ -164,7 +167,7 @@ std::string SmdJson(const std::string& path, const SmdInfo_& smd, std::uint8_t c
     object.Number("RomSize", smd.RomSize);
     object.Number("FileSize", smd.FileSize);
     AddHeadFields(object, plainHead);
-    return object.Finish();
+    return object.Finish(extra);
 }
 
 std::string ErrorJson(const std::string& path, const std::string& error) {

@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "rom/file_kind.h"
 #include "rom/rom_header.h"
@@ -21,11 +23,13 @@ std::string JsonString(std::string_view text);
 // ("plain", "byte-swapped", "smd"); `plainHead` the first 512 bytes of the plain image the
 // file holds (empty when it has none), for the product code with both version digits
 // (0x180 to 0x18D) and the region read in both of its forms.
+// `extra` members (a key and its JSON value each) close the object.
+using JsonMembers = std::vector<std::pair<std::string, std::string>>;
 std::string HeaderJson(const std::string& path, FileKind kind, const iBIN_& header,
-                       std::span<const std::uint8_t> plainHead);
+                       std::span<const std::uint8_t> plainHead, const JsonMembers& extra = {});
 // `Blocks` is the count used; `blockCountByte` the header's byte 0 as it stands.
 std::string SmdJson(const std::string& path, const SmdInfo_& smd, std::uint8_t countByte,
-                    std::span<const std::uint8_t> plainHead);
+                    std::span<const std::uint8_t> plainHead, const JsonMembers& extra = {});
 
 // A file that failed: its path and the error as standard error gives it.
 std::string ErrorJson(const std::string& path, const std::string& error);

@@ -10,6 +10,8 @@
 #include "cli/file_walk.h"
 #include "cli/iconv_decoder.h"
 #include "cli/terminal_text.h"
+#include "dat/image_hashes.h"
+#include "dat/plain_image.h"
 #include "platform/byte_file.h"
 #include "platform/errors.h"
 #include "rom/file_kind.h"
@@ -72,14 +74,31 @@ std::vector<std::uint8_t> PlainHead(const std::string& path, FileKind kind) {
     return head;
 }
 
+// The digests of the plain image the file holds, as DAT files list them; a plain image that
+// cannot be read whole (an SMD image short of its blocks) gives the reason instead.
+JsonMembers DigestsJson(const std::string& path) {
+    dat::HashedImage hashed;
+    try {
+        hashed = dat::HashPlainImageFile(path, dat::kAllHashes);
+    } catch (const IoError& error) {
+        return {{"digestError", JsonString(error.what())}};
+    }
+    const dat::ImageHashes& h = hashed.hashes;
+    return {{"crc32", JsonString(dat::HexCrc32(h.crc32))},
+            {"md5", JsonString(dat::HexDigest(h.md5))},
+            {"sha1", JsonString(dat::HexDigest(h.sha1))},
+            {"sha256", JsonString(dat::HexDigest(h.sha256))}};
+}
+
 std::string FieldsJson(const std::string& path) {
     const Described described = Describe(path);
     const std::vector<std::uint8_t> head = PlainHead(path, described.kind);
+    const JsonMembers digests = DigestsJson(path);
     if (described.kind == FileKind::kSmd) {
         const std::uint8_t countByte = ByteFile::OpenRead(path).ReadByte();
-        return SmdJson(path, described.smd, countByte, head);
+        return SmdJson(path, described.smd, countByte, head, digests);
     }
-    return HeaderJson(path, described.kind, described.header, head);
+    return HeaderJson(path, described.kind, described.header, head, digests);
 }
 
 // A folder's files are those the command would take by name.

@@ -255,8 +255,8 @@ TEST_F(CliInfo, JsonGivesEveryFieldAsOneArray) {
         "\"Country\": {\"text\": \"JUE             \"",
         "\"productCode\": {\"text\": \"GM 00001009-00\", \"hex\": "
         "\"474D2030303030313030392D3030\"}",
-        "\"region\": {\"letters\": [\"Japan\", \"Americas\", \"Europe\"], \"hexDigit\": null}\n  "
-        "},",
+        "\"region\": {\"letters\": [\"Japan\", \"Americas\", \"Europe\"], \"hexDigit\": null},\n"
+        "    \"crc32\": \"",
         "  },\n  {\n    \"file\": \"b.smd\",\n    \"kind\": \"smd\",\n    \"Blocks\": 256,\n"
         "    \"blockCountByte\": 0,\n    \"Split\": false,\n    \"RomSize\": 4194816,\n"
         "    \"FileSize\": 131584,\n    \"productCode\": ",

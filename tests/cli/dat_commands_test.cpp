@@ -18,14 +18,15 @@ using namespace tarvelo::test;
 namespace {
 
 struct Digests {
-    std::string size, crc, sha1;
+    std::string size, crc, sha1, md5, sha256;
 };
 
 Digests DigestsOf(const Bytes& image) {
     dat::ImageHasher hasher;
     hasher.Update(image.data(), image.size());
     const dat::ImageHashes h = hasher.Finish();
-    return {std::to_string(h.size), dat::HexCrc32(h.crc32), dat::HexDigest(h.sha1)};
+    return {std::to_string(h.size), dat::HexCrc32(h.crc32), dat::HexDigest(h.sha1),
+            dat::HexDigest(h.md5), dat::HexDigest(h.sha256)};
 }
 
 // Three games, each with an image of its own so that every file kind matches one entry.
@@ -152,6 +153,27 @@ TEST_F(DatCommands, VerifyGivesTheSameAsJson) {
                               "\"636166E92E62696E\", \"status\": \"ok\""),
               std::string::npos)
         << latin1.out;
+}
+
+// info --json gives the digests of the game a file holds, whatever its kind, as DATs list them.
+TEST_F(DatCommands, InfoJsonAddsTheDigestsOfThePlainImage) {
+    Write("one.smd", ToSmd(m_one));
+    Write("one swapped.bin", ToSwapped(m_one));
+    Bytes cut = ToSmd(m_one);
+    cut.resize(cut.size() - 100);
+    Write("cut.smd", cut);
+    const CliRun run = Run({"info", "--json", "one.smd", "one swapped.bin", "cut.smd"});
+    const Digests one = DigestsOf(m_one);
+    const std::string digests = "    \"crc32\": \"" + one.crc + "\",\n    \"md5\": \"" + one.md5 +
+                                "\",\n    \"sha1\": \"" + one.sha1 + "\",\n    \"sha256\": \"" +
+                                one.sha256 + "\"\n  }";
+    const std::size_t first = run.out.find(digests);
+    ASSERT_NE(first, std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(digests, first + 1), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"digestError\": \"Read beyond end of file\"\n  }\n]"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.status, 0);
 }
 
 // A damaged member is one failed entry: the good member before it keeps its line.
