@@ -485,8 +485,14 @@ TEST_F(CliKinds, CyrillicAndJapaneseTitlesReadInTheirScript) {
     Put(image, 0x150,
         std::string("\x96\x82\x8A\x45\x91\xBA \x83\x5C\x83\x6A\x83\x62\x83\x4E") +
             std::string(33, ' '));
+    // A letter after 0x9F stays a letter, and 0x98, which code page 1251 leaves out, shows.
+    Put(image, 0x110,
+        "(C)X\x9F"
+        "A\x98 2024    ");
     Write("titles.bin", image);
     const CliResult text = Run({"info", "titles.bin"});
+    EXPECT_NE(text.out.find("copyright: (C)X\u045FA\uFFFD 2024    \n"), std::string::npos)
+        << text.out;
     EXPECT_NE(text.out.find("D-name: \u041F\u0420\u0418\u0412\u0415\u0422 \u041C\u0418\u0420 "),
               std::string::npos)
         << text.out;

@@ -513,9 +513,16 @@ TEST_F(InformationPanelTest, CyrillicAndJapaneseTitlesShowInTheirScript) {
     Put(image, 0x150,
         std::string("\x96\x82\x8A\x45\x91\xBA \x83\x5C\x83\x6A\x83\x62\x83\x4E") +
             std::string(33, ' '));
+    // A letter after 0x9F stays a letter, and 0x98, which code page 1251 leaves out, shows.
+    Put(image, 0x110,
+        "(C)X\x9F"
+        "A\x98 2024    ");
     WriteFile(dir / "titles.bin", image);
     StartForm();
     PressItemNamed("titles.bin");
+    EXPECT_TRUE(
+        PanelText().contains(QString::fromUtf8("copyright: (C)X\u045FA\uFFFD 2024    \r\n")))
+        << PanelText().toStdString();
     EXPECT_TRUE(PanelText().contains(
         QString::fromUtf8("D-name: \u041F\u0420\u0418\u0412\u0415\u0422 \u041C\u0418\u0420 ")))
         << PanelText().toStdString();
