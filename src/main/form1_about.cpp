@@ -63,6 +63,18 @@ void FillSoundEngineGrid(QTableWidget* grid) {
     if (grid->rowCount() > 0) grid->setCurrentCell(0, 1);
 }
 
+// A note that stands on one line in its label. The stand-in face is wider than the one the
+// window was drawn with, so a long text is set a pixel or two smaller until it fits.
+void FitOnOneLine(QLabel* label) {
+    constexpr int kSmallestPixelSize = 7;
+    label->ensurePolished();
+    for (int size = label->font().pixelSize() - 1;
+         size >= kSmallestPixelSize &&
+         label->fontMetrics().horizontalAdvance(label->text()) > label->width();
+         --size)
+        label->setStyleSheet(QStringLiteral("font-size: %1px;").arg(size));
+}
+
 }  // namespace
 
 void TForm1::WireAboutAndSoundEngines() {
@@ -73,6 +85,7 @@ void TForm1::WireAboutAndSoundEngines() {
     FillSoundEngineGrid(seListUi->ValueListEditor1);
     seListUi->Label11->setText(
         seListUi->Label11->text().arg(QString::fromUtf8(kSoundEnginesAddress)));
+    FitOnOneLine(seListUi->Label11);
 
     Wire(ui->SpeedButton13, &QToolButton::clicked, &TForm1::SpeedButton13Click);
     Wire(ui->SpeedButton15, &QToolButton::clicked, &TForm1::SpeedButton15Click);

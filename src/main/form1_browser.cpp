@@ -183,18 +183,26 @@ void TForm1::CheckBox1Click() {
 
 void TForm1::ListBox1DrawItem(QPainter* painter, int index, const QRect& rect,
                               QStyle::State state) {
-    painter->fillRect(rect, ItemBackground(index));
+    // Nothing may land outside the item: at a fractional scale a line on its edge spreads into
+    // the neighbour, which is not repainted when the focus moves, and stays there.
     const std::string name = ListItem(index);
+    painter->save();
+    painter->setClipRect(rect);
+    painter->fillRect(rect, ItemBackground(index));
     painter->setPen(ItemTextColour(name, AttributesOfItem(name)));
     painter->setFont(ui->ListBox1->font());
     const QString text = ui->ListBox1->item(index)->text();
     painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     if ((state & QStyle::State_HasFocus) && ui->ListBox1->hasFocus()) {
-        QPen dotted(QColor(255, 255, 255), 1, Qt::DotLine);
+        // One device pixel wide at every scale, on the item's outermost pixels: through their
+        // centres, half a device pixel inside the item's edges.
+        const qreal inset = 0.5 / painter->device()->devicePixelRatioF();
+        QPen dotted(QColor(255, 255, 255), 0, Qt::DotLine);
         painter->setPen(dotted);
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(rect.adjusted(0, 0, -1, -1));
+        painter->drawRect(QRectF(rect).adjusted(inset, inset, -inset, -inset));
     }
+    painter->restore();
 }
 
 void TForm1::ListBox1DblClick() {

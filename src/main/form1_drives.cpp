@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QFile>
+#include <QStyledItemDelegate>
 #include <algorithm>
 
 #include "main/display_text.h"
@@ -19,12 +20,16 @@ namespace {
 
 // Room for the scroll bar and the frame, so that no entry of the open list is cut off.
 constexpr int kPopupMargin = 24;
+constexpr int kDriveItemHeight = 16;
 
 }  // namespace
 
 void TForm1::WireDrives() {
     // activated, not currentIndexChanged: the box's own selection at start must not change folder.
     Wire(ui->DiskBox, &QComboBox::activated, &TForm1::DiskBoxChange);
+    // A plain item delegate keeps the open list's rows at the height each asks for, and draws
+    // them in the colours of the style sheet.
+    ui->DiskBox->setItemDelegate(new QStyledItemDelegate(ui->DiskBox));
     Wire(ui->SpeedButton8, &QToolButton::clicked, &TForm1::SpeedButton8Click);
     Wire(ui->DelButton, &QToolButton::clicked, &TForm1::DelButtonClick);
 }
@@ -48,6 +53,8 @@ void TForm1::FillDiskBox() {
         ui->DiskBox->addItem(DisplayName(volume.mountPoint) + QStringLiteral(" [") +
                              DisplayName(label.empty() ? volume.typeText : label) +
                              QStringLiteral("]"));
+        ui->DiskBox->setItemData(ui->DiskBox->count() - 1, QSize(0, kDriveItemHeight),
+                                 Qt::SizeHintRole);
     }
     ui->DiskBox->view()->setMinimumWidth(ui->DiskBox->view()->sizeHintForColumn(0) + kPopupMargin);
     const std::string programFolder =

@@ -155,6 +155,58 @@ TEST_F(SoundEngineListTest, LooksLikeAGridWithFixedNameCells) {
     EXPECT_FALSE(grid->item(3, 0)->isSelected());
 }
 
+// A click on a title once cleared the selection, and typing searched the engine column.
+TEST_F(SoundEngineListTest, AClickOnATitleSelectsItsRowAndTypingFindsATitle) {
+    Click(kSoundEngineButton);
+    QTableWidget* grid = Grid();
+    auto selectedRows = [grid] {
+        std::vector<int> rows;
+        for (const QModelIndex& index : grid->selectionModel()->selectedRows(1))
+            rows.push_back(index.row());
+        return rows;
+    };
+    const QRect title = grid->visualRect(grid->model()->index(3, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, title.center());
+    EXPECT_EQ(grid->currentRow(), 3);
+    EXPECT_EQ(selectedRows(), std::vector<int>{3});
+    EXPECT_FALSE(grid->item(3, 0)->isSelected());
+
+    // A title that no other title begins like, typed in lower case.
+    const std::span<const SoundEngineRow> rows = SoundEngineRows();
+    auto prefixOf = [&rows](std::size_t r) {
+        return QString::fromUtf8(rows[r].title.data(), qsizetype(rows[r].title.size()))
+            .left(8)
+            .toLower();
+    };
+    int wanted = -1;
+    for (std::size_t r = rows.size() / 2; r < rows.size() && wanted < 0; ++r) {
+        int sharing = 0;
+        for (std::size_t other = 0; other < rows.size(); ++other)
+            sharing +=
+                QString::fromUtf8(rows[other].title.data(), qsizetype(rows[other].title.size()))
+                    .toLower()
+                    .startsWith(prefixOf(r));
+        if (sharing == 1 && prefixOf(r).size() == 8) wanted = static_cast<int>(r);
+    }
+    ASSERT_GE(wanted, 0);
+    QTest::keyClicks(grid, prefixOf(static_cast<std::size_t>(wanted)));
+    EXPECT_EQ(grid->currentRow(), wanted);
+    EXPECT_EQ(selectedRows(), std::vector<int>{wanted});
+}
+
+// The note under the panel's caption stands on one line at (128, 10), whole, before the close
+// button.
+TEST_F(SoundEngineListTest, TheNoteStandsOnOneLineBeforeTheCloseButton) {
+    Click(kSoundEngineButton);
+    auto* note = Control<QLabel>(kSoundEngineNote);
+    EXPECT_EQ(note->pos(), QPoint(128, 10));
+    EXPECT_FALSE(note->text().contains('\n'));
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Only for information (")));
+    EXPECT_LE(note->fontMetrics().horizontalAdvance(note->text()), note->width());
+    EXPECT_LE(note->fontMetrics().height(), note->height() + 1);
+    EXPECT_LT(note->geometry().right(), Control(kSoundEngineCloseButton)->x());
+}
+
 TEST_F(SoundEngineListTest, OpensWithFocusOnTheGridAndClosesIntoTheBrowser) {
     LeaveBrowserElsewhere();
     Click(kSoundEngineButton);

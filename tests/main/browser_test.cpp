@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QPainter>
 
 #include "form_fixture.h"
 #include "main/browser_rules.h"
@@ -212,6 +213,40 @@ TEST_F(BrowserTest, ItemsAreDrawnByExtensionThenFolderOnAlternatingBackgrounds) 
     }
     EXPECT_EQ(ItemTextColour("README", attr::kArchive), QColor(200, 200, 200));
     EXPECT_EQ(ItemTextColour("gone", attr::kFailure), QColor(255, 128, 0));
+}
+
+// At a fractional scale the focus frame's edges spread into the neighbouring items, which are
+// not repainted when the focus moves on: stale dotted lines stayed behind.
+TEST_F(BrowserTest, TheFocusFrameStaysInsideItsItemAtEveryScale) {
+    BuildTree();
+    StartForm();
+    FileList()->setFocus();
+    ASSERT_TRUE(FileList()->hasFocus());
+    const QColor outside(255, 0, 255);
+    const QColor frame(255, 255, 255);
+    const QRect item(0, kListItemHeight, 200, kListItemHeight);
+    for (qreal scale : {1.0, 1.25, 1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        QImage image(QSize(200, 3 * kListItemHeight) * scale, QImage::Format_RGB32);
+        image.setDevicePixelRatio(scale);
+        image.fill(outside);
+        {
+            QPainter painter(&image);
+            form->ListBox1DrawItem(&painter, 1, item, QStyle::State_HasFocus);
+        }
+        const QRect drawn(item.topLeft() * scale, item.size() * scale);
+        int framePixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (!drawn.contains(x, y))
+                    ASSERT_EQ(pixel, outside) << "at " << x << "," << y;
+                else if (pixel == frame && (y == drawn.top() || y == drawn.bottom()))
+                    ++framePixels;
+            }
+        // A dotted line along the top and the bottom row, inside the item.
+        EXPECT_GT(framePixels, drawn.width() / 2) << "no whole frame";
+    }
 }
 
 TEST_F(BrowserTest, NamesThatAreNotUtf8KeepTheirBytes) {

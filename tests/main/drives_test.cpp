@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -193,6 +194,24 @@ TEST_F(DriveFormTest, EntriesInMountPointOrderShowTheLabelOrTheType) {
     // Selecting the program folder's entry at start does not move the browser.
     EXPECT_EQ(GetCurrentFolder(), dir.path());
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front().toStdString());
+}
+
+// The open list drew its rows 18 pixels high on the style's near-white.
+TEST_F(DriveFormTest, TheOpenListHasRowsOfSixteenPixelsInTheWindowsColours) {
+    StartForm();
+    Box()->showPopup();
+    QAbstractItemView* view = Box()->view();
+    QApplication::processEvents();
+    const QImage shot = view->viewport()->grab().toImage();
+    for (int row = 0; row < Box()->count(); ++row) {
+        SCOPED_TRACE(row);
+        const QRect rect = view->visualRect(view->model()->index(row, 0));
+        EXPECT_EQ(rect.height(), 16);
+        const QColor background =
+            row == Box()->currentIndex() ? QColor(Qt::black) : QColor(128, 128, 128);
+        EXPECT_EQ(shot.pixelColor(rect.right() - 2, rect.top() + 1), background);
+    }
+    Box()->hidePopup();
 }
 
 TEST_F(DriveFormTest, SelectsTheDeepestEntryHoldingTheProgramFolder) {

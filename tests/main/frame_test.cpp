@@ -146,6 +146,37 @@ TEST_F(FrameTest, LayoutFollowsTheWindowSizeAndCentresThePanels) {
     EXPECT_EQ(Control(kAboutPanel)->y(), 58);
 }
 
+// The label over a panel's title once left a pixel or two of the title showing beside it.
+TEST_F(FrameTest, EachPanelShowsItsCaptionLabelAndNothingOfItsTitleBesideIt) {
+    StartForm();
+    const std::pair<const char*, QColor> panels[] = {{kAboutPanel, QColor(255, 0, 0)},
+                                                     {kGemsPanel, QColor(0, 255, 0)},
+                                                     {kSoundEnginePanel, QColor(255, 255, 0)},
+                                                     {kMultiPanel, QColor(128, 128, 255)}};
+    const QColor frame(96, 96, 96);
+    for (const auto& [name, colour] : panels) {
+        SCOPED_TRACE(name);
+        auto* box = Control<QGroupBox>(name);
+        auto* caption = box->findChild<QLabel*>(box->objectName() + QStringLiteral("Caption"));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), box->title());
+        EXPECT_EQ(caption->pos(), QPoint(8, 0));
+        const QImage shot = box->grab().toImage();
+        bool captionColourSeen = false;
+        for (int y = 0; y < caption->height(); ++y)
+            for (int x = 0; x < caption->width(); ++x)
+                captionColourSeen |= shot.pixelColor(caption->x() + x, y) == colour;
+        EXPECT_TRUE(captionColourSeen);
+        for (int y = 0; y < caption->height(); ++y)
+            for (int x = caption->geometry().right() + 1; x <= caption->geometry().right() + 6;
+                 ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                ASSERT_TRUE(pixel == QColor(Qt::black) || pixel == frame)
+                    << "title pixel at " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(FrameTest, PanelsLaterInTheTableLieAbove) {
     StartForm();
     const QObjectList& children = Control(kClientArea)->children();
