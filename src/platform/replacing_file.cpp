@@ -59,6 +59,12 @@ std::string RandomTempName() {
     return name;
 }
 
+// Naming an unnamed file takes /proc, or else a privilege (AT_EMPTY_PATH); without either the
+// named way serves from the start, rather than failing at the end.
+bool CanNameUnnamedFiles() {
+    return ::access("/proc/self/fd", X_OK) == 0 || ::geteuid() == 0;
+}
+
 bool FileSystemHasNoUnnamedFiles(int err) {
     return err == EOPNOTSUPP || err == EISDIR || err == EINVAL || err == ENOSYS;
 }
@@ -135,12 +141,16 @@ ReplacingFile::ReplacingFile(const std::string& target) : m_target(target) {
 // The descriptor that created the file is kept: opening it again would fail when its mode
 // has no write bit.
 void ReplacingFile::CreateTemp(unsigned mode) {
-    int fd = os::OpenUnnamedFile(m_folderFd, O_RDWR | O_CLOEXEC, mode);
-    if (fd >= 0) {
-        m_file = ByteFile(fd);
-        return;
+    static const bool canName = CanNameUnnamedFiles();
+    int fd = -1;
+    if (canName) {
+        fd = os::OpenUnnamedFile(m_folderFd, O_RDWR | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            m_file = ByteFile(fd);
+            return;
+        }
+        if (!FileSystemHasNoUnnamedFiles(errno)) ThrowLastIoError();
     }
-    if (!FileSystemHasNoUnnamedFiles(errno)) ThrowLastIoError();
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         std::string name = RandomTempName();
         fd = ::openat(m_folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
