@@ -159,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     header.Memo = name;
     header.HdrCrc = in.ConsumeIntegral<std::uint16_t>();
     header.RomStart = in.ConsumeIntegral<std::int32_t>();
-    const std::string object = HeaderJson(name, header);
+    const std::string object = HeaderJson(name, FileKind::kPlain, header, {});
     FUZZ_CHECK(JsonChecker(object).Document());
     FUZZ_CHECK((object.find("\n    \"fileHex\": ") != std::string::npos) == !IsValidUtf8(name));
 

@@ -16,6 +16,7 @@
 #include "disk_faults.h"
 #include "fuzz_support.h"
 #include "platform/errors.h"
+#include "rom/file_kind.h"
 #include "rom/multi_writer.h"
 
 namespace {
@@ -85,7 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t k = 0; k < after[i].size(); ++k)
             if (k != kChecksumOffset && k != kChecksumOffset + 1)
                 FUZZ_CHECK(after[i][k] == before[i][k]);
-        if (!options.fixCrc || paths[i].ends_with(".smd")) FUZZ_CHECK(after[i] == before[i]);
+        // Only a plain image by its bytes is repaired, whatever its name.
+        if (!options.fixCrc ||
+            KindOfBytes(before[i], ImageNameOf(paths[i], NameRules::kCommandLine)) !=
+                FileKind::kPlain)
+            FUZZ_CHECK(after[i] == before[i]);
     }
 
     bool outputThere = oldOutput;
