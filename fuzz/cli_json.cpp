@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/cli_json.h"
 #include "cli/terminal_text.h"
 #include "fuzz_support.h"
+#include "rom/file_kind.h"
 #include "rom/rom_header.h"
 
 namespace {
@@ -159,7 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     header.Memo = name;
     header.HdrCrc = in.ConsumeIntegral<std::uint16_t>();
     header.RomStart = in.ConsumeIntegral<std::int32_t>();
-    const std::string object = HeaderJson(name, FileKind::kPlain, header, {});
+    const std::vector<std::uint8_t> head = in.ConsumeBytes<std::uint8_t>(512);
+    const std::string object = HeaderJson(name, FileKind::kPlain, header, head);
     FUZZ_CHECK(JsonChecker(object).Document());
     FUZZ_CHECK((object.find("\n    \"fileHex\": ") != std::string::npos) == !IsValidUtf8(name));
 

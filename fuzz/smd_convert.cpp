@@ -74,6 +74,7 @@ void CheckDeinterleaveBlock(const Bytes& image) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 8) return 0;
+    test::SkipSyncs(true);  // a sync per input would make the fuzzer crawl
     const Names names = kNames[(data[0] & 7) % std::size(kNames)];
     const bool oldOutput = (data[0] & 8) != 0;
     const bool diskFills = (data[0] & 16) != 0;
