@@ -1,5 +1,7 @@
 #include "cli/dat_session.h"
 
+#include <algorithm>
+
 #include "cli/cli_support.h"
 #include "cli/ordered_work.h"
 #include "dat/archive_reader.h"
@@ -7,6 +9,14 @@
 #include "platform/processors.h"
 
 namespace tarvelo::cli {
+
+namespace {
+
+// Each worker holds its buffers, so the memory stays small on any machine; past this many, the
+// disk rather than the processors sets the pace.
+constexpr unsigned kMaxWorkers = 16;
+
+}  // namespace
 
 bool LoadDats(const std::vector<std::string>& paths, DatSession& session) {
     try {
@@ -26,7 +36,7 @@ bool IsImageOrArchive(const std::string& path) {
 void ScanFiles(const FileList& list, unsigned kinds,
                const std::function<void(ScannedFile&)>& found) {
     RunInOrder<ScannedFile>(
-        list.files.size(), UsableProcessorCount(),
+        list.files.size(), std::min(UsableProcessorCount(), kMaxWorkers),
         [&](std::size_t i) {
             ScannedFile scanned;
             scanned.file = &list.files[i];
