@@ -130,6 +130,7 @@ int RunRename(std::span<const std::string> args) {
     const ParsedArgs parsed = ParseArgs(args, kRenameOptions);
     if (parsed.Values("dat").empty()) throw UsageError("rename: no DAT given (--dat FILE)");
     if (parsed.operands().empty()) throw UsageError("rename: no file given");
+    RefuseStandardStreams("rename", parsed.operands());
     DatSession session;
     if (!LoadDats(parsed.Values("dat"), session)) return kExitFailure;
 

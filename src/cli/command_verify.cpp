@@ -56,7 +56,7 @@ std::string Notes(const ScannedImage& image, const std::vector<DatMatch>& matche
         if (best.rom->status == dat::DumpStatus::kVerified) notes.push_back("verified");
         if (best.strength == dat::MatchStrength::kCrc32)
             notes.push_back("by size and CRC32 only: the DAT gives no SHA-1");
-        if (severalDats) notes.push_back("in " + best.dat->path);
+        if (severalDats) notes.push_back("in " + ForTerminal(best.dat->path));
         if (OwnName(image) != best.rom->name) notes.push_back("file name differs");
     }
     if (image.kind != FileKind::kPlain) notes.push_back(KindText(image.kind));
@@ -217,6 +217,7 @@ int RunVerify(std::span<const std::string> args) {
     const ParsedArgs parsed = ParseArgs(args, kVerifyOptions);
     if (parsed.Values("dat").empty()) throw UsageError("verify: no DAT given (--dat FILE)");
     if (parsed.operands().empty()) throw UsageError("verify: no file given");
+    RefuseStandardStreams("verify", parsed.operands());
     DatSession session;
     if (!LoadDats(parsed.Values("dat"), session)) return kExitFailure;
 

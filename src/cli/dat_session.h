@@ -33,8 +33,8 @@ struct ScannedFile {
 };
 
 // Hashes the images of every file in the list, computing `kinds`, on all the processors the
-// process may use (at most 16), one file per worker; hands each file to `found` on the calling thread in
-// the list's order.
+// process may use (at most 16), one file per worker; hands each file to `found` on the calling
+// thread in the list's order.
 void ScanFiles(const FileList& list, unsigned kinds,
                const std::function<void(ScannedFile&)>& found);
 

@@ -1,9 +1,9 @@
 #include "dat/plain_image.h"
 
 #include <cstring>
+#include <memory>
 #include <span>
 #include <utility>
-#include <vector>
 
 #include "rom/smd_convert.h"
 #include "rom/smd_header.h"
@@ -39,18 +39,19 @@ HashedImage HashPlainImageFile(const std::string& path, unsigned kinds) {
     HashedImage result;
     result.kind = KindOfFile(path, NameRules::kCommandLine);
     PlainFileSource source(path, result.kind);
-    std::vector<std::uint8_t> buffer(kChunk);
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
     ImageHasher hasher(kinds);
-    while (const std::size_t got = source.Read(buffer.data(), buffer.size()))
-        hasher.Update(buffer.data(), got);
+    while (const std::size_t got = source.Read(buffer.get(), kChunk))
+        hasher.Update(buffer.get(), got);
     result.hashes = hasher.Finish();
     return result;
 }
 
 HashedImage HashPlainImage(ByteSource& source, const std::string& name, unsigned kinds) {
-    std::vector<std::uint8_t> buffer(2 * kChunk);
-    std::uint8_t* in = buffer.data();
-    std::uint8_t* out = buffer.data() + kChunk;
+    // Not cleared: only what a stream fills is ever read, and a short one touches few pages.
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(2 * kChunk);
+    std::uint8_t* in = buffer.get();
+    std::uint8_t* out = buffer.get() + kChunk;
     ImageHasher hasher(kinds);
     HashedImage result;
 
