@@ -72,11 +72,30 @@ struct SortableEntry {
     FolderEntry entry;
 };
 
-void SortByUpperName(std::vector<SortableEntry>& entries) {
-    std::sort(entries.begin(), entries.end(), [](const SortableEntry& a, const SortableEntry& b) {
-        const int byKey = a.key.compare(b.key);
-        return byKey != 0 ? byKey < 0 : a.entry.name < b.entry.name;
+// Appends the entries to `out` in the order of their keys, then of their names. The sort moves
+// small records, not the strings: the key's first eight bytes, packed so that they compare as
+// the strings do (no name holds a NUL), settle most comparisons without touching the strings.
+void AppendSortedByUpperName(std::vector<SortableEntry>& entries, std::vector<FolderEntry>& out) {
+    struct Order {
+        std::uint64_t prefix;
+        std::size_t index;
+    };
+    std::vector<Order> order(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string& key = entries[i].key;
+        std::uint64_t prefix = 0;
+        for (std::size_t k = 0; k < 8; ++k)
+            prefix = prefix << 8 | (k < key.size() ? static_cast<unsigned char>(key[k]) : 0u);
+        order[i] = {prefix, i};
+    }
+    std::sort(order.begin(), order.end(), [&entries](const Order& a, const Order& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const SortableEntry& x = entries[a.index];
+        const SortableEntry& y = entries[b.index];
+        const int byKey = x.key.compare(y.key);
+        return byKey != 0 ? byKey < 0 : x.entry.name < y.entry.name;
     });
+    for (const Order& o : order) out.push_back(std::move(entries[o.index].entry));
 }
 
 }  // namespace
@@ -114,16 +133,14 @@ std::vector<FolderEntry> EnumerateFolder(const std::string& folder, std::uint32_
         (entry.attributes & attr::kDirectory ? folders : files)
             .push_back({std::move(key), std::move(entry)});
     }
-    SortByUpperName(folders);
-    SortByUpperName(files);
     std::vector<FolderEntry> result;
     result.reserve(folders.size() + files.size() + 1);
     if ((mask & attr::kDirectory) && folder != "/") {
         // ".." always is a folder; a stat of it would fail in a folder that cannot be searched.
         result.push_back({"..", attr::kDirectory});
     }
-    for (auto& f : folders) result.push_back(std::move(f.entry));
-    for (auto& f : files) result.push_back(std::move(f.entry));
+    AppendSortedByUpperName(folders, result);
+    AppendSortedByUpperName(files, result);
     return result;
 }
 

@@ -86,6 +86,20 @@ TEST_F(FolderFixture, FolderGivenWithTrailingSeparatorListsTheSame) {
               ListingOf(EnumerateFolder(m_dir.path(), attr::kFolderPassMask)));
 }
 
+// Names that agree in their first eight upper-case bytes are ordered by the rest of the key,
+// then by their own bytes; a name that is the start of another comes first.
+TEST(EnumerateFolder, LongSharedPrefixesSortByTheWholeName) {
+    TempDir dir;
+    for (const char* name :
+         {"longprefix_b.bin", "longprefix_a.bin", "LONGPREFIX_A.bin", "longprefix", "LongPrefiy"})
+        WriteFile(dir / name, "x");
+    std::vector<std::string> names;
+    for (const FolderEntry& e : EnumerateFolder(dir.path(), attr::kFilePassMask))
+        names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"longprefix", "LONGPREFIX_A.bin", "longprefix_a.bin",
+                                               "longprefix_b.bin", "LongPrefiy"}));
+}
+
 TEST(EnumerateFolder, RootHasNoDotDot) {
     const auto entries = EnumerateFolder("/", attr::kFolderPassMask);
     ASSERT_FALSE(entries.empty());
