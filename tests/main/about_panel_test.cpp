@@ -264,11 +264,16 @@ TEST_F(SoundEngineListTest, LabelGivesTheProgramsOwnAddress) {
 class TitleAnimationTest : public FormTest {
   protected:
     void SetUp() override {
+        // The timer is stopped before the event loop runs: on a slow machine its first tick
+        // could otherwise come while the form is being shown.
+        beforeShow = [this] {
+            timer = form->findChild<QTimer*>(QString::fromLatin1(kTitleTimer));
+            if (!timer) return;
+            startedActive = timer->isActive();
+            timer->stop();
+        };
         StartForm();
-        timer = form->findChild<QTimer*>(QString::fromLatin1(kTitleTimer));
         ASSERT_TRUE(timer);
-        startedActive = timer->isActive();
-        timer->stop();
         label = Control<PixelLabel>(kTitleWave);
         ASSERT_EQ(label->width(), 153);
         ASSERT_EQ(label->height(), 11);

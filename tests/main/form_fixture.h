@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,7 @@ class FormTest : public ::testing::Test {
         environment.saveDialog = std::make_unique<ScriptedFileDialog>(&saveAnswers, &saveShown);
         if (volumes) environment.volumes = volumes;
         form = std::make_unique<TForm1>(std::move(environment));
+        if (beforeShow) beforeShow();
         form->show();
         QApplication::processEvents();
     }
@@ -157,6 +159,8 @@ class FormTest : public ::testing::Test {
     VolumeSource volumes;
     std::string startSelection;     // the file the program is opened with, if any
     bool realMessageBoxes = false;  // the window's own modal boxes instead of the recording one
+    // Runs on the new form before any event is processed, so no timer of the form has fired yet.
+    std::function<void()> beforeShow;
 
   private:
     std::string m_startFolder;
