@@ -77,6 +77,8 @@ Outcome OutcomeOf(const std::string& path, const Bytes& old, const Bytes& comple
 }
 
 constexpr int kImages = 4;
+// Beyond any run's length even on a loaded machine under the sanitizers.
+constexpr std::chrono::microseconds kLongestDelay{60'000'000};
 const Bytes kOld(1000, 0xEE);
 
 class KillTest : public testing::Test {
@@ -109,8 +111,10 @@ class KillTest : public testing::Test {
 TEST_F(KillTest, AKilledRunLeavesTheOldFileOrTheNewOneAndNothingElse) {
     using namespace std::chrono;
     int killed = 0, old = 0, complete = 0;
-    // From before the first write to after the last, in widening steps.
-    for (microseconds delay{0}; delay < microseconds{400000};
+    // From before the first write to after the last, in widening steps: the last run is the
+    // first one that ended before its kill, however slow the machine.
+    bool landed = true;
+    for (microseconds delay{0}; landed && delay < kLongestDelay;
          delay = delay * 3 / 2 + microseconds{200}) {
         SCOPED_TRACE(testing::Message() << "kill after " << delay.count() << " us");
         const TempDir dir;
@@ -123,7 +127,8 @@ TEST_F(KillTest, AKilledRunLeavesTheOldFileOrTheNewOneAndNothingElse) {
             args.push_back(name + ".smd");
             names.insert({name + ".smd", name + ".bin"});
         }
-        killed += RunAndKill(dir.path(), args, delay);
+        landed = RunAndKill(dir.path(), args, delay);
+        killed += landed;
 
         for (int i = 0; i < kImages; ++i) {
             const Outcome outcome =
@@ -134,8 +139,9 @@ TEST_F(KillTest, AKilledRunLeavesTheOldFileOrTheNewOneAndNothingElse) {
         }
         EXPECT_EQ(FolderEntries(dir.path()), names);
     }
-    // One image of 16 MiB, written and then rewritten swapped.
-    for (microseconds delay{0}; delay < microseconds{400000};
+    // One multi-game image of 16 MiB, swapped on the way.
+    landed = true;
+    for (microseconds delay{0}; landed && delay < kLongestDelay;
          delay = delay * 2 + microseconds{500}) {
         SCOPED_TRACE(testing::Message() << "multi killed after " << delay.count() << " us");
         const TempDir dir;
@@ -148,7 +154,8 @@ TEST_F(KillTest, AKilledRunLeavesTheOldFileOrTheNewOneAndNothingElse) {
             names.insert(name);
         }
         WriteFile(dir / "multi.bin", kOld);
-        killed += RunAndKill(dir.path(), args, delay);
+        landed = RunAndKill(dir.path(), args, delay);
+        killed += landed;
         const Outcome outcome = OutcomeOf(dir / "multi.bin", kOld, s_multi);
         EXPECT_NE(outcome, Outcome::kOther);
         old += outcome == Outcome::kOld;
