@@ -48,7 +48,7 @@ const std::string& ImagePath(int mebibytes) {
     auto [it, made] = paths.try_emplace(mebibytes, dir / (std::to_string(mebibytes) + ".bin"));
     if (made) {
         tarvelo::a_byte image = RandomImage(std::size_t(mebibytes) << 20);
-        tarvelo::test::WriteFile(it->second, image);
+        tarvelo::test::WriteFile(it->second, tarvelo::test::Bytes(image.begin(), image.end()));
     }
     return it->second;
 }

@@ -18,6 +18,7 @@
 
 #include "fuzz_support.h"
 #include "gems/pitch_tables.h"
+#include "rom/a_byte.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ double TakeScale(const std::uint8_t*& data, std::size_t& size) {
 }
 
 // The first offset at which the table passes, tried one offset after the other.
-std::optional<std::size_t> PlainSearch(const fuzz::Bytes& image,
+std::optional<std::size_t> PlainSearch(std::span<const std::uint8_t> image,
                                        std::span<const std::int16_t> table, int lowTolerance) {
     const std::size_t bytes = table.size() * 2;
     for (std::size_t p = 0; p + bytes <= image.size(); ++p) {
@@ -67,8 +68,9 @@ std::optional<std::size_t> PlainSearch(const fuzz::Bytes& image,
 }
 
 template <std::size_t N>
-void CheckFix(bool (*fix)(a_byte&, double), std::array<std::int16_t, N> (*build)(double),
-              int lowTolerance, a_byte& image, double scale) {
+void CheckFix(bool (*fix)(std::span<std::uint8_t>, double),
+              std::array<std::int16_t, N> (*build)(double), int lowTolerance, a_byte& image,
+              double scale) {
     const std::optional<std::size_t> expected = PlainSearch(image, build(1.0), lowTolerance);
     const a_byte before = image;
     const bool found = fix(image, scale);

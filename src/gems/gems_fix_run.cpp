@@ -72,7 +72,8 @@ GemsFixResult RunGemsFix(const GemsFixRequest& request, a_byte& image,
     const std::int64_t size = input.Size();
     // The checksum takes 32-bit offsets.
     if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(io_code::kFileTooLarge);
-    image.assign(static_cast<std::size_t>(size), 0);
+    // The read overwrites every byte: a_byte leaves them uninitialised rather than zero them first.
+    image.resize(static_cast<std::size_t>(size));
     const bool checksumStep = request.fixChecksum && image.size() >= kGemsMinChecksumImage;
     report.Start(GemsFixProgressMaximum(checksumStep));
     input.ReadExact(image.data(), image.size());

@@ -85,8 +85,8 @@ bool BlockMayMatch(const std::uint8_t* at, HighBytes high) {
 }
 
 // The first offset at which the table is found, as trying every offset from 0 upwards finds it.
-std::optional<std::size_t> FindTable(const a_byte& image, std::span<const std::int16_t> table,
-                                     int lowTolerance) {
+std::optional<std::size_t> FindTable(std::span<const std::uint8_t> image,
+                                     std::span<const std::int16_t> table, int lowTolerance) {
     const std::size_t tableBytes = table.size() * 2;
     if (image.size() < tableBytes) return std::nullopt;
     const std::size_t offsets = image.size() - tableBytes + 1;
@@ -107,7 +107,8 @@ std::optional<std::size_t> FindTable(const a_byte& image, std::span<const std::i
     return std::nullopt;
 }
 
-void WriteTable(a_byte& image, std::size_t offset, std::span<const std::int16_t> table) {
+void WriteTable(std::span<std::uint8_t> image, std::size_t offset,
+                std::span<const std::int16_t> table) {
     for (std::size_t k = 0; k < table.size(); ++k)
         WriteLittleEndian16(image.data() + offset + 2 * k, static_cast<std::uint16_t>(table[k]));
 }
@@ -145,14 +146,14 @@ PsgTable BuildPsgTable(double scale) {
     return table;
 }
 
-bool FixFmTable(a_byte& image, double scale) {
+bool FixFmTable(std::span<std::uint8_t> image, double scale) {
     std::optional<std::size_t> at = FindTable(image, BuildFmTable(1.0), kFmLowByteTolerance);
     if (!at) return false;
     WriteTable(image, *at, BuildFmTable(scale));
     return true;
 }
 
-bool FixPsgTable(a_byte& image, double scale) {
+bool FixPsgTable(std::span<std::uint8_t> image, double scale) {
     std::optional<std::size_t> at = FindTable(image, BuildPsgTable(1.0), kPsgLowByteTolerance);
     if (!at) return false;
     WriteTable(image, *at, BuildPsgTable(scale));

@@ -3,8 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-
-#include "rom/a_byte.h"
+#include <span>
 
 namespace tarvelo {
 
@@ -33,7 +32,7 @@ PsgTable BuildPsgTable(double scale);
 // Finds the table of scale 1 in `image` (the first offset, even or odd, at which it is found)
 // and overwrites it with the table for `scale`. False, and the image unchanged, when there is
 // none. The image keeps its length. The PSG search accepts a low byte one off.
-bool FixFmTable(a_byte& image, double scale);
-bool FixPsgTable(a_byte& image, double scale);
+bool FixFmTable(std::span<std::uint8_t> image, double scale);
+bool FixPsgTable(std::span<std::uint8_t> image, double scale);
 
 }  // namespace tarvelo

@@ -45,13 +45,15 @@ std::uint32_t ChecksumOfRange(const std::uint8_t* data, std::size_t count,
     return high * 256u + low;
 }
 
-std::int32_t CalcChecksum(std::int32_t first, std::int32_t last, const a_byte& data) {
+std::int32_t CalcChecksum(std::int32_t first, std::int32_t last,
+                          std::span<const std::uint8_t> data) {
     if (last < first) return 0;
     std::size_t count = static_cast<std::size_t>(std::int64_t{last} - first + 1);
     return static_cast<std::int32_t>(ChecksumOfRange(data.data() + first, count, first));
 }
 
-std::int32_t CalcChecksumReference(std::int32_t first, std::int32_t last, const a_byte& data) {
+std::int32_t CalcChecksumReference(std::int32_t first, std::int32_t last,
+                                   std::span<const std::uint8_t> data) {
     std::uint32_t sum = 0;
     for (std::int64_t i = first; i <= last; ++i)
         sum += (i % 2 == 0) ? std::uint32_t{data[static_cast<std::size_t>(i)]} * 256u

@@ -115,7 +115,7 @@ TEST_F(GemsFixRun, CheckedRunRetunesAndStoresChecksum) {
     PutChecksum(expected);
     EXPECT_EQ(ReadFile(m_dir / "out.bin"), expected);
     EXPECT_EQ(ReadFile(m_dir / "in.bin"), input);
-    EXPECT_EQ(m_image, expected);
+    EXPECT_EQ(Bytes(m_image.begin(), m_image.end()), expected);
     EXPECT_EQ(m_panel.text,
               "Loading..\r\nfm fixed\r\npsg fixed\r\nchecksum fix..\r\nFix Finished!");
     EXPECT_TRUE(result.ran && result.fmFixed && result.psgFixed && result.checksumWritten);
