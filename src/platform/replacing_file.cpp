@@ -88,7 +88,12 @@ int RenameNoReplace(int fromFolder, const std::string& from, int toFolder, const
         return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
     if (::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0) return errno;
-    ::unlinkat(fromFolder, from.c_str(), 0);
+    if (::unlinkat(fromFolder, from.c_str(), 0) != 0) {
+        // Two names for one file is no rename: take the new one back.
+        const int err = errno;
+        ::unlinkat(toFolder, to.c_str(), 0);
+        return err;
+    }
     return 0;
 }
 

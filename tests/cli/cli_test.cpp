@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "cli_runner.h"
 #include "disk_faults.h"
 #include "engines/sound_engine_table.h"
 #include "gems/gems_fix_run.h"
@@ -29,8 +30,6 @@
 #include "rom/smd_convert.h"
 #include "test_support.h"
 
-extern char** environ;
-
 using namespace tarvelo;
 using namespace tarvelo::test;
 
@@ -38,11 +37,7 @@ namespace {
 
 constexpr char kUsageHint[] = "Try 'tarvelo-cli --help' for more information.\n";
 
-struct CliResult {
-    int status = -1;  // the exit status; -1 when the program did not exit normally
-    std::string out;
-    std::string err;
-};
+using CliResult = CliRun;
 
 std::string AsText(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -51,48 +46,7 @@ std::string AsText(const Bytes& bytes) {
 // Runs the program in `folder` with no shell in between, so arguments reach it as given.
 CliResult RunCliIn(const std::string& folder, const std::vector<std::string>& args,
                    const std::string& stdoutPath = {}) {
-    const TempDir streams;
-    const std::string outPath = stdoutPath.empty() ? streams / "out" : stdoutPath;
-    const std::string errPath = streams / "err";
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-
-    std::vector<std::string> storage = {TARVELO_CLI_PATH};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : storage) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    CliResult result;
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, TARVELO_CLI_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << TARVELO_CLI_PATH;
-        return result;
-    }
-    int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0) {
-    }
-    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-    if (stdoutPath.empty()) result.out = AsText(ReadFile(outPath));
-    result.err = AsText(ReadFile(errPath));
-    return result;
-}
-
-std::set<std::string> FolderEntries(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
+    return RunCliProgram(folder, args, stdoutPath);
 }
 
 std::string Hex4(std::uint16_t value) {
@@ -599,26 +553,10 @@ CliResult RunWithTerminalStderr(const std::string& folder, const std::vector<std
         ADD_FAILURE() << "no terminal to test with";
         return result;
     }
-    const std::string terminal = ::ptsname(master);
     const TempDir streams;
-    const std::string outPath = streams / "out";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<std::string> storage = {TARVELO_CLI_PATH};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : storage) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, TARVELO_CLI_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned == 0) {
+    const CliStreams paths{streams / "out", ::ptsname(master), true};
+    const pid_t pid = SpawnCli(folder, args, paths);
+    if (pid > 0) {
         // Read while it runs, so that a full terminal buffer never holds the program up.
         int wstatus = 0;
         for (bool exited = false; !exited;) {
@@ -632,9 +570,7 @@ CliResult RunWithTerminalStderr(const std::string& folder, const std::vector<std
             }
         }
         if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
-        result.out = AsText(ReadFile(outPath));
-    } else {
-        ADD_FAILURE() << "cannot start " << TARVELO_CLI_PATH;
+        result.out = AsText(ReadFile(paths.out));
     }
     ::close(master);
     return result;

@@ -16,53 +16,27 @@
 #include <string>
 #include <vector>
 
+#include "cli_runner.h"
 #include "rom/multi_writer.h"
 #include "rom/smd_convert.h"
 #include "test_support.h"
-
-extern char** environ;
 
 using namespace tarvelo;
 using namespace tarvelo::test;
 
 namespace {
 
-std::set<std::string> FolderEntries(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // Starts the program in `folder`, kills it after `delay` unless it ended before, and says
 // whether the kill came first.
 bool RunAndKill(const std::string& folder, const std::vector<std::string>& args,
                 std::chrono::microseconds delay) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<std::string> storage = {TARVELO_CLI_PATH};
-    storage.insert(storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : storage) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned =
-        posix_spawn(&pid, TARVELO_CLI_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << TARVELO_CLI_PATH;
-        return false;
-    }
+    const pid_t pid = SpawnCli(folder, args, {"/dev/null", "/dev/null"});
+    if (pid < 0) return false;
     const struct timespec pause = {static_cast<time_t>(delay.count() / 1000000),
                                    static_cast<long>(delay.count() % 1000000) * 1000};
     ::nanosleep(&pause, nullptr);
     ::kill(pid, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
+    const int status = WaitForChild(pid);
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
