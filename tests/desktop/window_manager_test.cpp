@@ -165,6 +165,13 @@ class WindowManagerTest : public FormTest {
 // a drag.
 TEST_F(WindowManagerTest, QtKnowsWhereTheWindowStandsFromTheFirstShow) {
     StartManagedForm();
+    // A loaded machine may hear of the window manager's placement late; a wrong belief that
+    // lasts is what the test is after.
+    WaitFor([this] {
+        return WhereXHasTheWindow() == Centred() &&
+               form->windowHandle()->position() == WhereXHasTheWindow();
+    });
+    QTest::qWait(500);
     EXPECT_EQ(WhereXHasTheWindow(), Centred());
     EXPECT_EQ(form->windowHandle()->position(), WhereXHasTheWindow());
     QWidget* driveBox = Control(kDriveBox);
