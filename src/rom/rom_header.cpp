@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "rom/byte_order.h"
 #include "rom/checksum.h"
+#include "rom/header_fields.h"
 #include "rom/rom_layout.h"
 
 namespace tarvelo {
@@ -41,7 +42,6 @@ class HeaderBytes final {
         const std::uint8_t* at = Take(size);
         return std::string(reinterpret_cast<const char*>(at), size);
     }
-    std::uint8_t Byte() { return *Take(1); }
     std::int32_t Signed32() { return static_cast<std::int32_t>(ReadBigEndian32(Take(4))); }
 
   private:
@@ -82,26 +82,7 @@ void ReadRomHeaderInto(const std::string& path, iBIN_& record) {
     record.Source = file.Identity();
     const std::int64_t size = record.Source.size;
     HeaderBytes header(file, size);
-    header.Seek(kPlatformOffset);
-    record.Platform = header.Field(kPlatformSize);
-    record.Copyright = header.Field(kCopyrightSize);
-    record.DName = header.Field(kDNameSize);
-    record.OName = header.Field(kONameSize);
-    record.RomType = header.Field(kRomTypeSize);
-    record.Version = header.Field(kVersionSize);
-    header.Seek(kHdrCrcOffset);
-    std::uint8_t high = header.Byte();
-    std::uint8_t low = header.Byte();
-    record.HdrCrc = static_cast<std::uint16_t>(high * 256 + low);
-    record.IoDevices = header.Field(kIoDevicesSize);
-    record.RomStart = header.Signed32();
-    record.RomEnd = header.Signed32();
-    record.RomSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(record.RomEnd) -
-                                               static_cast<std::uint32_t>(record.RomStart) + 1u);
-    header.Seek(kModemOffset);
-    record.Modem = header.Field(kModemSize);
-    record.Memo = header.Field(kMemoSize);
-    record.Country = header.Field(kCountrySize);
+    DecodeHeaderFields(header, record);
     if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(io_code::kFileTooLarge);
     record.FileSize = static_cast<std::int32_t>(size);
     // The file is at kDataOffset now: the header ran up to it.
