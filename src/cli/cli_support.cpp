@@ -4,8 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <exception>
-#include <new>
 
 #include "cli/terminal_text.h"
 
@@ -94,19 +92,6 @@ int ForEachFile(const std::vector<std::string>& paths,
         }
     }
     return status;
-}
-
-std::string CurrentErrorText() {
-    try {
-        throw;
-    } catch (const std::bad_alloc&) {
-        // A header read holds the whole image; a huge one may not fit.
-        return "Out of memory";
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "Unknown error";
-    }
 }
 
 }  // namespace tarvelo::cli

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "platform/errors.h"  // CurrentErrorText, which the commands report with
 
 namespace tarvelo::cli {
 
@@ -37,8 +38,5 @@ void ClearProgress();
 // on with the next. Returns kExitFailure when any path threw or `process` returned false.
 int ForEachFile(const std::vector<std::string>& paths,
                 const std::function<bool(const std::string& path)>& process);
-
-// The message of the exception being handled, as the program words it.
-std::string CurrentErrorText();
 
 }  // namespace tarvelo::cli

@@ -4,21 +4,12 @@
 #include <new>
 
 #include "dat/archive_reader.h"
+#include "platform/errors.h"
 #include "platform/paths.h"
 
 namespace tarvelo::dat {
 
 namespace {
-
-std::string FailureText() {
-    try {
-        throw;
-    } catch (const std::bad_alloc&) {
-        return "Out of memory";
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-}
 
 ScannedImage Failed(std::string path, std::string memberName, std::string error) {
     ScannedImage image;
@@ -44,7 +35,7 @@ void ScanImages(const std::string& path, unsigned kinds,
             image.kind = hashed.kind;
             image.hashes = hashed.hashes;
         } catch (...) {
-            image = Failed(path, "", FailureText());
+            image = Failed(path, "", CurrentErrorText());
         }
         image.path = path;
         found(std::move(image));
@@ -67,7 +58,7 @@ void ScanImages(const std::string& path, unsigned kinds,
             found(std::move(image));
         });
     } catch (...) {
-        found(Failed(path, "", FailureText()));
+        found(Failed(path, "", CurrentErrorText()));
     }
 }
 

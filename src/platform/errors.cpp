@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
+#include <new>
 
 namespace tarvelo {
 
@@ -92,5 +94,18 @@ static std::string ListIndexText(int index) {
 ListIndexError::ListIndexError(int index) : TarveloError(ListIndexText(index)) {}
 
 FocusError::FocusError() : TarveloError("Cannot focus a disabled or invisible window") {}
+
+std::string CurrentErrorText() {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        // A whole image held in memory may not fit.
+        return "Out of memory";
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
 
 }  // namespace tarvelo

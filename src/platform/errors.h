@@ -66,4 +66,7 @@ int IoCodeFromErrno(int err);
 // Throws the IoError that matches errno as it stands.
 [[noreturn]] void ThrowLastIoError();
 
+// The message of the exception being handled, as the program words it; call it in a catch.
+std::string CurrentErrorText();
+
 }  // namespace tarvelo
