@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
 #include "platform/errors.h"  // CurrentErrorText, which the commands report with
 
 namespace tarvelo::cli {
