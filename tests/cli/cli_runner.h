@@ -88,11 +88,4 @@ inline CliRun RunCliProgram(const std::string& folder, const std::vector<std::st
     return run;
 }
 
-inline std::set<std::string> FolderEntries(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 }  // namespace tarvelo::test

@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include "cli_runner.h"
+#include "conversion_write_cases.h"
 #include "disk_faults.h"
 #include "engines/sound_engine_table.h"
 #include "gems/gems_fix_run.h"
@@ -1157,88 +1158,26 @@ using CliWrites = CliTest;
 // at the output, and failures that must not cost the user the file that stood there.
 TEST_F(CliWrites, TheOutputIsANewFileWithTheOldModeOrTheOldFileUntouched) {
     const bool root = ::geteuid() == 0;
-    const Bytes smd = MakeSmdImage(2, 2);
-    Bytes shortSmd = smd;
-    shortSmd.resize(512 + 16384 + 100);  // one complete block of two
-    const TempDir reference;
-    WriteFile(reference / "full.smd", smd);
-    WriteFile(reference / "short.smd", Bytes(shortSmd.begin(), shortSmd.begin() + 512 + 16384));
-    const Bytes converted = ReadFile(ConvertSmdToBin(reference / "full.smd", 2));
-    const Bytes oneBlock = ReadFile(ConvertSmdToBin(reference / "short.smd", 1));
-    const Bytes old(100, 0xEE);
-    const std::string longName = std::string(246, 'l');
-
-    struct Case {
-        const char* what;
-        std::string name;  // of the image, without ".smd"
-        const Bytes* input;
-        std::function<void(const std::string& output)> prepare;
-        const Bytes* expected;  // the output's bytes after the run
-        unsigned mode;
-        std::string err;
-        bool needsRoot = false;
-    };
-    const Case cases[] = {
-        {"setuid old output", "game", &smd,
-         [&](const std::string& out) {
-             WriteFile(out, old);
-             ::chmod(out.c_str(), 04755);
-         },
-         &converted, 0755, ""},
-        {"another user's old output", "game", &smd,
-         [&](const std::string& out) {
-             WriteFile(out, old);
-             ::chmod(out.c_str(), 0640);
-             ASSERT_EQ(::chown(out.c_str(), 1234, 5678), 0);
-         },
-         &converted, 0640, "", true},
-        {"link at the output", "game", &smd,
-         [&](const std::string& out) {
-             WriteFile(m_dir / "victim", old);
-             ASSERT_EQ(::symlink("victim", out.c_str()), 0);
-         },
-         &converted, 0644, ""},
-        {"name of 250 bytes", longName, &smd, [](const std::string&) {}, &converted, 0644, ""},
-        {"short image over an old output", "game", &shortSmd,
-         [&](const std::string& out) {
-             WriteFile(out, old);
-             ::chmod(out.c_str(), 0600);
-         },
-         &old, 0600, "tarvelo-cli: game.smd: Read beyond end of file\n"},
-        {"short image, no old output", "game", &shortSmd, [](const std::string&) {}, &oneBlock,
-         0644,
-         "tarvelo-cli: game.smd: Read beyond end of file\n"
-         "tarvelo-cli: game.bin: incomplete: holds the blocks converted before the failure\n"},
-    };
+    const ConversionWriteCases table;
+    using Failure = ConversionWriteCases::Failure;
     const mode_t umask = ::umask(022);
-    for (const Case& c : cases) {
+    for (const ConversionWriteCases::Case& c : table.cases()) {
         SCOPED_TRACE(c.what);
         if (c.needsRoot && !root) continue;
-        std::filesystem::remove_all(m_dir.path());
-        std::filesystem::create_directory(m_dir.path());
-        Write(c.name + ".smd", *c.input);
-        const std::string output = m_dir / (c.name + ".bin");
-        c.prepare(output);
-        std::set<std::string> before = FolderEntries(m_dir.path());
-        before.insert(c.name + ".bin");
+        const std::set<std::string> names = ConversionWriteCases::Prepare(c, m_dir.path());
 
         const CliResult result = Run({"smd2bin", c.name + ".smd"});
 
-        EXPECT_EQ(result.status, c.err.empty() ? 0 : 1);
-        EXPECT_EQ(result.err, c.err);
-        struct stat st {};
-        ASSERT_EQ(::lstat(output.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_EQ(st.st_mode & 07777, c.mode);
-        if (c.needsRoot) {
-            EXPECT_EQ(st.st_uid, 1234u);
-            EXPECT_EQ(st.st_gid, 5678u);
-        }
-        EXPECT_EQ(ReadFile(output), *c.expected);
-        if (std::filesystem::exists(m_dir / "victim")) {
-            EXPECT_EQ(Read("victim"), old);
-        }
-        EXPECT_EQ(FolderEntries(m_dir.path()), before);  // nothing else, no temporary file
+        const std::string shortError = "tarvelo-cli: game.smd: Read beyond end of file\n";
+        const std::string err = c.failure == Failure::kNone ? ""
+                                : c.failure == Failure::kShortOverOld
+                                    ? shortError
+                                    : shortError +
+                                          "tarvelo-cli: game.bin: incomplete: holds the blocks "
+                                          "converted before the failure\n";
+        EXPECT_EQ(result.status, err.empty() ? 0 : 1);
+        EXPECT_EQ(result.err, err);
+        table.ExpectOutcome(c, m_dir.path(), names);
     }
     ::umask(umask);
 }

@@ -53,13 +53,6 @@ void PutChecksum(Bytes& image) {
     PutBigEndian16(image, 0x18E, ExpectedChecksum(image));
 }
 
-std::set<std::string> FolderEntries(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 // Records what the panel would show.
 struct Panel {
     std::string text = "old text";

@@ -76,13 +76,7 @@ class MultiWriterTest : public testing::Test {
         return path;
     }
 
-    static std::set<std::string> EntriesOf(const std::string& folder) {
-        std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
-    std::set<std::string> Entries() const { return EntriesOf(m_dir.path()); }
+    std::set<std::string> Entries() const { return FolderEntries(m_dir.path()); }
 
     std::string Out() const { return m_dir / "out.bin"; }
 
@@ -348,7 +342,7 @@ TEST_F(MultiWriterTest, DiskFullLeavesAnExistingTargetIntact) {
     const Bytes old(1000, 0x5A);
     const std::string out = disk / "out.bin";
     WriteFile(out, old);
-    const std::set<std::string> before = EntriesOf(disk.folder());
+    const std::set<std::string> before = FolderEntries(disk.folder());
 
     // In the first slot and in the second.
     for (std::uint64_t room : {std::uint64_t{0}, std::uint64_t{kMiB + 100}}) {
@@ -361,7 +355,7 @@ TEST_F(MultiWriterTest, DiskFullLeavesAnExistingTargetIntact) {
         EXPECT_EQ(error->code(), io_code::kDiskFull);
         EXPECT_STREQ(error->what(), "Disk full");
         EXPECT_EQ(ReadFile(out), old);
-        EXPECT_EQ(EntriesOf(disk.folder()), before);
+        EXPECT_EQ(FolderEntries(disk.folder()), before);
     }
 }
 

@@ -34,13 +34,6 @@ Bytes ExpectedPlain(const Bytes& smd, std::size_t blocks) {
     return plain;
 }
 
-std::set<std::string> FolderNames(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
 class SmdConvert : public ::testing::Test {
   protected:
     // Runs the conversion and returns the IoError it threw; fails the test if none.
@@ -96,13 +89,14 @@ TEST_F(SmdConvert, ConvertsEveryBlockInOrder) {
     WriteFile(dir / "game.smd", smd);
     EXPECT_EQ(ConvertSmdToBin(dir / "game.smd", 3), dir / "game.bin");
     EXPECT_EQ(ReadFile(dir / "game.bin"), ExpectedPlain(smd, 3));
-    EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"game.smd", "game.bin"}));
+    EXPECT_EQ(FolderEntries(dir.path()), (std::set<std::string>{"game.smd", "game.bin"}));
 }
 
 TEST_F(SmdConvert, OutputNameIsLowerCaseBinAfterTheLastPoint) {
     WriteFile(dir / "Two.Points.SMD", MakeSmdImage(1, 1));
     EXPECT_EQ(ConvertSmdToBin(dir / "Two.Points.SMD", 1), dir / "Two.Points.bin");
-    EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"Two.Points.SMD", "Two.Points.bin"}));
+    EXPECT_EQ(FolderEntries(dir.path()),
+              (std::set<std::string>{"Two.Points.SMD", "Two.Points.bin"}));
 }
 
 TEST_F(SmdConvert, ReplacesAnExistingOutput) {
@@ -188,7 +182,7 @@ TEST_F(SmdConvert, ShortImageKeepsItsCompleteBlocksWhereTheyReplaceNothing) {
         EXPECT_EQ(failure.failedPath, dir / "game.smd");
         EXPECT_EQ(failure.incompleteKept, !oldOutput);
         EXPECT_EQ(ReadFile(dir / "game.bin"), oldOutput ? old : ExpectedPlain(smd, 2));
-        EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"game.smd", "game.bin"}));
+        EXPECT_EQ(FolderEntries(dir.path()), (std::set<std::string>{"game.smd", "game.bin"}));
     }
 }
 
@@ -211,7 +205,7 @@ TEST_F(SmdConvert, UnwritableOutputIsRefusedAndLeftAlone) {
     e = ConvertFails(dir / "game.smd", 4);
     EXPECT_EQ(e.code(), io_code::kAccessDenied);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "game.bin"));
-    EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"game.smd", "game.bin"}));
+    EXPECT_EQ(FolderEntries(dir.path()), (std::set<std::string>{"game.smd", "game.bin"}));
 }
 
 TEST_F(SmdConvert, DiskFullLeavesTheOldOutputAndNoTempFile) {
@@ -232,7 +226,7 @@ TEST_F(SmdConvert, DiskFullLeavesTheOldOutputAndNoTempFile) {
         e = ConvertFails(disk / "other.smd", 8);
         disk.Refill();
         EXPECT_EQ(e.code(), io_code::kDiskFull);
-        EXPECT_EQ(FolderNames(disk.folder()),
+        EXPECT_EQ(FolderEntries(disk.folder()),
                   (std::set<std::string>{"game.smd", "game.bin", "other.smd"}));
     }
 }
@@ -250,7 +244,7 @@ TEST_F(SmdConvert, RefusesToOverwriteItsInput) {
     e = ConvertFails(dir / "game.smd", 2);
     EXPECT_EQ(e.code(), io_code::kAccessDenied);
     EXPECT_EQ(ReadFile(dir / "game.bin"), smd);
-    EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"game.smd", "game.bin"}));
+    EXPECT_EQ(FolderEntries(dir.path()), (std::set<std::string>{"game.smd", "game.bin"}));
 }
 
 TEST_F(SmdConvert, UnreadableInputCreatesNothing) {
@@ -270,7 +264,7 @@ TEST_F(SmdConvert, UnreadableInputCreatesNothing) {
         EXPECT_EQ(e.code(), c.code);
         EXPECT_EQ(e.what(), IoErrorText(c.code));
     }
-    EXPECT_EQ(FolderNames(dir.path()), (std::set<std::string>{"folder.smd"}));
+    EXPECT_EQ(FolderEntries(dir.path()), (std::set<std::string>{"folder.smd"}));
     EXPECT_FALSE(std::filesystem::exists(".bin"));
 }
 
