@@ -1,4 +1,5 @@
-// The table search over images that hold neither table, so that both searches run to the end,
+// The search of a GEMS run for both tables (FixGemsTables, one pass) over images that hold
+// neither table, so that it runs to the end,
 // against one memchr pass over the same bytes as the floor of what a scan can cost, at 1, 4, 64
 // and 512 MiB:
 // - game-like data: every other byte value about once in 255 bytes;
@@ -52,9 +53,8 @@ const tarvelo::a_byte& Image(Kind kind, std::int64_t mebibytes) {
 void FixTables(benchmark::State& state, Kind kind) {
     tarvelo::a_byte image = Image(kind, state.range(0));
     for (auto _ : state) {
-        bool fm = tarvelo::FixFmTable(image, 2.0);
-        bool psg = tarvelo::FixPsgTable(image, 2.0);
-        if (fm || psg) state.SkipWithError("the image holds a table");
+        const tarvelo::GemsTablesFixed fixed = tarvelo::FixGemsTables(image, 2.0, 2.0);
+        if (fixed.fm || fixed.psg) state.SkipWithError("the image holds a table");
         benchmark::DoNotOptimize(image.data());
         benchmark::ClobberMemory();
     }

@@ -105,7 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)BuildPsgTable(psgScale);
     (void)BuildPsgTable(fmScale);
 
+    a_byte together = image;
     CheckFix(FixFmTable, BuildFmTable, 0, image, fmScale);
     CheckFix(FixPsgTable, BuildPsgTable, 1, image, psgScale);
+    // The one-pass fix of both tables changes the image exactly as the two fixes in turn.
+    (void)FixGemsTables(together, fmScale, psgScale);
+    FUZZ_CHECK(together == image);
     return 0;
 }

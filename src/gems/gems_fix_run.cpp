@@ -83,12 +83,14 @@ GemsFixResult RunGemsFix(const GemsFixRequest& request, a_byte& image,
     report.Pump();
     report.Advance(kCreateStep);
 
-    result.fmFixed = FixFmTable(image, request.fmScale);
+    // Both tables are found in one pass over the image; the steps are reported as before.
+    const GemsTablesFixed fixed = FixGemsTables(image, request.fmScale, request.psgScale);
+    result.fmFixed = fixed.fm;
     report.Append(result.fmFixed ? "fm fixed" : "fm not fixed");
     report.Advance(kTableStep);
     report.Pump();
 
-    result.psgFixed = FixPsgTable(image, request.psgScale);
+    result.psgFixed = fixed.psg;
     report.Append(result.psgFixed ? "\r\npsg fixed\r\n" : "\r\npsg not fixed\r\n");
     report.Advance(kTableStep);
     report.Pump();

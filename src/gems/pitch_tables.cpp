@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "rom/byte_order.h"
 
@@ -107,6 +108,47 @@ std::optional<std::size_t> FindTable(std::span<const std::uint8_t> image,
     return std::nullopt;
 }
 
+// The first offsets at which two tables are found, as FindTable finds each, in one pass: the
+// tables' high bytes are tested on the same loaded lanes.
+std::pair<std::optional<std::size_t>, std::optional<std::size_t>> FindBothTables(
+    std::span<const std::uint8_t> image, std::span<const std::int16_t> first, int firstTolerance,
+    std::span<const std::int16_t> second, int secondTolerance) {
+    const std::size_t longer = std::max(first.size(), second.size()) * 2;
+    if (first.size() < 2 || second.size() < 2 || image.size() < longer + kBlockOffsets)
+        return {FindTable(image, first, firstTolerance), FindTable(image, second, secondTolerance)};
+    const std::uint8_t* data = image.data();
+    const HighBytes highA = HighBytesOf(first), highB = HighBytesOf(second);
+    std::optional<std::size_t> foundA, foundB;
+    // The blocks stop where the longer table no longer fits; each search goes on alone from there.
+    const std::size_t offsets = image.size() - longer + 1;
+    std::size_t p = 0;
+    for (; offsets - p >= kBlockOffsets && !(foundA && foundB); p += kBlockOffsets) {
+        ByteLanes anyA{}, anyB{};
+        for (std::size_t i = 0; i < kBlockOffsets; i += sizeof(ByteLanes)) {
+            const ByteLanes one = LoadLanes(data + p + i + 1), three = LoadLanes(data + p + i + 3);
+            anyA |= static_cast<ByteLanes>((one == highA.first) & (three == highA.second));
+            anyB |= static_cast<ByteLanes>((one == highB.first) & (three == highB.second));
+        }
+        std::uint64_t lanes[4];
+        std::memcpy(lanes, &anyA, sizeof anyA);
+        std::memcpy(lanes + 2, &anyB, sizeof anyB);
+        for (std::size_t i = p; i < p + kBlockOffsets && !foundA && (lanes[0] | lanes[1]); ++i)
+            if (HasHighBytes(data + i, highA) && TableMatchesAt(data + i, first, firstTolerance))
+                foundA = i;
+        for (std::size_t i = p; i < p + kBlockOffsets && !foundB && (lanes[2] | lanes[3]); ++i)
+            if (HasHighBytes(data + i, highB) && TableMatchesAt(data + i, second, secondTolerance))
+                foundB = i;
+    }
+    auto rest = [&](std::span<const std::int16_t> table, int tolerance) {
+        std::optional<std::size_t> at = FindTable(image.subspan(p), table, tolerance);
+        if (at) *at += p;
+        return at;
+    };
+    if (!foundA) foundA = rest(first, firstTolerance);
+    if (!foundB) foundB = rest(second, secondTolerance);
+    return {foundA, foundB};
+}
+
 void WriteTable(std::span<std::uint8_t> image, std::size_t offset,
                 std::span<const std::int16_t> table) {
     for (std::size_t k = 0; k < table.size(); ++k)
@@ -158,6 +200,39 @@ bool FixPsgTable(std::span<std::uint8_t> image, double scale) {
     if (!at) return false;
     WriteTable(image, *at, BuildPsgTable(scale));
     return true;
+}
+
+GemsTablesFixed FixGemsTables(std::span<std::uint8_t> image, double fmScale, double psgScale) {
+    const FmTable fm = BuildFmTable(1.0);
+    const PsgTable psg = BuildPsgTable(1.0);
+    auto [fmAt, psgAt] = FindBothTables(image, fm, kFmLowByteTolerance, psg, kPsgLowByteTolerance);
+    if (!fmAt) {
+        if (psgAt) WriteTable(image, *psgAt, BuildPsgTable(psgScale));
+        return {false, psgAt.has_value()};
+    }
+    WriteTable(image, *fmAt, BuildFmTable(fmScale));
+    // The PSG search runs on the image as the FM rewrite left it. Only places that overlap the
+    // rewritten bytes can have changed: one before them stays the first, and past them the
+    // image is as it was.
+    const std::size_t written = *fmAt, writtenEnd = *fmAt + kFmTableBytes;
+    const std::size_t overlapFrom = written >= kPsgTableBytes ? written - kPsgTableBytes + 1 : 0;
+    if (!psgAt || *psgAt >= overlapFrom) {
+        std::optional<std::size_t> found;
+        for (std::size_t q = overlapFrom;
+             q < writtenEnd && q + kPsgTableBytes <= image.size() && !found; ++q)
+            if (TableMatchesAt(image.data() + q, psg, kPsgLowByteTolerance)) found = q;
+        if (!found && psgAt) {
+            if (*psgAt >= writtenEnd) {
+                found = psgAt;
+            } else {
+                found = FindTable(image.subspan(writtenEnd), psg, kPsgLowByteTolerance);
+                if (found) *found += writtenEnd;
+            }
+        }
+        psgAt = found;
+    }
+    if (psgAt) WriteTable(image, *psgAt, BuildPsgTable(psgScale));
+    return {true, psgAt.has_value()};
 }
 
 }  // namespace tarvelo

@@ -35,4 +35,13 @@ PsgTable BuildPsgTable(double scale);
 bool FixFmTable(std::span<std::uint8_t> image, double scale);
 bool FixPsgTable(std::span<std::uint8_t> image, double scale);
 
+struct GemsTablesFixed {
+    bool fm = false;
+    bool psg = false;
+};
+
+// FixFmTable and then FixPsgTable, with the same result, but one pass over the image finds both
+// tables.
+GemsTablesFixed FixGemsTables(std::span<std::uint8_t> image, double fmScale, double psgScale);
+
 }  // namespace tarvelo

@@ -287,13 +287,48 @@ TEST(PitchTables, SearchAgreesWithPlainScanOnNearMisses) {
         fmFound += fmAt.has_value();
         psgFound += psgAt.has_value();
 
+        Bytes together = image;
         EXPECT_EQ(FixFmTable(image, 3.0), fmAt.has_value());
         EXPECT_EQ(FixPsgTable(image, 3.0), psgAt.has_value());
         ASSERT_EQ(image, expected);
+        // The one-pass fix of both tables must change the image exactly as the two fixes do.
+        const GemsTablesFixed fixed = FixGemsTables(together, 3.0, 3.0);
+        EXPECT_EQ(fixed.fm, fmAt.has_value());
+        EXPECT_EQ(fixed.psg, psgAt.has_value());
+        ASSERT_EQ(together, expected);
     }
     // The generator must actually produce both outcomes for the comparison to mean anything.
     EXPECT_GT(fmFound, 10);
     EXPECT_GT(psgFound, 10);
     EXPECT_LT(fmFound, 290);
     EXPECT_LT(psgFound, 290);
+}
+
+// The FM rewrite can complete a PSG table: the last PSG word stands where the FM table begins,
+// and a small FM scale writes that word there. The one-pass fix must find the PSG table that
+// the FM rewrite made, before a later one, as the two fixes in turn do.
+TEST(PitchTables, OnePassFixFindsThePsgTableTheFmRewriteCompletes) {
+    const int lastPsg = kPsgScale1.back();
+    const double fmScale = static_cast<double>(lastPsg) / kFmScale1[0];
+    ASSERT_EQ(BuildFmTable(fmScale)[0], lastPsg);
+    const Bytes psg = LittleEndian(kPsgScale1);
+    for (const bool laterPsg : {false, true}) {
+        SCOPED_TRACE(laterPsg);
+        Bytes image(8192, 0x11);
+        const std::size_t fmAt = 3001;
+        Place(image, fmAt - (psg.size() - 2), Bytes(psg.begin(), psg.end() - 2));
+        Place(image, fmAt, LittleEndian(kFmScale1));
+        if (laterPsg) Place(image, 6000, psg);
+
+        Bytes sequential = image;
+        ASSERT_TRUE(FixFmTable(sequential, fmScale));
+        ASSERT_TRUE(FixPsgTable(sequential, 2.0));
+        ASSERT_EQ(Bytes(sequential.begin() + 3001 - 126, sequential.begin() + 3001 + 2),
+                  PsgTableBytes(2.0));
+
+        const GemsTablesFixed fixed = FixGemsTables(image, fmScale, 2.0);
+        EXPECT_TRUE(fixed.fm);
+        EXPECT_TRUE(fixed.psg);
+        EXPECT_EQ(image, sequential);
+    }
 }
