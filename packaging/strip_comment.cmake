@@ -1,7 +1,8 @@
 # Run by cpack on the staged files before it packs them: removes the compilers' notes (.comment),
 # as Debian's own packaging does when it strips programs.
 find_program(TARVELO_OBJCOPY objcopy REQUIRED)
-file(GLOB programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/bin/*")
+file(GLOB programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/bin/*"
+     "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/libexec/tarvelo/*")
 foreach(program IN LISTS programs)
   execute_process(COMMAND ${TARVELO_OBJCOPY} --remove-section=.comment ${program}
                   RESULT_VARIABLE status)

@@ -3,16 +3,28 @@
 #include <span>
 #include <string>
 
+#include "cli/cli_json.h"
+
 namespace tarvelo::cli {
 
 // Each command takes the arguments after its name and returns the exit status. Usage errors
 // are thrown as UsageError; failures of single files are reported and counted.
-int RunInfo(std::span<const std::string> args);
+// Thrown by a command that needs the DAT library in the program that lacks it, before it has
+// done anything; main() hands the whole command line to the program that has it.
+struct NeedsDatLibrary {};
+
+// The JSON members `info --json` adds for a file: its digests, from the DAT library.
+using InfoDigests = JsonMembers (*)(const std::string& path);
+
+int RunInfo(std::span<const std::string> args, InfoDigests digests);
 int RunChecksum(std::span<const std::string> args);
 int RunSmdToBin(std::span<const std::string> args);
 int RunGems(std::span<const std::string> args);
 int RunMulti(std::span<const std::string> args);
 int RunEngines(std::span<const std::string> args);
+
+// Only in the program that links the DAT library (see tarvelo_cli.cpp); `digests` likewise,
+// null in the other.
 int RunVerify(std::span<const std::string> args);
 int RunRename(std::span<const std::string> args);
 

@@ -10,8 +10,6 @@
 #include "cli/file_walk.h"
 #include "cli/iconv_decoder.h"
 #include "cli/terminal_text.h"
-#include "dat/image_hashes.h"
-#include "dat/plain_image.h"
 #include "platform/byte_file.h"
 #include "platform/errors.h"
 #include "rom/file_kind.h"
@@ -74,31 +72,14 @@ std::vector<std::uint8_t> PlainHead(const std::string& path, FileKind kind) {
     return head;
 }
 
-// The digests of the plain image the file holds, as DAT files list them; a plain image that
-// cannot be read whole (an SMD image short of its blocks) gives the reason instead.
-JsonMembers DigestsJson(const std::string& path) {
-    dat::HashedImage hashed;
-    try {
-        hashed = dat::HashPlainImageFile(path, dat::kAllHashes);
-    } catch (const IoError& error) {
-        return {{"digestError", JsonString(error.what())}};
-    }
-    const dat::ImageHashes& h = hashed.hashes;
-    return {{"crc32", JsonString(dat::HexCrc32(h.crc32))},
-            {"md5", JsonString(dat::HexDigest(h.md5))},
-            {"sha1", JsonString(dat::HexDigest(h.sha1))},
-            {"sha256", JsonString(dat::HexDigest(h.sha256))}};
-}
-
-std::string FieldsJson(const std::string& path) {
+std::string FieldsJson(const std::string& path, InfoDigests digests) {
     const Described described = Describe(path);
     const std::vector<std::uint8_t> head = PlainHead(path, described.kind);
-    const JsonMembers digests = DigestsJson(path);
     if (described.kind == FileKind::kSmd) {
         const std::uint8_t countByte = ByteFile::OpenRead(path).ReadByte();
-        return SmdJson(path, described.smd, countByte, head, digests);
+        return SmdJson(path, described.smd, countByte, head, digests(path));
     }
-    return HeaderJson(path, described.kind, described.header, head, digests);
+    return HeaderJson(path, described.kind, described.header, head, digests(path));
 }
 
 // A folder's files are those the command would take by name.
@@ -120,12 +101,12 @@ int PrintTexts(const FileList& files) {
     });
 }
 
-int PrintJson(const FileList& files) {
+int PrintJson(const FileList& files, InfoDigests digests) {
     JsonArrayWriter array;
     return ForEachFound(
         files,
         [&](const std::string& path) {
-            array.Add(FieldsJson(path));
+            array.Add(FieldsJson(path, digests));
             return true;
         },
         [&](const std::string& path, const std::string& error) {
@@ -135,12 +116,13 @@ int PrintJson(const FileList& files) {
 
 }  // namespace
 
-int RunInfo(std::span<const std::string> args) {
+int RunInfo(std::span<const std::string> args, InfoDigests digests) {
     const ParsedArgs parsed = ParseArgs(args, kInfoOptions);
     if (parsed.operands().empty()) throw UsageError("info: no file given");
+    if (parsed.Has("json") && digests == nullptr) throw NeedsDatLibrary{};
     RefuseStandardStreams("info", parsed.operands());
     const FileList files = CollectFiles(parsed.operands(), parsed.Has("recursive"), TakesFile);
-    return parsed.Has("json") ? PrintJson(files) : PrintTexts(files);
+    return parsed.Has("json") ? PrintJson(files, digests) : PrintTexts(files);
 }
 
 }  // namespace tarvelo::cli

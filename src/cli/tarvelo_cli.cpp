@@ -1,4 +1,9 @@
 // tarvelo-cli: the window's operations on many images at once, for scripts.
+//
+// Built twice. tarvelo-cli itself links no more than the C++ runtime, so that a script's many
+// short calls start fast; the commands that need the DAT library (verify, rename, info --json)
+// are handed on, command line and all, to tarvelo-cli-dat, the same program with that library
+// (TARVELO_CLI_WITH_DAT).
 
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +17,11 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_help.h"
 #include "cli/cli_support.h"
+#ifdef TARVELO_CLI_WITH_DAT
+#include "cli/info_digests.h"
+#else
+#include "cli/dat_program.h"
+#endif
 
 namespace {
 
@@ -23,15 +33,27 @@ struct Command {
     const std::string_view* help;
 };
 
+#ifdef TARVELO_CLI_WITH_DAT
+int RunInfoCommand(std::span<const std::string> args) {
+    return RunInfo(args, DigestsJson);
+}
+#else
+int RunInfoCommand(std::span<const std::string> args) {
+    return RunInfo(args, nullptr);
+}
+int RunVerify(std::span<const std::string>) {
+    throw NeedsDatLibrary{};
+}
+int RunRename(std::span<const std::string>) {
+    throw NeedsDatLibrary{};
+}
+#endif
+
 const Command kCommands[] = {
-    {"info", RunInfo, &kInfoHelp},
-    {"checksum", RunChecksum, &kChecksumHelp},
-    {"smd2bin", RunSmdToBin, &kSmdToBinHelp},
-    {"gems", RunGems, &kGemsHelp},
-    {"multi", RunMulti, &kMultiHelp},
-    {"engines", RunEngines, &kEnginesHelp},
-    {"verify", RunVerify, &kVerifyHelp},
-    {"rename", RunRename, &kRenameHelp},
+    {"info", RunInfoCommand, &kInfoHelp},     {"checksum", RunChecksum, &kChecksumHelp},
+    {"smd2bin", RunSmdToBin, &kSmdToBinHelp}, {"gems", RunGems, &kGemsHelp},
+    {"multi", RunMulti, &kMultiHelp},         {"engines", RunEngines, &kEnginesHelp},
+    {"verify", RunVerify, &kVerifyHelp},      {"rename", RunRename, &kRenameHelp},
 };
 
 // --help anywhere before "--" asks for help, whatever else the line holds.
@@ -83,7 +105,16 @@ int Run(std::span<const std::string> args) {
 
 int main(int argc, char* argv[]) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    int status = Run(args);
+    int status = kExitSuccess;
+    try {
+        status = Run(args);
+    } catch (const NeedsDatLibrary&) {
+#ifdef TARVELO_CLI_WITH_DAT
+        status = kExitFailure;  // never thrown here: this program has the library
+#else
+        status = HandToDatProgram(argv);
+#endif
+    }
     // Output that never arrived (a full disk, a closed pipe) must not pass for success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         ReportError(std::string("standard output: ") + std::strerror(errno));

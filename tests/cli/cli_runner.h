@@ -29,6 +29,7 @@ struct CliStreams {
     std::string out;
     std::string err;
     bool errIsTerminal = false;
+    std::string program = TARVELO_CLI_PATH;
 };
 
 // Starts the program in `folder`, standard input from /dev/null; the child's pid, or -1.
@@ -45,17 +46,17 @@ inline pid_t SpawnCli(const std::string& folder, const std::vector<std::string>&
         posix_spawn_file_actions_addopen(&actions, 2, streams.err.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    std::vector<std::string> storage = {TARVELO_CLI_PATH};
+    std::vector<std::string> storage = {streams.program};
     storage.insert(storage.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& arg : storage) argv.push_back(arg.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     const int spawned =
-        posix_spawn(&pid, TARVELO_CLI_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn(&pid, streams.program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << TARVELO_CLI_PATH;
+        ADD_FAILURE() << "cannot start " << streams.program;
         return -1;
     }
     return pid;
@@ -71,9 +72,11 @@ inline int WaitForChild(pid_t pid) {
 
 // Runs the program to its end. With `stdoutPath` its output goes there and is not read back.
 inline CliRun RunCliProgram(const std::string& folder, const std::vector<std::string>& args,
-                            const std::string& stdoutPath = {}) {
+                            const std::string& stdoutPath = {},
+                            const std::string& program = TARVELO_CLI_PATH) {
     const TempDir streams;
-    const CliStreams paths{stdoutPath.empty() ? streams / "out" : stdoutPath, streams / "err"};
+    const CliStreams paths{stdoutPath.empty() ? streams / "out" : stdoutPath, streams / "err",
+                           false, program};
     CliRun run;
     const pid_t pid = SpawnCli(folder, args, paths);
     if (pid < 0) return run;

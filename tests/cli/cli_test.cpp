@@ -87,6 +87,34 @@ class CliTest : public testing::Test {
 
 // --- info ---
 
+// The DAT commands run in a partner program; copied away from it, tarvelo-cli says so for
+// them and still does the rest.
+TEST_F(CliTest, WithoutItsPartnerTheDatCommandsSaySoAndTheOthersWork) {
+    const TempDir alone;
+    std::filesystem::copy_file(TARVELO_CLI_PATH, alone / "tarvelo-cli");
+    Write("game.bin", MakeRomImage());
+    WriteFile(m_dir / "games.dat",
+              "game ( name \"Game\" rom ( name \"game.bin\" size 1 crc 00000000 ) )\n");
+    const std::string cannot =
+        "tarvelo-cli: tarvelo-cli-dat, which verify, rename and info --json need, cannot be "
+        "started: No such file or directory\n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"verify", "--dat", "games.dat", "game.bin"},
+          {"rename", "--dat", "games.dat", "game.bin"},
+          {"info", "--json", "game.bin"}}) {
+        SCOPED_TRACE(args[0]);
+        const CliResult result = RunCliProgram(m_dir.path(), args, {}, alone / "tarvelo-cli");
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, cannot);
+    }
+    const CliResult info =
+        RunCliProgram(m_dir.path(), {"info", "game.bin"}, {}, alone / "tarvelo-cli");
+    EXPECT_EQ(info.status, 0);
+    EXPECT_NE(info.out, "");
+    EXPECT_EQ(FolderEntries(m_dir.path()), (std::set<std::string>{"game.bin", "games.dat"}));
+}
+
 using CliInfo = CliTest;
 
 // The panel's text of MakeRomImage(4096) with a Latin-1 letter and a NUL in its titles.
