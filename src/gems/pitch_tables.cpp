@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <utility>
 
+#include "gems/block_scan.h"
 #include "rom/byte_order.h"
 
 namespace tarvelo {
@@ -48,22 +48,9 @@ bool TableMatchesAt(const std::uint8_t* at, std::span<const std::int16_t> table,
 // bytes of the table's first two words, which the low-byte tolerance leaves exact; only such
 // offsets are then tried in full. Testing two words keeps dense runs of a table's first word
 // (which real data hold) from costing a full try at every other offset.
-constexpr std::size_t kBlockOffsets = 1024;
-
-// Sixteen byte lanes, which every vector unit of interest has (SSE2, NEON).
-using ByteLanes = std::uint8_t __attribute__((vector_size(16)));
-static_assert(kBlockOffsets % sizeof(ByteLanes) == 0);
-
-inline ByteLanes LoadLanes(const std::uint8_t* at) {
-    ByteLanes lanes;
-    std::memcpy(&lanes, at, sizeof lanes);
-    return lanes;
-}
-
-struct HighBytes {
-    std::uint8_t first;
-    std::uint8_t second;
-};
+using gems_scan::BlockHits;
+using gems_scan::HighBytes;
+using gems_scan::kBlockOffsets;
 
 HighBytes HighBytesOf(std::span<const std::int16_t> table) {
     return {static_cast<std::uint8_t>(static_cast<std::uint16_t>(table[0]) >> 8),
@@ -72,17 +59,6 @@ HighBytes HighBytesOf(std::span<const std::int16_t> table) {
 
 bool HasHighBytes(const std::uint8_t* at, HighBytes high) {
     return at[1] == high.first && at[3] == high.second;
-}
-
-// Whether an offset of the block has the two high bytes. Reads at[1 .. kBlockOffsets + 2].
-bool BlockMayMatch(const std::uint8_t* at, HighBytes high) {
-    ByteLanes any{};
-    for (std::size_t i = 0; i < kBlockOffsets; i += sizeof(ByteLanes))
-        any |= static_cast<ByteLanes>((LoadLanes(at + i + 1) == high.first) &
-                                      (LoadLanes(at + i + 3) == high.second));
-    std::uint64_t halves[2];
-    std::memcpy(halves, &any, sizeof halves);
-    return (halves[0] | halves[1]) != 0;
 }
 
 // The first offset at which the table is found, as trying every offset from 0 upwards finds it.
@@ -95,12 +71,17 @@ std::optional<std::size_t> FindTable(std::span<const std::uint8_t> image,
     std::size_t p = 0;
     if (table.size() >= 2) {
         const HighBytes high = HighBytesOf(table);
+        const gems_scan::BlockScan scan = gems_scan::BestBlockScan();
         // A block's test reads two bytes past its last offset, still inside the table's place.
-        for (; offsets - p >= kBlockOffsets; p += kBlockOffsets) {
-            if (!BlockMayMatch(data + p, high)) continue;
+        while (const std::size_t blocks = (offsets - p) / kBlockOffsets) {
+            BlockHits hits;
+            const std::size_t skipped = scan(data + p, blocks, high, high, hits);
+            p += skipped * kBlockOffsets;
+            if (skipped == blocks) break;
             for (std::size_t i = p; i < p + kBlockOffsets; ++i)
                 if (HasHighBytes(data + i, high) && TableMatchesAt(data + i, table, lowTolerance))
                     return i;
+            p += kBlockOffsets;
         }
     }
     for (; p < offsets; ++p)
@@ -118,26 +99,27 @@ std::pair<std::optional<std::size_t>, std::optional<std::size_t>> FindBothTables
         return {FindTable(image, first, firstTolerance), FindTable(image, second, secondTolerance)};
     const std::uint8_t* data = image.data();
     const HighBytes highA = HighBytesOf(first), highB = HighBytesOf(second);
+    const gems_scan::BlockScan scan = gems_scan::BestBlockScan();
     std::optional<std::size_t> foundA, foundB;
     // The blocks stop where the longer table no longer fits; each search goes on alone from there.
     const std::size_t offsets = image.size() - longer + 1;
     std::size_t p = 0;
-    for (; offsets - p >= kBlockOffsets && !(foundA && foundB); p += kBlockOffsets) {
-        ByteLanes anyA{}, anyB{};
-        for (std::size_t i = 0; i < kBlockOffsets; i += sizeof(ByteLanes)) {
-            const ByteLanes one = LoadLanes(data + p + i + 1), three = LoadLanes(data + p + i + 3);
-            anyA |= static_cast<ByteLanes>((one == highA.first) & (three == highA.second));
-            anyB |= static_cast<ByteLanes>((one == highB.first) & (three == highB.second));
-        }
-        std::uint64_t lanes[4];
-        std::memcpy(lanes, &anyA, sizeof anyA);
-        std::memcpy(lanes + 2, &anyB, sizeof anyB);
-        for (std::size_t i = p; i < p + kBlockOffsets && !foundA && (lanes[0] | lanes[1]); ++i)
+    while (!(foundA && foundB)) {
+        const std::size_t blocks = (offsets - p) / kBlockOffsets;
+        if (blocks == 0) break;
+        // Once one table is found, the test looks for the other alone.
+        BlockHits hits;
+        const std::size_t skipped =
+            scan(data + p, blocks, foundA ? highB : highA, foundB ? highA : highB, hits);
+        p += skipped * kBlockOffsets;
+        if (skipped == blocks) break;
+        for (std::size_t i = p; i < p + kBlockOffsets && !foundA && hits.first; ++i)
             if (HasHighBytes(data + i, highA) && TableMatchesAt(data + i, first, firstTolerance))
                 foundA = i;
-        for (std::size_t i = p; i < p + kBlockOffsets && !foundB && (lanes[2] | lanes[3]); ++i)
+        for (std::size_t i = p; i < p + kBlockOffsets && !foundB && hits.second; ++i)
             if (HasHighBytes(data + i, highB) && TableMatchesAt(data + i, second, secondTolerance))
                 foundB = i;
+        p += kBlockOffsets;
     }
     auto rest = [&](std::span<const std::int16_t> table, int tolerance) {
         std::optional<std::size_t> at = FindTable(image.subspan(p), table, tolerance);
