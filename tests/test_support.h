@@ -183,6 +183,21 @@ inline Bytes MakeRomImage(std::size_t size = 4096, bool validChecksum = false) {
 }
 
 // An SMD image: 512-byte header (block count byte 0, split flag byte 2) and `blocks` blocks.
+// A plain image with the domestic title "ПРИВЕТ МИР" in code page 1251, the overseas one
+// "魔界村 ソニック" in Shift-JIS, and a copyright field where a letter follows 0x9F and 0x98
+// (which code page 1251 leaves out) stands.
+inline Bytes MakeCyrillicAndJapaneseTitledImage() {
+    Bytes image = MakeRomImage(4096);
+    Put(image, 0x120, std::string("\xCF\xD0\xC8\xC2\xC5\xD2 \xCC\xC8\xD0") + std::string(38, ' '));
+    Put(image, 0x150,
+        std::string("\x96\x82\x8A\x45\x91\xBA \x83\x5C\x83\x6A\x83\x62\x83\x4E") +
+            std::string(33, ' '));
+    Put(image, 0x110,
+        "(C)X\x9F"
+        "A\x98 2024    ");
+    return image;
+}
+
 inline Bytes MakeSmdImage(int blocks, std::uint8_t blockByte, std::uint8_t splitFlag = 0) {
     Bytes image(512 + static_cast<std::size_t>(blocks) * 16384);
     image[0] = blockByte;

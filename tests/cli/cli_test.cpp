@@ -463,15 +463,7 @@ TEST_F(CliKinds, MultiRepairsOnlyPlainImagesAndSaysSo) {
 }
 
 TEST_F(CliKinds, CyrillicAndJapaneseTitlesReadInTheirScript) {
-    Bytes image = MakeRomImage(4096);
-    Put(image, 0x120, std::string("\xCF\xD0\xC8\xC2\xC5\xD2 \xCC\xC8\xD0") + std::string(38, ' '));
-    Put(image, 0x150,
-        std::string("\x96\x82\x8A\x45\x91\xBA \x83\x5C\x83\x6A\x83\x62\x83\x4E") +
-            std::string(33, ' '));
-    // A letter after 0x9F stays a letter, and 0x98, which code page 1251 leaves out, shows.
-    Put(image, 0x110,
-        "(C)X\x9F"
-        "A\x98 2024    ");
+    const Bytes image = MakeCyrillicAndJapaneseTitledImage();
     Write("titles.bin", image);
     const CliResult text = Run({"info", "titles.bin"});
     EXPECT_NE(text.out.find("copyright: (C)X\u045FA\uFFFD 2024    \n"), std::string::npos)
