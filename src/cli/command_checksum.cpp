@@ -50,7 +50,11 @@ struct Verdict {
     std::string fixError;  // the repair failed with this
 };
 
-Verdict CheckFile(const std::string& path, bool fix) {
+constexpr char kWalkedLinkText[] =
+    "a link met in a folder is read but never written through; not fixed";
+
+Verdict CheckFile(const FoundFile& found, bool fix) {
+    const std::string& path = found.path;
     if (ImageNameOf(path, NameRules::kCommandLine) == ImageName::kNone)
         throw OperationError("not a .bin, .gen, .md or .smd image");
     // In an SMD or byte-swapped image the checksum's place holds other bytes: a repair there
@@ -62,10 +66,14 @@ Verdict CheckFile(const std::string& path, bool fix) {
     Verdict verdict;
     ReadRomHeaderInto(path, verdict.header);
     if (fix && verdict.header.HdrCrc != verdict.header.FileCrc) {
+        if (found.link) {
+            verdict.fixError = kWalkedLinkText;
+            return verdict;
+        }
         try {
             // False when the file is no longer the one read: it is left as it is.
-            verdict.fixed =
-                WriteHeaderChecksum(path, verdict.header.FileCrc, verdict.header.Source);
+            verdict.fixed = WriteHeaderChecksum(path, verdict.header.FileCrc, verdict.header.Source,
+                                                found.walked ? ChosenBy::kWalk : ChosenBy::kName);
             if (!verdict.fixed) verdict.fixError = std::string(kFileChangedText) + "; not fixed";
         } catch (...) {
             verdict.fixError = CurrentErrorText();
@@ -88,18 +96,20 @@ int RunChecksum(std::span<const std::string> args) {
     const bool fix = parsed.Has("fix");
     const FileList files = CollectFiles(parsed.operands(), parsed.Has("recursive"), TakesFile);
     if (!parsed.Has("json")) {
-        return ForEachFound(files, [&](const std::string& path) {
-            const Verdict verdict = CheckFile(path, fix);
+        return ForEachFoundFile(files, [&](const FoundFile& found) {
+            const std::string& path = found.path;
+            const Verdict verdict = CheckFile(found, fix);
             WriteOut(VerdictLine(path, verdict.header) + (verdict.fixed ? ", fixed\n" : "\n"));
             if (!verdict.fixError.empty()) throw OperationError(verdict.fixError);
             return Passed(verdict);
         });
     }
     JsonArrayWriter array;
-    return ForEachFound(
+    return ForEachFoundFile(
         files,
-        [&](const std::string& path) {
-            const Verdict verdict = CheckFile(path, fix);
+        [&](const FoundFile& found) {
+            const std::string& path = found.path;
+            const Verdict verdict = CheckFile(found, fix);
             array.Add(ChecksumJson(path, verdict.header.HdrCrc, verdict.header.FileCrc,
                                    verdict.fixed, verdict.fixError));
             // The error is in the object already; standard error still gets its line.

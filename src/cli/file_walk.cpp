@@ -28,7 +28,7 @@ class Walker final {
             if (entry.type == PathType::kFolder) {
                 if (!entry.link && !entry.name.starts_with('.')) Walk(path);
             } else if (entry.type == PathType::kFile && m_take(path)) {
-                m_list.files.push_back({path, {}});
+                m_list.files.push_back({path, {}, true, entry.link});
                 ShowProgress("files found: " + std::to_string(m_list.files.size()));
             }
         }
@@ -61,6 +61,13 @@ FileList CollectFiles(const std::vector<std::string>& operands, bool recursive,
 int ForEachFound(
     const FileList& list, const std::function<bool(const std::string& path)>& process,
     const std::function<void(const std::string& path, const std::string& error)>& failed) {
+    return ForEachFoundFile(
+        list, [&](const FoundFile& file) { return process(file.path); }, failed);
+}
+
+int ForEachFoundFile(
+    const FileList& list, const std::function<bool(const FoundFile& file)>& process,
+    const std::function<void(const std::string& path, const std::string& error)>& failed) {
     int status = kExitSuccess;
     const std::string found = " of " + std::to_string(list.files.size());
     std::size_t done = 0;
@@ -69,7 +76,7 @@ int ForEachFound(
         std::string error = file.error;
         if (error.empty()) {
             try {
-                if (!process(file.path)) status = kExitFailure;
+                if (!process(file)) status = kExitFailure;
             } catch (...) {
                 error = CurrentErrorText();
             }

@@ -13,7 +13,9 @@ using FileFilter = std::function<bool(const std::string& path)>;
 // A file the command is to work on, or one that failed before it got there.
 struct FoundFile {
     std::string path;
-    std::string error;  // empty: the command works on the file
+    std::string error;    // empty: the command works on the file
+    bool walked = false;  // met in a folder, not named by the user
+    bool link = false;    // a symbolic link met in a folder
 };
 
 struct FileList {
@@ -37,6 +39,11 @@ FileList CollectFiles(const std::vector<std::string>& operands, bool recursive,
 // files found. Returns kExitFailure when any entry failed or `process` returned false.
 int ForEachFound(
     const FileList& list, const std::function<bool(const std::string& path)>& process,
+    const std::function<void(const std::string& path, const std::string& error)>& failed = {});
+
+// The same for a command that needs to know how each file was found.
+int ForEachFoundFile(
+    const FileList& list, const std::function<bool(const FoundFile& file)>& process,
     const std::function<void(const std::string& path, const std::string& error)>& failed = {});
 
 }  // namespace tarvelo::cli

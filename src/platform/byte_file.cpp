@@ -24,12 +24,22 @@ bool IsReadOnlyMode(unsigned mode) {
     return (mode & 0222) == 0;
 }
 
+bool IsOwnFile(const FileIdentity& file) {
+    return file.owner == ::geteuid();
+}
+
 ByteFile ByteFile::OpenChecked(const std::string& path, int flags) {
     if (path.empty()) ThrowCode(io_code::kFileNotFound);
     const bool forWriting = (flags & O_ACCMODE) != O_RDONLY;
     // Look before opening, so that a FIFO or a device is never opened at all.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) ThrowLastIoError();
+    const bool followLink = (flags & O_NOFOLLOW) == 0;
+    if ((followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
+        ThrowLastIoError();
+    if (!followLink && S_ISLNK(st.st_mode)) {
+        errno = ELOOP;
+        ThrowLastIoError();
+    }
     if (!S_ISREG(st.st_mode)) ThrowCode(io_code::kAccessDenied);
     if (forWriting && IsReadOnlyMode(st.st_mode)) ThrowCode(io_code::kAccessDenied);
     // O_NONBLOCK keeps a FIFO that replaced the file meanwhile from blocking the open.
@@ -48,8 +58,8 @@ ByteFile ByteFile::OpenRead(const std::string& path) {
     return OpenChecked(path, O_RDONLY);
 }
 
-ByteFile ByteFile::OpenReadWrite(const std::string& path) {
-    return OpenChecked(path, O_RDWR);
+ByteFile ByteFile::OpenReadWrite(const std::string& path, LinkRule links) {
+    return OpenChecked(path, links == LinkRule::kFollow ? O_RDWR : O_RDWR | O_NOFOLLOW);
 }
 
 ByteFile::ByteFile(ByteFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
@@ -120,9 +130,11 @@ std::int64_t ByteFile::Size() const {
 FileIdentity ByteFile::Identity() const {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) ThrowLastIoError();
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-            static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
-            static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+    return {
+        static_cast<std::uint64_t>(st.st_dev),         static_cast<std::uint64_t>(st.st_ino),
+        static_cast<std::int64_t>(st.st_size),         static_cast<std::int64_t>(st.st_mtim.tv_sec),
+        static_cast<std::int64_t>(st.st_mtim.tv_nsec), static_cast<std::int64_t>(st.st_ctim.tv_sec),
+        static_cast<std::int64_t>(st.st_ctim.tv_nsec), static_cast<std::uint32_t>(st.st_uid)};
 }
 
 void ByteFile::Truncate(std::int64_t size) {

@@ -7,16 +7,23 @@
 
 namespace tarvelo {
 
-// What tells one file apart from another, and from itself after a change: a change of content
-// moves the modification time, a replacement changes the inode.
+// What tells one file apart from another, and from itself after a change: a replacement changes
+// the inode, a change of content the change time, which (unlike the modification time) no one
+// can set back.
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = -1;
     std::int64_t modifiedSeconds = 0;
     std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedSeconds = 0;
+    std::int64_t changedNanoseconds = 0;
+    std::uint32_t owner = 0;
     bool operator==(const FileIdentity&) const = default;
 };
+
+// Whether opening a file for writing may follow a symbolic link at the path's last component.
+enum class LinkRule { kFollow, kRefuse };
 
 // A byte-stream file with explicit positioning. Every failure throws IoError.
 // Only regular files are opened: a FIFO, socket or device is refused with code 5,
@@ -27,7 +34,9 @@ class ByteFile final {
     static ByteFile OpenRead(const std::string& path);
     // Opens an existing file for reading and writing; it is neither created nor truncated.
     // New files and replacements are written through ReplacingFile.
-    static ByteFile OpenReadWrite(const std::string& path);
+    // With LinkRule::kRefuse a link at the last component is refused ("Too many levels of
+    // links"), whatever it names.
+    static ByteFile OpenReadWrite(const std::string& path, LinkRule links = LinkRule::kFollow);
 
     ByteFile() = default;  // not open
     ByteFile(ByteFile&& other) noexcept;
@@ -60,5 +69,8 @@ class ByteFile final {
 
 // A file's mode says read-only for everybody (no write bit at all).
 bool IsReadOnlyMode(unsigned mode);
+
+// The file belongs to the user the process acts as.
+bool IsOwnFile(const FileIdentity& file);
 
 }  // namespace tarvelo

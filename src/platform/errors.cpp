@@ -62,6 +62,8 @@ std::string IoErrorText(int code) {
             return "Disk full";
         case io_code::kInvalidNumericInput:
             return "Invalid numeric input";
+        case ELOOP:
+            return "Too many levels of links";
         default:
             return NumberedIoText(code);
     }
@@ -77,7 +79,7 @@ void ThrowLastIoError() {
     int own = OwnCodeOfErrno(err);
     // EIO is 5 and ENETDOWN 100: an unmapped errno keeps its number but must not borrow the
     // text of the program's code that happens to share it.
-    if (own < 0) throw IoError(err, NumberedIoText(err));
+    if (own < 0) throw IoError(err, err == ELOOP ? IoErrorText(err) : NumberedIoText(err));
     throw IoError(own);
 }
 

@@ -105,11 +105,13 @@ iBIN_ ReadRomHeader(const std::string& path) {
 }
 
 bool WriteHeaderChecksum(const std::string& path, std::uint16_t checksum,
-                         const FileIdentity& source) {
+                         const FileIdentity& source, ChosenBy chosenBy) {
     std::uint8_t stored[2];
     WriteBigEndian16(stored, checksum);
-    ByteFile file = ByteFile::OpenReadWrite(path);
+    const bool walked = chosenBy == ChosenBy::kWalk;
+    ByteFile file = ByteFile::OpenReadWrite(path, walked ? LinkRule::kRefuse : LinkRule::kFollow);
     const FileIdentity now = file.Identity();
+    if (walked && !IsOwnFile(now)) throw OperationError(kOtherOwnerText);
     if (now != source || now.size < rom_layout::kHdrCrcOffset + std::int64_t{sizeof stored})
         return false;
     file.Seek(rom_layout::kHdrCrcOffset);

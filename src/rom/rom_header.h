@@ -41,14 +41,23 @@ void ReadRomHeaderInto(const std::string& path, iBIN_& record);
 iBIN_ ReadRomHeader(const std::string& path);
 
 inline constexpr char kFileChangedText[] = "The file has changed since it was read";
+inline constexpr char kOtherOwnerText[] =
+    "The file belongs to another user; a file found in a folder is repaired only when it is "
+    "the user's own";
+
+// How the file to repair was chosen: a walk through folders may meet links and files that others
+// planted there, a name the user gave means that very file.
+enum class ChosenBy { kName, kWalk };
 
 // Stores a checksum big-endian in the header of the image that `source` describes (as
 // ReadRomHeaderInto recorded it); only those two bytes change. Writes nothing and returns false
 // when the file at `path` is no longer that one (another file, or the same one changed or
 // resized since), so a checksum computed from other bytes never lands in it; a file too short
 // for the field is never extended. Throws IoError when the file cannot be opened for writing.
+// A file chosen by a walk is never written through a link ("Too many levels of links") and
+// never when another user owns it (OperationError with kOtherOwnerText).
 bool WriteHeaderChecksum(const std::string& path, std::uint16_t checksum,
-                         const FileIdentity& source);
+                         const FileIdentity& source, ChosenBy chosenBy = ChosenBy::kName);
 
 // The size that ReadRomHeaderInto would give an open file as its FileSize, with the same
 // failures for a file too short for the header or of 2 GiB or more, without reading it.

@@ -28,6 +28,7 @@
 #include "gems/gems_fix_run.h"
 #include "gems/pitch_tables.h"
 #include "rom/multi_writer.h"
+#include "rom/rom_header.h"
 #include "rom/smd_convert.h"
 #include "test_support.h"
 
@@ -548,6 +549,42 @@ TEST_F(CliFolders, WalkTakesTheImagesInByteOrderOfTheirNames) {
     EXPECT_EQ(unasked.out, VerdictOf("outside.bin", good));
     EXPECT_EQ(unasked.err, "tarvelo-cli: roms: a folder (give -r to take the images in it)\n");
     EXPECT_EQ(Read("roms/a.gen"), bad);
+}
+
+// Another user plants a link to a file outside the folder, or an image of their own, in a folder
+// that root repairs: a walk reads and reports them but writes into neither. Named on the command
+// line, the link is the user's choice and is written through.
+TEST_F(CliFolders, TheRepairOfAWalkNeverWritesThroughALinkNorIntoAnotherUsersFile) {
+    const Bytes bad = MakeRomImage(2048, false);
+    std::filesystem::create_directory(m_dir / "roms");
+    Write("outside.bin", bad);
+    Write("roms/own.bin", bad);
+    Write("roms/planted.bin", bad);
+    ASSERT_EQ(::symlink("../outside.bin", (m_dir / "roms/evil.bin").c_str()), 0);
+    const bool planted = ::geteuid() == 0;
+    if (planted) {
+        ASSERT_EQ(::chown((m_dir / "roms/planted.bin").c_str(), 65534, 65534), 0);
+    }
+
+    const CliResult result = Run({"checksum", "--fix", "-r", "roms"});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(Read("outside.bin"), bad);
+    EXPECT_EQ(result.out, VerdictOf("roms/evil.bin", bad) +
+                              VerdictOf("roms/own.bin", bad, ", fixed") +
+                              VerdictOf("roms/planted.bin", bad, planted ? "" : ", fixed"));
+    std::string errors =
+        "tarvelo-cli: roms/evil.bin: a link met in a folder is read but never written through; "
+        "not fixed\n";
+    if (planted) {
+        EXPECT_EQ(Read("roms/planted.bin"), bad);
+        errors += "tarvelo-cli: roms/planted.bin: " + std::string(kOtherOwnerText) + "\n";
+    }
+    EXPECT_EQ(result.err, errors);
+
+    const CliResult named = Run({"checksum", "--fix", "roms/evil.bin"});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_NE(Read("outside.bin"), bad);
 }
 
 TEST_F(CliFolders, SmdToBinConvertsTheSmdImagesOfATree) {

@@ -86,6 +86,21 @@ TEST_F(ByteFileTest, IdentityChangesWithTheContentAndTheFileButNotWithAReopen) {
     EXPECT_NE(ByteFile::OpenRead(path).Identity().inode, first.inode);
 }
 
+// A write that must not go through a link refuses one at the last component, whatever it names,
+// and a link loop is named as such.
+TEST_F(ByteFileTest, WritingCanRefuseALinkAndALoopSaysSo) {
+    WriteFile(m_dir / "a.bin", Bytes{1, 2, 3});
+    ASSERT_EQ(::symlink("a.bin", (m_dir / "link.bin").c_str()), 0);
+    ASSERT_EQ(::symlink("loop.bin", (m_dir / "loop.bin").c_str()), 0);
+    const std::pair<int, std::string> kLinks{40, "Too many levels of links"};
+    EXPECT_EQ(IoFailureOf([&] { ByteFile::OpenReadWrite(m_dir / "link.bin", LinkRule::kRefuse); }),
+              kLinks);
+    EXPECT_EQ(IoFailureOf([&] { ByteFile::OpenRead(m_dir / "loop.bin"); }), kLinks);
+    EXPECT_TRUE(ByteFile::OpenReadWrite(m_dir / "link.bin").IsOpen());
+    EXPECT_TRUE(ByteFile::OpenReadWrite(m_dir / "a.bin", LinkRule::kRefuse).IsOpen());
+    EXPECT_EQ(ReadFile(m_dir / "a.bin"), (Bytes{1, 2, 3}));
+}
+
 TEST_F(ByteFileTest, AShortReadIsReadBeyondEnd) {
     WriteFile(m_dir / "short.bin", Bytes{1, 2, 3});
     ByteFile file = ByteFile::OpenRead(m_dir / "short.bin");

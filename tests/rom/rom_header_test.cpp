@@ -372,6 +372,26 @@ TEST_F(RomHeaderTest, TheChecksumRepairWritesOnlyIntoTheFileAsItWasRead) {
              ::utimensat(AT_FDCWD, path.c_str(), later, 0);
          },
          false},
+        {"changed, its modification time put back",
+         [&] {
+             // The change time moves at the clock's tick; the change is made again until it has.
+             const struct timespec old[2] = {
+                 {0, UTIME_OMIT},
+                 {RomInfo.Source.modifiedSeconds, RomInfo.Source.modifiedNanoseconds}};
+             std::uint8_t value = 0;
+             do {
+                 const int fd = ::open(path.c_str(), O_WRONLY);
+                 ASSERT_GE(fd, 0);
+                 ++value;
+                 ASSERT_EQ(::pwrite(fd, &value, 1, 0x300), 1);
+                 ASSERT_EQ(::futimens(fd, old), 0);
+                 ::close(fd);
+             } while (ByteFile::OpenRead(path).Identity().changedNanoseconds ==
+                          RomInfo.Source.changedNanoseconds &&
+                      ByteFile::OpenRead(path).Identity().changedSeconds ==
+                          RomInfo.Source.changedSeconds);
+         },
+         false},
         {"shrunk below the header", [&] { ASSERT_EQ(::truncate(path.c_str(), 0x100), 0); }, false},
         {"replaced by another file",
          [&] {
