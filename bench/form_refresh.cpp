@@ -1,12 +1,12 @@
 // The form's two list refreshes on the offscreen platform, each against the work it cannot
 // avoid, measured in the same run:
-// - the listing refresh (CheckBox1Click) of a 20,000-entry folder, with the type filters on
+// - the listing refresh (RefreshListing) of a 20,000-entry folder, with the type filters on
 //   and with both off (every entry listed), against its enumeration alone and against
 //   std::filesystem iterating the folder with a status() per entry;
 // - the listing refresh of a 100,000-entry folder up to its first paint, against readdir alone
 //   over the same folder;
 // - a repaint of the list scrolled to its middle in that folder and in a 100-entry one;
-// - the Multi-ROM list refresh (ListBox2Click) of 200 games of 64 KiB and of 512 KiB, against
+// - the Multi-ROM list refresh (OnGameSelected) of 200 games of 64 KiB and of 512 KiB, against
 //   ReadRomHeader over the same files (the refresh reads every game).
 
 #include <benchmark/benchmark.h>
@@ -27,7 +27,7 @@
 
 #include "load_folder.h"
 #include "main/controls.h"
-#include "main/tform1.h"
+#include "main/main_window.h"
 #include "median_reporter.h"
 #include "platform/folders.h"
 #include "rom/rom_header.h"
@@ -75,7 +75,7 @@ struct Fixture {
     std::vector<std::string> games64, games512;
     std::vector<std::string> offered;  // what the open dialog returns next
     LastErrorBox* errors = nullptr;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
 
     Fixture() {
         std::filesystem::create_directory(large);
@@ -103,13 +103,13 @@ struct Fixture {
         environment.saveDialog = std::make_unique<GameDialog>(&offered);
         // No volumes: the drive box stays out of the figures.
         environment.volumes = [] { return std::vector<tarvelo::VolumeInfo>{}; };
-        form = std::make_unique<TForm1>(std::move(environment));
+        form = std::make_unique<MainWindow>(std::move(environment));
         form->show();
         QApplication::processEvents();
     }
 
     // Runs a handler as the form's controls do; false (and the benchmark stops) on an error.
-    bool Run(benchmark::State& state, void (TForm1::*handler)()) {
+    bool Run(benchmark::State& state, void (MainWindow::*handler)()) {
         form->RunGuarded([this, handler] { (form.get()->*handler)(); });
         const std::string error = errors->TakeLast();
         if (error.empty()) return true;
@@ -136,7 +136,7 @@ void ListingRefresh(benchmark::State& state, bool filters) {
     tarvelo::SetCurrentFolder(f.large);
     f.SetFilters(filters);
     for (auto _ : state)
-        if (!f.Run(state, &TForm1::CheckBox1Click)) break;
+        if (!f.Run(state, &MainWindow::RefreshListing)) break;
     state.counters["items"] = f.Control<QListWidget>(kFileList)->count();
     f.SetFilters(true);
 }
@@ -171,7 +171,7 @@ void BM_HugeFolderFirstPaint(benchmark::State& state) {
     tarvelo::SetCurrentFolder(f.huge);
     f.SetFilters(false);
     for (auto _ : state) {
-        if (!f.Run(state, &TForm1::CheckBox1Click)) break;
+        if (!f.Run(state, &MainWindow::RefreshListing)) break;
         f.Control<QListWidget>(kFileList)->viewport()->repaint();
     }
     state.counters["items"] = f.Control<QListWidget>(kFileList)->count();
@@ -209,7 +209,7 @@ void ScrollPaint(benchmark::State& state, const std::string& folder) {
     Fixture& f = *g_fixture;
     tarvelo::SetCurrentFolder(folder);
     f.SetFilters(false);
-    if (!f.Run(state, &TForm1::CheckBox1Click)) return;
+    if (!f.Run(state, &MainWindow::RefreshListing)) return;
     QListWidget* list = f.Control<QListWidget>(kFileList);
     QScrollBar* bar = list->verticalScrollBar();
     int step = 0;
@@ -232,7 +232,7 @@ void BM_ScrollPaintSmall(benchmark::State& state) {
 bool FillGameList(benchmark::State& state, const std::vector<std::string>& games) {
     Fixture& f = *g_fixture;
     f.offered = games;
-    if (!f.Run(state, &TForm1::MultiButtonClick) || !f.Run(state, &TForm1::SpeedButton12Click))
+    if (!f.Run(state, &MainWindow::OnMultiClicked) || !f.Run(state, &MainWindow::OnAddGamesClicked))
         return false;
     if (f.Control<QListWidget>(kMultiGameList)->count() == static_cast<int>(games.size()))
         return true;
@@ -244,9 +244,9 @@ void GameListRefresh(benchmark::State& state, const std::vector<std::string>& ga
     Fixture& f = *g_fixture;
     if (!FillGameList(state, games)) return;
     for (auto _ : state)
-        if (!f.Run(state, &TForm1::ListBox2Click)) break;
+        if (!f.Run(state, &MainWindow::OnGameSelected)) break;
     state.counters["games"] = f.Control<QListWidget>(kMultiGameList)->count();
-    f.Run(state, &TForm1::SpeedButton11Click);
+    f.Run(state, &MainWindow::OnMultiCloseClicked);
 }
 void BM_GameListRefresh64K(benchmark::State& state) {
     GameListRefresh(state, g_fixture->games64);

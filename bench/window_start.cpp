@@ -4,13 +4,13 @@
 #include <QApplication>
 
 #include "first_paint.h"
-#include "main/tform1.h"
+#include "main/main_window.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     FormEnvironment environment;
     environment.startFolder = argc > 1 ? argv[1] : ".";
-    TForm1 form(std::move(environment));
+    MainWindow form(std::move(environment));
     tarvelo::bench::QuitAfterFirstPaint quit;
     form.installEventFilter(&quit);
     form.show();

@@ -7,7 +7,7 @@
 
 #include "app/display_check.h"
 #include "app/start_folder.h"
-#include "main/tform1.h"
+#include "main/main_window.h"
 #include "platform/folders.h"
 
 namespace {
@@ -82,7 +82,7 @@ int main(int argc, char* argv[]) {
     FormEnvironment environment;
     environment.startFolder = start.folder;
     environment.startSelection = start.selectName;
-    TForm1 Form1(std::move(environment));
-    Form1.show();
+    MainWindow window(std::move(environment));
+    window.show();
     return application->exec();
 }

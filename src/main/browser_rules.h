@@ -8,8 +8,8 @@
 
 // Which files the type filters let through: with both off every file, else those they name.
 struct ListingFilters {
-    bool binAndGen = true;  // CheckBox1
-    bool smd = true;        // CheckBox5
+    bool binAndGen = true;  // binGenFilter
+    bool smd = true;        // smdFilter
 };
 bool PassesFilters(const std::string& name, ListingFilters filters);
 

@@ -1,36 +1,38 @@
 #include "main/overlay_panels.h"
 
-#include "ui_tform1.h"
+#include "ui_main_window.h"
 
-std::vector<OverlayPanel> MakeOverlayPanels(const Ui::TForm1& ui) {
+std::vector<OverlayPanel> MakeOverlayPanels(const Ui::MainWindow& ui) {
     const std::vector<QWidget*> taskButtons = {
-        ui.SpeedButton13, ui.SpeedButton4, ui.SpeedButton8, ui.DelButton,   ui.CheckSumButton,
-        ui.SEListButton,  ui.FixButton,    ui.MultiButton,  ui.SMDBINButton};
+        ui.aboutButton,   ui.parentFolderButton, ui.rootFolderButton,
+        ui.deleteButton,  ui.checksumButton,     ui.soundEngineButton,
+        ui.gemsFixButton, ui.multiButton,        ui.smdToBinButton};
     return {
         {Overlay::About,
-         ui.AboutBox,
-         ui.SpeedButton15,
+         ui.aboutPanel,
+         ui.aboutCloseButton,
          QColor(255, 0, 0),
-         {ui.MultiButton, ui.SEListButton, ui.FixButton, ui.DelButton, ui.ListBox1,
-          ui.CheckSumButton, ui.SMDBINButton},
-         {ui.ListBox1, ui.MultiButton, ui.SEListButton}},
-        {Overlay::Fix,
-         ui.FixBox,
-         ui.SpeedButton2,
+         {ui.multiButton, ui.soundEngineButton, ui.gemsFixButton, ui.deleteButton, ui.fileList,
+          ui.checksumButton, ui.smdToBinButton},
+         {ui.fileList, ui.multiButton, ui.soundEngineButton}},
+        {Overlay::Gems,
+         ui.gemsPanel,
+         ui.gemsCloseButton,
          QColor(0, 255, 0),
-         {ui.SpeedButton13, ui.DelButton, ui.CheckSumButton, ui.SEListButton, ui.SMDBINButton},
-         {ui.SEListButton, ui.SpeedButton13, ui.ListBox1}},
-        {Overlay::SEList,
-         ui.SEListBox,
-         ui.SpeedButton10,
+         {ui.aboutButton, ui.deleteButton, ui.checksumButton, ui.soundEngineButton,
+          ui.smdToBinButton},
+         {ui.soundEngineButton, ui.aboutButton, ui.fileList}},
+        {Overlay::SoundEngines,
+         ui.soundEnginePanel,
+         ui.soundEngineCloseButton,
          QColor(255, 255, 0),
          taskButtons,
-         {ui.ListBox1, ui.MultiButton, ui.SEListButton, ui.SpeedButton13}},
+         {ui.fileList, ui.multiButton, ui.soundEngineButton, ui.aboutButton}},
         {Overlay::Multi,
-         ui.MultiBox,
-         ui.SpeedButton11,
+         ui.multiPanel,
+         ui.multiCloseButton,
          QColor(128, 128, 255),
          taskButtons,
-         {ui.MultiButton, ui.ListBox1, ui.SEListButton, ui.SpeedButton13}},
+         {ui.multiButton, ui.fileList, ui.soundEngineButton, ui.aboutButton}},
     };
 }

@@ -7,11 +7,11 @@ class QAbstractButton;
 class QGroupBox;
 class QWidget;
 namespace Ui {
-class TForm1;
+class MainWindow;
 }
 
 // The four panels that open over the file list, and what each does to the tool bar.
-enum class Overlay { About, Fix, SEList, Multi };
+enum class Overlay { About, Gems, SoundEngines, Multi };
 
 struct OverlayPanel {
     Overlay panel;
@@ -23,4 +23,4 @@ struct OverlayPanel {
 };
 
 // In stacking order: a panel later in the table lies above the ones before it.
-std::vector<OverlayPanel> MakeOverlayPanels(const Ui::TForm1& ui);
+std::vector<OverlayPanel> MakeOverlayPanels(const Ui::MainWindow& ui);

@@ -317,7 +317,7 @@ class TitleAnimationTest : public FormTest {
 };
 
 TEST_F(TitleAnimationTest, FirstStepDrawsBothTracesAtPhaseOne) {
-    Run(&TForm1::Timer1Timer);
+    Run(&MainWindow::StepTitleWave);
     EXPECT_EQ(WavePhaseA(), 1);
     EXPECT_EQ(WavePhaseB(), 1);
     ExpectLayer(Drawn(2, 65));
@@ -327,7 +327,7 @@ TEST_F(TitleAnimationTest, FirstStepDrawsBothTracesAtPhaseOne) {
 }
 
 TEST_F(TitleAnimationTest, SixtyThreeStepsBringThePictureBack) {
-    for (int step = 0; step < 63; ++step) Run(&TForm1::Timer1Timer);
+    for (int step = 0; step < 63; ++step) Run(&MainWindow::StepTitleWave);
     EXPECT_EQ(WavePhaseA(), 0);
     EXPECT_EQ(WavePhaseB(), 0);
     ExpectLayer(Drawn(0, 63));

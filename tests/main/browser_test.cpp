@@ -77,7 +77,7 @@ TEST_F(BrowserTest, FiltersChooseTheListedFiles) {
         SCOPED_TRACE(testing::Message() << c.bin << c.smd);
         Control<QCheckBox>(kBinGenFilter)->setChecked(c.bin);
         Control<QCheckBox>(kSmdFilter)->setChecked(c.smd);
-        form->CheckBox1Click();
+        form->RefreshListing();
         std::vector<std::string> expected{"..", "alpha", "Sega", "x.bin"};
         expected.insert(expected.end(), c.files.begin(), c.files.end());
         EXPECT_EQ(ListedNames(), expected);
@@ -130,7 +130,7 @@ TEST_F(BrowserTest, DoubleClickOnAFileChangesNoFolder) {
     StartForm();
     CurrentFile() = "something";
     PressItemNamed("b.gen");
-    Run(&TForm1::ListBox1DblClick);
+    Run(&MainWindow::EnterSelectedFolder);
     EXPECT_EQ(GetCurrentFolder(), dir.path());
     EXPECT_TRUE(CurrentFile().empty());
 }
@@ -140,7 +140,7 @@ TEST_F(BrowserTest, AFolderThatCannotBeEnteredReportsAndStays) {
     StartForm();
     PressItemNamed("alpha");
     ::rmdir((dir / "alpha").c_str());
-    Run(&TForm1::ListBox1DblClick);
+    Run(&MainWindow::EnterSelectedFolder);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "File not found.");
     EXPECT_EQ(GetCurrentFolder(), dir.path());
@@ -173,7 +173,7 @@ TEST_F(BrowserTest, EmptyListingRaisesNothingAndDisablesTheItemButtons) {
     StartForm(dir / "gone");
     CurrentFile() = "x";
     ::rmdir((dir / "gone").c_str());
-    Run(&TForm1::CheckBox1Click);
+    Run(&MainWindow::RefreshListing);
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(FileList()->count(), 0);
     EXPECT_EQ(SelectedIndex(), -1);
@@ -232,7 +232,7 @@ TEST_F(BrowserTest, TheFocusFrameStaysInsideItsItemAtEveryScale) {
         image.fill(outside);
         {
             QPainter painter(&image);
-            form->ListBox1DrawItem(&painter, 1, item, QStyle::State_HasFocus);
+            form->DrawFileListItem(&painter, 1, item, QStyle::State_HasFocus);
         }
         const QRect drawn(item.topLeft() * scale, item.size() * scale);
         int framePixels = 0;
@@ -256,7 +256,7 @@ TEST_F(BrowserTest, NamesThatAreNotUtf8KeepTheirBytes) {
     StartForm();
     PressItemNamed(latin1);
     EXPECT_EQ(FileList()->item(1)->text(), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
-    form->ListBox1DblClick();
+    form->EnterSelectedFolder();
     EXPECT_EQ(GetCurrentFolder(), dir / latin1);
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "r\xF6m.bin"}));
 }

@@ -5,76 +5,76 @@
 namespace tarvelo::test {
 
 // Window frame
-constexpr auto kClientArea = "ClientArea";
-constexpr auto kTitleStrip = "Label1";
-constexpr auto kTitleWave = "Label2";
-constexpr auto kTitleTimer = "Timer1";
-constexpr auto kCloseWindowButton = "SpeedButton1";
-constexpr auto kMinimizeButton = "SpeedButton3";
+constexpr auto kClientArea = "clientArea";
+constexpr auto kTitleStrip = "titleStrip";
+constexpr auto kTitleWave = "titleWave";
+constexpr auto kTitleTimer = "titleWaveTimer";
+constexpr auto kCloseWindowButton = "closeWindowButton";
+constexpr auto kMinimizeButton = "minimizeButton";
 
 // Tool bar
-constexpr auto kParentFolderButton = "SpeedButton4";
-constexpr auto kRootFolderButton = "SpeedButton8";
-constexpr auto kDeleteButton = "DelButton";
-constexpr auto kChecksumButton = "CheckSumButton";
-constexpr auto kMultiButton = "MultiButton";
-constexpr auto kSmdToBinButton = "SMDBINButton";
-constexpr auto kGemsFixButton = "FixButton";
-constexpr auto kSoundEngineButton = "SEListButton";
-constexpr auto kAboutButton = "SpeedButton13";
+constexpr auto kParentFolderButton = "parentFolderButton";
+constexpr auto kRootFolderButton = "rootFolderButton";
+constexpr auto kDeleteButton = "deleteButton";
+constexpr auto kChecksumButton = "checksumButton";
+constexpr auto kMultiButton = "multiButton";
+constexpr auto kSmdToBinButton = "smdToBinButton";
+constexpr auto kGemsFixButton = "gemsFixButton";
+constexpr auto kSoundEngineButton = "soundEngineButton";
+constexpr auto kAboutButton = "aboutButton";
 
 // Browser, information panel, status bar
-constexpr auto kFileList = "ListBox1";
-constexpr auto kInfoPanel = "Panel1";
-constexpr auto kInfoText = "Label3";
-constexpr auto kBinGenFilter = "CheckBox1";
-constexpr auto kSmdFilter = "CheckBox5";
-constexpr auto kPathLabel = "Label4";
-constexpr auto kDriveBox = "DiskBox";
+constexpr auto kFileList = "fileList";
+constexpr auto kInfoPanel = "infoPanel";
+constexpr auto kInfoText = "infoText";
+constexpr auto kBinGenFilter = "binGenFilter";
+constexpr auto kSmdFilter = "smdFilter";
+constexpr auto kPathLabel = "pathLabel";
+constexpr auto kDriveBox = "driveBox";
 
 // The panels over the list, in stacking order
-constexpr auto kAboutPanel = "AboutBox";
-constexpr auto kGemsPanel = "FixBox";
-constexpr auto kSoundEnginePanel = "SEListBox";
-constexpr auto kMultiPanel = "MultiBox";
+constexpr auto kAboutPanel = "aboutPanel";
+constexpr auto kGemsPanel = "gemsPanel";
+constexpr auto kSoundEnginePanel = "soundEnginePanel";
+constexpr auto kMultiPanel = "multiPanel";
 constexpr const char* kOverlayPanels[] = {kAboutPanel, kGemsPanel, kSoundEnginePanel, kMultiPanel};
 
 // About panel and sound-engine list
-constexpr auto kAboutCloseButton = "SpeedButton15";
-constexpr auto kAboutText = "Label25";
-constexpr auto kSoundEngineCloseButton = "SpeedButton10";
-constexpr auto kSoundEngineNote = "Label11";
-constexpr auto kSoundEngineGrid = "ValueListEditor1";
+constexpr auto kAboutCloseButton = "aboutCloseButton";
+constexpr auto kAboutText = "aboutText";
+constexpr auto kSoundEngineCloseButton = "soundEngineCloseButton";
+constexpr auto kSoundEngineNote = "soundEngineNote";
+constexpr auto kSoundEngineGrid = "soundEngineGrid";
 
 // GEMS panel
-constexpr auto kGemsCloseButton = "SpeedButton2";
-constexpr auto kGemsInputButton = "SpeedButton5";
-constexpr auto kGemsOutputButton = "SpeedButton6";
-constexpr auto kGemsRunButton = "SpeedButton7";
-constexpr auto kGemsInputEdit = "In_Edit";
-constexpr auto kGemsOutputEdit = "Out_Edit";
-constexpr auto kGemsPresetBox = "PresetBox";
-constexpr auto kGemsFmScale = "FMBox";
-constexpr auto kGemsPsgScale = "PSGBox";
-constexpr auto kGemsFmUpDown = "UpDown1";
-constexpr auto kGemsPsgUpDown = "UpDown2";
-constexpr auto kGemsChecksumBox = "CheckBox2";
-constexpr auto kGemsChecksumCaption = "Label10";
-constexpr auto kGemsProgress = "ProgressBar1";
+constexpr auto kGemsCloseButton = "gemsCloseButton";
+constexpr auto kGemsInputButton = "gemsInputButton";
+constexpr auto kGemsOutputButton = "gemsOutputButton";
+constexpr auto kGemsRunButton = "gemsRunButton";
+constexpr auto kGemsInputEdit = "gemsInputEdit";
+constexpr auto kGemsOutputEdit = "gemsOutputEdit";
+constexpr auto kGemsPresetBox = "gemsPresetBox";
+constexpr auto kGemsFmScale = "gemsFmScale";
+constexpr auto kGemsPsgScale = "gemsPsgScale";
+constexpr auto kGemsFmUpDown = "gemsFmUpDown";
+constexpr auto kGemsPsgUpDown = "gemsPsgUpDown";
+constexpr auto kGemsChecksumBox = "gemsChecksumBox";
+constexpr auto kGemsChecksumCaption = "gemsChecksumCaption";
+constexpr auto kGemsProgress = "gemsProgress";
 
 // Multi-ROM panel
-constexpr auto kMultiCloseButton = "SpeedButton11";
-constexpr auto kMultiAddButton = "SpeedButton12";
-constexpr auto kMultiRemoveButton = "SpeedButton14";
-constexpr auto kMultiUpButton = "SpeedButton16";
-constexpr auto kMultiDownButton = "SpeedButton17";
-constexpr auto kMultiMakeButton = "SpeedButton9";
-constexpr auto kMultiGameList = "ListBox2";
-constexpr auto kMultiFixCrcBox = "CheckBox3";
-constexpr auto kMultiFixCrcCaption = "Label15";
-constexpr auto kMultiSwapBox = "CheckBox4";
-constexpr auto kMultiSwapCaption = "Label16";
-constexpr auto kMultiSizeText = "Label14";
-constexpr auto kMultiMap = "Image1";
+constexpr auto kMultiCloseButton = "multiCloseButton";
+constexpr auto kMultiAddButton = "addGamesButton";
+constexpr auto kMultiRemoveButton = "removeGameButton";
+constexpr auto kMultiUpButton = "moveGameUpButton";
+constexpr auto kMultiDownButton = "moveGameDownButton";
+constexpr auto kMultiMakeButton = "makeMultiRomButton";
+constexpr auto kMultiGameList = "gameList";
+constexpr auto kMultiFixCrcBox = "multiFixCrcBox";
+constexpr auto kMultiFixCrcCaption = "multiFixCrcCaption";
+constexpr auto kMultiSwapBox = "multiSwapBox";
+constexpr auto kMultiSwapCaption = "multiSwapCaption";
+constexpr auto kMultiSizeText = "multiSizeText";
+constexpr auto kMultiMap = "multiMap";
 
 }  // namespace tarvelo::test

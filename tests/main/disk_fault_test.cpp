@@ -183,7 +183,7 @@ TEST_F(DeletedFolderTest, TheStaleListingAnswersWithClearErrorsOrNothing) {
         {"delete", [this] { Click(kDeleteButton); }, notFound},
         {"select the SMD image", [this] { PressItemNamed("game.smd"); }, notFound},
         {"select the folder", [this] { PressItemNamed("sub"); }, kNoError},
-        {"enter the folder", [this] { form->RunGuarded([this] { form->ListBox1DblClick(); }); },
+        {"enter the folder", [this] { form->RunGuarded([this] { form->EnterSelectedFolder(); }); },
          notFound},
         {"select ..", [this] { PressItem(0); }, kNoError},
         {"root folder", [this] { Click(kRootFolderButton); }, notFound},
@@ -217,7 +217,7 @@ TEST_F(DeletedFolderTest, EveryToolButtonWorksOrSaysWhyAfterARefresh) {
          },
          kNoError},
         {"close the GEMS panel", [this] { Click(kGemsCloseButton); }, kNoError},
-        {"refresh", [this] { Run(&TForm1::CheckBox1Click); }, kNoError},
+        {"refresh", [this] { Run(&MainWindow::RefreshListing); }, kNoError},
         {"multi build from elsewhere",
          [this] {
              Click(kMultiButton);
@@ -283,7 +283,7 @@ TEST_F(DeletedFolderTest, TheParentButtonAndBackspaceLeadToTheNearestFolderLeft)
         StartIn(way.shown);
         PressItemNamed("game.bin");
         std::filesystem::remove_all(dir / ("roms/" + std::string(way.deleted)));
-        if (way.refreshFirst) Run(&TForm1::CheckBox1Click);
+        if (way.refreshFirst) Run(&MainWindow::RefreshListing);
         errors.clear();
 
         way.leave();

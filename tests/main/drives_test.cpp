@@ -337,11 +337,11 @@ TEST_F(DriveDeleteTest, TrashKeepsEveryFileOfTheSameName) {
     StartForm();
     const Bytes first = MakeRomImage(1024), second = MakeRomImage(2048);
     WriteFile(dir / "b.bin", first);
-    form->CheckBox1Click();
+    form->RefreshListing();
     PressItemNamed("b.bin");
     Click(kDeleteButton);
     WriteFile(dir / "b.bin", second);
-    form->CheckBox1Click();
+    form->RefreshListing();
     PressItemNamed("b.bin");
     Click(kDeleteButton);
     EXPECT_FALSE(Exists(dir / "b.bin"));
@@ -389,7 +389,7 @@ TEST_F(DriveDeleteTest, FoldersAndReadOnlyFilesStayAndNothingIsReported) {
     for (const char* name : {"ro.bin", "card", ".."}) {
         SCOPED_TRACE(name);
         PressItemNamed(name);
-        Run(&TForm1::DelButtonClick);
+        Run(&MainWindow::OnDeleteClicked);
         EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "card", "a.bin", "ro.bin"}));
     }
     EXPECT_EQ(ReadFile(dir / "ro.bin"), image);
@@ -401,9 +401,9 @@ TEST_F(DriveDeleteTest, FoldersAndReadOnlyFilesStayAndNothingIsReported) {
 TEST_F(DriveDeleteTest, DeleteOnAnEmptyListDoesNothing) {
     StartForm(dir / "card/games/sub");
     ::rmdir((dir / "card/games/sub").c_str());
-    form->CheckBox1Click();
+    form->RefreshListing();
     ASSERT_EQ(FileList()->count(), 0);
-    Run(&TForm1::DelButtonClick);
+    Run(&MainWindow::OnDeleteClicked);
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front().toStdString());
     EXPECT_TRUE(Exists(dir / "card/game.bin"));
 }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "controls.h"
-#include "main/tform1.h"
+#include "main/main_window.h"
 #include "platform/folders.h"
 #include "test_support.h"
 
@@ -80,7 +80,7 @@ class FormTest : public ::testing::Test {
         environment.openDialog = std::make_unique<ScriptedFileDialog>(&openAnswers, &openShown);
         environment.saveDialog = std::make_unique<ScriptedFileDialog>(&saveAnswers, &saveShown);
         if (volumes) environment.volumes = volumes;
-        form = std::make_unique<TForm1>(std::move(environment));
+        form = std::make_unique<MainWindow>(std::move(environment));
         if (beforeShow) beforeShow();
         form->show();
         QApplication::processEvents();
@@ -94,7 +94,7 @@ class FormTest : public ::testing::Test {
     }
 
     // Runs a handler as the form's controls do: through the error guard.
-    void Run(void (TForm1::*handler)()) {
+    void Run(void (MainWindow::*handler)()) {
         form->RunGuarded([this, handler] { (form.get()->*handler)(); });
     }
 
@@ -104,16 +104,16 @@ class FormTest : public ::testing::Test {
 
     QListWidget* FileList() const { return Control<QListWidget>(kFileList); }
 
-    // What the form keeps that no control shows (TForm1 befriends this fixture for it alone).
-    std::string& CurrentFile() { return form->CurrentFile; }
-    std::string& GemsInFile() { return form->GemsInFile; }
-    std::string& GemsOutFile() { return form->GemsOutFile; }
-    std::int32_t MaxGameSize() const { return form->MaxGameSize; }
-    std::int32_t WavePhaseA() const { return form->WavePhaseA; }
-    std::int32_t WavePhaseB() const { return form->WavePhaseB; }
-    bool DragActive() const { return form->DragActive; }
-    FileDialogSetup& OpenDialog1() { return form->OpenDialog1; }
-    FileDialogSetup& SaveDialog1() { return form->SaveDialog1; }
+    // What the form keeps that no control shows (MainWindow befriends this fixture for it alone).
+    std::string& CurrentFile() { return form->m_currentFile; }
+    std::string& GemsInputFile() { return form->m_gemsInputFile; }
+    std::string& GemsOutputFile() { return form->m_gemsOutputFile; }
+    std::int32_t LargestGameSize() const { return form->m_largestGameSize; }
+    std::int32_t WavePhaseA() const { return form->m_wavePhaseA; }
+    std::int32_t WavePhaseB() const { return form->m_wavePhaseB; }
+    bool DragActive() const { return form->m_dragActive; }
+    FileDialogSetup& OpenDialogSetup() { return form->m_openSetup; }
+    FileDialogSetup& SaveDialogSetup() { return form->m_saveSetup; }
     // The browser's selection and its names as the file system spells them.
     int SelectedIndex() const { return form->SelectedIndex(); }
     void SelectItem(int index) { form->SelectItem(index); }
@@ -152,7 +152,7 @@ class FormTest : public ::testing::Test {
     void TypeKey(Qt::Key key) { QTest::keyClick(FileList(), key); }
 
     TempDir dir;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     std::vector<QString> errors;
     std::deque<DialogAnswer> openAnswers, saveAnswers;
     std::vector<FileDialogSetup> openShown, saveShown;

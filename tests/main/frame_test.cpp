@@ -142,7 +142,7 @@ TEST_F(FrameTest, LayoutFollowsTheWindowSizeAndCentresThePanels) {
     }
     // A list 219 pixels high at top 45 puts the 193-pixel About box at top 58.
     list->setGeometry(0, 45, list->width(), 219);
-    form->FormResize();
+    form->PlaceEdgeControls();
     EXPECT_EQ(Control(kAboutPanel)->y(), 58);
 }
 

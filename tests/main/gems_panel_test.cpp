@@ -163,7 +163,7 @@ TEST_F(GemsPanelTest, RunOnTheSelectedImageRetunesItAndStoresItsChecksum) {
     OpenPanelOn("game.bin");
 
     EXPECT_TRUE(Control(kGemsPanel)->isVisible());
-    EXPECT_EQ(GemsInFile(), dir / "game.bin");
+    EXPECT_EQ(GemsInputFile(), dir / "game.bin");
     EXPECT_EQ(gems().input->text(), QString::fromStdString(dir / "game.bin"));
     EXPECT_EQ(gems().output->text(), "");
     EXPECT_FALSE(gems().run->isEnabled());
@@ -446,13 +446,13 @@ TEST_F(GemsPanelTest, AScaleThatIsNoNumberIsReportedAndStopsTheRun) {
     EXPECT_EQ(gems().fmUpDown->position(), 1);
 
     // Without an output the run does nothing, before it reads any scale.
-    Run(&TForm1::SpeedButton7Click);
+    Run(&MainWindow::OnRunGemsFixClicked);
     EXPECT_EQ(errors.size(), 1u);
 
     ChooseOutput(dir / "out.bin");
     EXPECT_EQ(errors.size(), 2u);
     Control<QLabel>(kInfoText)->setText("before");
-    Run(&TForm1::SpeedButton7Click);
+    Run(&MainWindow::OnRunGemsFixClicked);
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[2], "'' is not a valid floating point value.");
     EXPECT_FALSE(IsExistingFile(dir / "out.bin"));
@@ -553,10 +553,10 @@ TEST_F(GemsPanelTest, TheSaveDialogProposesUntitledOfTheInputsType) {
     Click(kGemsFixButton);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.input);
-        const FileDialogSetup openBefore = OpenDialog1();
+        const FileDialogSetup openBefore = OpenDialogSetup();
         openAnswers.push_back({true, {dir / c.input}});
         Click(kGemsInputButton);
-        EXPECT_EQ(GemsInFile(), dir / c.input);
+        EXPECT_EQ(GemsInputFile(), dir / c.input);
         EXPECT_EQ(openShown.back().fileName, openBefore.fileName);
         EXPECT_EQ(openShown.back().filterIndex, openBefore.filterIndex);
         EXPECT_EQ(openShown.back().initialDir, openBefore.initialDir);
@@ -568,11 +568,11 @@ TEST_F(GemsPanelTest, TheSaveDialogProposesUntitledOfTheInputsType) {
         EXPECT_EQ(saveShown.back().defaultExt, "bin");
     }
     // Cancelled choices change neither path nor edit.
-    EXPECT_TRUE(GemsOutFile().empty());
+    EXPECT_TRUE(GemsOutputFile().empty());
     EXPECT_EQ(gems().output->text(), "");
     openAnswers.push_back({false, {}});
     Click(kGemsInputButton);
-    EXPECT_EQ(GemsInFile(), dir / "f.bin.txt");
+    EXPECT_EQ(GemsInputFile(), dir / "f.bin.txt");
     EXPECT_TRUE(errors.empty());
 }
 
@@ -586,18 +586,18 @@ TEST_F(GemsPanelTest, AFileChoiceReturnsToTheBrowsersFolder) {
         std::make_unique<FolderChangingDialog>(dir / "elsewhere", "", dir / "elsewhere/in.bin");
     environment.saveDialog = std::make_unique<FolderChangingDialog>(
         dir / "elsewhere", dir / "browsed", dir / "elsewhere/out.bin");
-    form = std::make_unique<TForm1>(std::move(environment));
+    form = std::make_unique<MainWindow>(std::move(environment));
     form->show();
     Click(kGemsFixButton);
 
     Click(kGemsInputButton);
-    EXPECT_EQ(GemsInFile(), dir / "elsewhere/in.bin");
+    EXPECT_EQ(GemsInputFile(), dir / "elsewhere/in.bin");
     EXPECT_EQ(GetCurrentFolder(), dir / "browsed");
     EXPECT_TRUE(errors.empty());
 
     // The folder vanished while the dialog was shown: the choice stands, the failure is told.
     Click(kGemsOutputButton);
-    EXPECT_EQ(GemsOutFile(), dir / "elsewhere/out.bin");
+    EXPECT_EQ(GemsOutputFile(), dir / "elsewhere/out.bin");
     EXPECT_EQ(errors, std::vector<QString>{"File not found."});
 }
 
@@ -615,7 +615,7 @@ TEST_F(GemsPanelTest, ALongPathIsShortenedToTheEdit) {
     EXPECT_TRUE(shown.startsWith("/.../")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("/roms/game.bin")) << shown.toStdString();
     EXPECT_LE(QFontMetrics(form->font()).horizontalAdvance(shown), gems().input->width());
-    EXPECT_EQ(GemsInFile(), folder + "/game.bin");
+    EXPECT_EQ(GemsInputFile(), folder + "/game.bin");
 }
 
 // The run lets messages through; clicks meanwhile must neither start a second run, nor close
@@ -645,8 +645,8 @@ TEST_F(GemsPanelTest, ClicksDuringARunDoNothing) {
     Bytes expected = Retuned(input, kRomPlaces, 1.25, 1.5);
     PutChecksum(expected);
     EXPECT_EQ(ReadFile(dir / "out.bin"), expected);
-    EXPECT_EQ(GemsInFile(), dir / "game.bin");
-    EXPECT_EQ(GemsOutFile(), dir / "out.bin");
+    EXPECT_EQ(GemsInputFile(), dir / "game.bin");
+    EXPECT_EQ(GemsOutputFile(), dir / "out.bin");
     EXPECT_EQ(gems().fmScale->text(), "1.250");
     EXPECT_TRUE(saveShown.size() == 1 && openShown.empty());
     EXPECT_TRUE(errors.empty());

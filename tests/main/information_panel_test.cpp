@@ -269,7 +269,7 @@ TEST_F(InformationPanelTest, AnEmptyListingDescribesNothing) {
     PressItemNamed("bad.bin");
     ASSERT_TRUE(Enabled(kChecksumButton));
     std::filesystem::remove_all(dir / "gone");
-    Run(&TForm1::CheckBox1Click);
+    Run(&MainWindow::RefreshListing);
     ASSERT_EQ(FileList()->count(), 0);
 
     TypeKey(Qt::Key_Down);
@@ -431,7 +431,7 @@ TEST_F(InformationPanelTest, ConversionRefusesAFileThePanelHasNotRead) {
         if (c.buttonEnabled)
             Click(kSmdToBinButton);
         else
-            Run(&TForm1::SMDBINButtonClick);
+            Run(&MainWindow::OnSmdToBinClicked);
         EXPECT_TRUE(errors.empty());
         EXPECT_FALSE(Exists(dir / c.unwanted));
     }

@@ -141,7 +141,7 @@ class MultiPanelTest : public FormTest {
     void ExpectEmptyPanel() {
         EXPECT_TRUE(Games().empty());
         EXPECT_EQ(SizeText(), "empty");
-        EXPECT_EQ(MaxGameSize(), 0);
+        EXPECT_EQ(LargestGameSize(), 0);
         ExpectOnlyCellsDrawn(Map(), 0);
         EXPECT_TRUE(Enabled(kMultiAddButton));
         ExpectListButtons(false, false, false, false);
@@ -181,21 +181,21 @@ TEST_F(MultiPanelTest, AddingThroughTheDialogListsMeasuresAndSelectsTheFirstGame
     const std::string c = AddFile("\xE9t\xE9.smd", MakeGame(256 * kKiB, 3));
     StartForm();
     OpenPanel();
-    OpenDialog1().filterIndex = 3;  // as another use of the dialog may leave it
+    OpenDialogSetup().filterIndex = 3;  // as another use of the dialog may leave it
     AddGames({a, b, c});
 
     ASSERT_EQ(openShown.size(), 1u);
     EXPECT_TRUE(openShown[0].allowMultiple);
     EXPECT_EQ(openShown[0].initialDir, QFile::decodeName(QByteArray::fromStdString(dir.path())));
     EXPECT_EQ(openShown[0].filterIndex, 1);
-    EXPECT_FALSE(OpenDialog1().allowMultiple);
+    EXPECT_FALSE(OpenDialogSetup().allowMultiple);
 
     EXPECT_EQ(Games(), (std::vector<std::string>{a, b, c}));
     EXPECT_EQ(GameList()->item(2)->text(), DisplayName(c));
     EXPECT_EQ(GameList()->item(2)->text().right(7), QString::fromUtf8("\u00E9t\u00E9.smd"));
     EXPECT_EQ(SelectedGame(), 0);
     EXPECT_TRUE(GameList()->hasFocus());
-    EXPECT_EQ(MaxGameSize(), 512 * 1024);
+    EXPECT_EQ(LargestGameSize(), 512 * 1024);
     EXPECT_EQ(SizeText(), "1536kbit");
     ExpectListButtons(true, false, true, true);
 
@@ -211,8 +211,8 @@ TEST_F(MultiPanelTest, AddingThroughTheDialogListsMeasuresAndSelectsTheFirstGame
     openAnswers.push_back({false, {}});
     Click(kMultiAddButton);
     EXPECT_EQ(Games().size(), 5u);
-    EXPECT_FALSE(OpenDialog1().allowMultiple);
-    EXPECT_EQ(MaxGameSize(), 512 * 1024);
+    EXPECT_FALSE(OpenDialogSetup().allowMultiple);
+    EXPECT_EQ(LargestGameSize(), 512 * 1024);
     EXPECT_TRUE(errors.empty());
 }
 
@@ -247,8 +247,8 @@ TEST_F(MultiPanelTest, AGameThatCannotBeReadStopsTheAddingThere) {
         AddGames({a, test.make(dir), c});
         EXPECT_EQ(errors, (std::vector<QString>{test.error}));
         EXPECT_EQ(Games(), (std::vector<std::string>{a}));
-        EXPECT_EQ(MaxGameSize(), 64 * 1024);
-        EXPECT_FALSE(OpenDialog1().allowMultiple);
+        EXPECT_EQ(LargestGameSize(), 64 * 1024);
+        EXPECT_FALSE(OpenDialogSetup().allowMultiple);
         // The listed game can still be removed or built, and the panel describes it.
         EXPECT_TRUE(Enabled(kMultiRemoveButton));
         EXPECT_TRUE(Enabled(kMultiMakeButton));
@@ -358,7 +358,7 @@ TEST_F(MultiPanelTest, RemovingSelectsTheFollowingGameAndMeasuresAgain) {
         for (int i : test.left) left.push_back(games[static_cast<std::size_t>(i)]);
         EXPECT_EQ(Games(), left);
         EXPECT_EQ(SelectedGame(), test.selected);
-        EXPECT_EQ(MaxGameSize(), test.maxGameSize);
+        EXPECT_EQ(LargestGameSize(), test.maxGameSize);
         EXPECT_EQ(SizeText(), test.text);
         ExpectOnlyCellsDrawn(Map(), test.cells);
         EXPECT_EQ(CellAt(Map(), test.selected * test.cells / 2).fill, kAqua);
@@ -402,7 +402,7 @@ TEST_F(MultiPanelTest, RemovingStopsMeasuringAtAGameThatVanished) {
     EXPECT_EQ(errors, (std::vector<QString>{"File not found."}));
     EXPECT_EQ(Games(), (std::vector<std::string>{b, c, d}));
     EXPECT_EQ(SelectedGame(), 0);
-    EXPECT_EQ(MaxGameSize(), 64 * 1024);
+    EXPECT_EQ(LargestGameSize(), 64 * 1024);
 }
 
 TEST_F(MultiPanelTest, UpAndDownMoveTheSelectedGame) {
@@ -430,7 +430,7 @@ TEST_F(MultiPanelTest, UpAndDownMoveTheSelectedGame) {
     Click(kMultiUpButton);
     EXPECT_EQ(Games(), (std::vector<std::string>{b, a, c}));
     EXPECT_EQ(SelectedGame(), 1);
-    EXPECT_EQ(MaxGameSize(), 64 * 1024);
+    EXPECT_EQ(LargestGameSize(), 64 * 1024);
 
     // The keyboard selects as the mouse does, and the panel follows.
     QTest::keyClick(GameList(), Qt::Key_Up);
@@ -525,7 +525,7 @@ TEST_F(MultiBuildTest, EachOptionCombinationGivesItsImage) {
         for (std::size_t i = 0; i < nowBig.size(); ++i) changed += nowBig[i] != m_big[i];
         EXPECT_EQ(changed, test.fixCrc ? 2u : 0u);
     }
-    EXPECT_EQ(MaxGameSize(), 1024 * 1024);
+    EXPECT_EQ(LargestGameSize(), 1024 * 1024);
     EXPECT_EQ(Games(), (std::vector<std::string>{big, small}));
 }
 
@@ -534,7 +534,7 @@ TEST_F(MultiBuildTest, TheSaveDialogOffersTheImageNameAndKeepsTheUsersFileType) 
     ASSERT_EQ(saveShown.size(), 1u);
     EXPECT_EQ(saveShown[0].fileName, "2in1");
     EXPECT_EQ(saveShown[0].defaultExt, "bin");
-    EXPECT_EQ(saveShown[0].filter, SaveDialog1().filter);
+    EXPECT_EQ(saveShown[0].filter, SaveDialogSetup().filter);
     EXPECT_TRUE(saveShown[0].filter.startsWith("Super Magic Drive Binary(*.bin)|*.bin|"));
     EXPECT_EQ(saveShown[0].filterIndex, 1);
     EXPECT_TRUE(saveShown[0].initialDir.isEmpty());

@@ -129,7 +129,7 @@ TEST_P(NonUtf8NamesTest, GemsRunReadsAndWritesTheNamesChosen) {
     StartForm(folder);
     PressItemNamed(Name(".bin"));
     Click(kGemsFixButton);
-    EXPECT_EQ(GemsInFile(), In(Name(".bin")));
+    EXPECT_EQ(GemsInputFile(), In(Name(".bin")));
     EXPECT_TRUE(Printable(Control<QLineEdit>(kGemsInputEdit)->text()));
     saveAnswers.push_back({true, {In(output)}});
     Click(kGemsOutputButton);

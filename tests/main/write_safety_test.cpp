@@ -99,7 +99,7 @@ TEST_F(WriteSafetyTest, TheRepairOfAFileChangedSinceItWasShownWritesNothing) {
         if (before.size() >= 512) {
             // The refresh read the file as it is: its own checksum is offered.
             EXPECT_EQ(errors, std::vector<QString>{});
-            EXPECT_NE(LabelText("Label3").indexOf("file CRC="), -1);
+            EXPECT_NE(LabelText("infoText").indexOf("file CRC="), -1);
         } else {
             // A header that is gone cannot be read: the refresh says so.
             EXPECT_EQ(errors, std::vector<QString>{"Read beyond end of file."});

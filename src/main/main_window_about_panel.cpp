@@ -1,6 +1,6 @@
 // The About panel, the sound-engine list and the title animation.
 
-#include "main/tform1.h"
+#include "main/main_window.h"
 
 #include <QLabel>
 #include <QTableWidget>
@@ -9,9 +9,9 @@
 #include "engines/sound_engine_table.h"
 #include "main/pixel_label.h"
 #include "main/title_wave.h"
-#include "ui_about_box.h"
-#include "ui_se_list_box.h"
-#include "ui_tform1.h"
+#include "ui_about_panel.h"
+#include "ui_main_window.h"
+#include "ui_sound_engine_panel.h"
 
 namespace {
 
@@ -77,25 +77,25 @@ void FitOnOneLine(QLabel* label) {
 
 }  // namespace
 
-void TForm1::WireAboutAndSoundEngines() {
-    aboutUi = std::make_unique<Ui::AboutBoxContents>();
-    aboutUi->setupUi(ui->AboutBox);
-    seListUi = std::make_unique<Ui::SEListBoxContents>();
-    seListUi->setupUi(ui->SEListBox);
-    FillSoundEngineGrid(seListUi->ValueListEditor1);
-    seListUi->Label11->setText(
-        seListUi->Label11->text().arg(QString::fromUtf8(kSoundEnginesAddress)));
-    FitOnOneLine(seListUi->Label11);
+void MainWindow::WireAboutAndSoundEngines() {
+    aboutUi = std::make_unique<Ui::AboutPanelContents>();
+    aboutUi->setupUi(ui->aboutPanel);
+    soundEngineUi = std::make_unique<Ui::SoundEnginePanelContents>();
+    soundEngineUi->setupUi(ui->soundEnginePanel);
+    FillSoundEngineGrid(soundEngineUi->soundEngineGrid);
+    soundEngineUi->soundEngineNote->setText(
+        soundEngineUi->soundEngineNote->text().arg(QString::fromUtf8(kSoundEnginesAddress)));
+    FitOnOneLine(soundEngineUi->soundEngineNote);
 
-    Wire(ui->SpeedButton13, &QToolButton::clicked, &TForm1::SpeedButton13Click);
-    Wire(ui->SpeedButton15, &QToolButton::clicked, &TForm1::SpeedButton15Click);
-    Wire(ui->SEListButton, &QToolButton::clicked, &TForm1::SEListButtonClick);
-    Wire(ui->SpeedButton10, &QToolButton::clicked, &TForm1::SpeedButton10Click);
-    Wire(m_timer1, &QTimer::timeout, &TForm1::Timer1Timer);
+    Wire(ui->aboutButton, &QToolButton::clicked, &MainWindow::OnAboutClicked);
+    Wire(ui->aboutCloseButton, &QToolButton::clicked, &MainWindow::OnAboutCloseClicked);
+    Wire(ui->soundEngineButton, &QToolButton::clicked, &MainWindow::OnSoundEngineListClicked);
+    Wire(ui->soundEngineCloseButton, &QToolButton::clicked, &MainWindow::OnSoundEngineCloseClicked);
+    Wire(m_titleWaveTimer, &QTimer::timeout, &MainWindow::StepTitleWave);
 }
 
-void TForm1::SetAboutText() {
-    aboutUi->Label25->setText(
+void MainWindow::SetAboutText() {
+    aboutUi->aboutText->setText(
         QStringLiteral("Tarvelo v.0x20150419\r\n"
                        "\r\n"
                        "NOT FOR SALE\r\n"
@@ -105,28 +105,28 @@ void TForm1::SetAboutText() {
             .arg(QString::fromUtf8(kAuthorEmail), QString::fromUtf8(kGemsEmail)));
 }
 
-void TForm1::SpeedButton13Click() {
+void MainWindow::OnAboutClicked() {
     OpenOverlay(Overlay::About);
 }
 
-void TForm1::SpeedButton15Click() {
+void MainWindow::OnAboutCloseClicked() {
     CloseOverlay(Overlay::About);
 }
 
-void TForm1::SEListButtonClick() {
-    OpenOverlay(Overlay::SEList);
-    seListUi->ValueListEditor1->setFocus();
+void MainWindow::OnSoundEngineListClicked() {
+    OpenOverlay(Overlay::SoundEngines);
+    soundEngineUi->soundEngineGrid->setFocus();
 }
 
-void TForm1::SpeedButton10Click() {
-    CloseOverlay(Overlay::SEList);
+void MainWindow::OnSoundEngineCloseClicked() {
+    CloseOverlay(Overlay::SoundEngines);
 }
 
-void TForm1::Timer1Timer() {
-    const WavePhases before{WavePhaseA, WavePhaseB};
-    for (const WavePixel& pixel : TitleWaveStep(before, ui->Label2->width()))
-        ui->Label2->SetPixel(pixel.x, pixel.y, pixel.colour);
+void MainWindow::StepTitleWave() {
+    const WavePhases before{m_wavePhaseA, m_wavePhaseB};
+    for (const WavePixel& pixel : TitleWaveStep(before, ui->titleWave->width()))
+        ui->titleWave->SetPixel(pixel.x, pixel.y, pixel.colour);
     const WavePhases after = AdvanceWavePhases(before);
-    WavePhaseA = after.a;
-    WavePhaseB = after.b;
+    m_wavePhaseA = after.a;
+    m_wavePhaseB = after.b;
 }

@@ -5,25 +5,25 @@
 #include <QToolButton>
 #include <utility>
 
-#include "main/tform1.h"
-#include "ui_tform1.h"
+#include "main/main_window.h"
+#include "ui_main_window.h"
 
-void TForm1::WireKeyboard() {
+void MainWindow::WireKeyboard() {
     // The keys a desktop user tries first: the caption's initial with Alt, Delete, F1, Ctrl+Q.
     // None of them is a key the file list or a text field uses itself (Enter, Backspace, the
     // arrows, typing), and a field that takes a key (Delete in a scale box) keeps it.
     const std::pair<QToolButton*, QKeySequence> shortcuts[] = {
-        {ui->SpeedButton4, QKeySequence(Qt::ALT | Qt::Key_Up)},
-        {ui->SpeedButton8, QKeySequence(Qt::Key_Backslash)},
-        {ui->DelButton, QKeySequence(Qt::Key_Delete)},
-        {ui->CheckSumButton, QKeySequence(Qt::ALT | Qt::Key_C)},
-        {ui->MultiButton, QKeySequence(Qt::ALT | Qt::Key_M)},
-        {ui->SMDBINButton, QKeySequence(Qt::ALT | Qt::Key_B)},
-        {ui->FixButton, QKeySequence(Qt::ALT | Qt::Key_G)},
-        {ui->SEListButton, QKeySequence(Qt::ALT | Qt::Key_S)},
-        {ui->SpeedButton13, QKeySequence(Qt::Key_F1)},
-        {ui->SpeedButton3, QKeySequence(Qt::CTRL | Qt::Key_M)},
-        {ui->SpeedButton1, QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {ui->parentFolderButton, QKeySequence(Qt::ALT | Qt::Key_Up)},
+        {ui->rootFolderButton, QKeySequence(Qt::Key_Backslash)},
+        {ui->deleteButton, QKeySequence(Qt::Key_Delete)},
+        {ui->checksumButton, QKeySequence(Qt::ALT | Qt::Key_C)},
+        {ui->multiButton, QKeySequence(Qt::ALT | Qt::Key_M)},
+        {ui->smdToBinButton, QKeySequence(Qt::ALT | Qt::Key_B)},
+        {ui->gemsFixButton, QKeySequence(Qt::ALT | Qt::Key_G)},
+        {ui->soundEngineButton, QKeySequence(Qt::ALT | Qt::Key_S)},
+        {ui->aboutButton, QKeySequence(Qt::Key_F1)},
+        {ui->minimizeButton, QKeySequence(Qt::CTRL | Qt::Key_M)},
+        {ui->closeWindowButton, QKeySequence(Qt::CTRL | Qt::Key_Q)},
     };
     for (const auto& [button, keys] : shortcuts) {
         // A shortcut of our own rather than the button's: the button's animates a click that

@@ -1,4 +1,4 @@
-#include "main/tform1.h"
+#include "main/main_window.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -18,11 +18,11 @@
 #include "main/snap_to_work_area.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
-#include "ui_about_box.h"
-#include "ui_fix_box.h"
-#include "ui_multi_box.h"
-#include "ui_se_list_box.h"
-#include "ui_tform1.h"
+#include "ui_about_panel.h"
+#include "ui_gems_panel.h"
+#include "ui_main_window.h"
+#include "ui_multi_panel.h"
+#include "ui_sound_engine_panel.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ constexpr int kToolBarHeight = 25;
 constexpr int kStatusBarHeight = 23;
 constexpr int kInfoPanelWidth = 167;
 
-// Where FormResize puts what follows the window's right and bottom edges.
+// Where PlaceEdgeControls puts what follows the window's right and bottom edges.
 constexpr int kCloseButtonFromRight = 25;     // of the tool bar
 constexpr int kMinimizeButtonFromRight = 51;  // of the tool bar
 constexpr int kAboutButtonFromRight = 75;     // of the tool bar
@@ -48,7 +48,7 @@ constexpr int kPathLabelRoomRight = 145;
 constexpr int kCaptionLeft = 8;
 
 QString StyleSheet() {
-    QFile file(QStringLiteral(":/tform1.qss"));
+    QFile file(QStringLiteral(":/main_window.qss"));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll());
 }
@@ -72,10 +72,10 @@ static void LoadBundledResources() {
     (void)loaded;
 }
 
-TForm1::TForm1(FormEnvironment environment, QWidget* parent)
+MainWindow::MainWindow(FormEnvironment environment, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       m_environment(std::move(environment)),
-      ui(std::make_unique<Ui::TForm1>()) {
+      ui(std::make_unique<Ui::MainWindow>()) {
     LoadBundledResources();
     ui->setupUi(this);
     setStyleSheet(StyleSheet());
@@ -89,18 +89,18 @@ TForm1::TForm1(FormEnvironment environment, QWidget* parent)
     m_saveDialog =
         m_environment.saveDialog ? std::move(m_environment.saveDialog) : MakeQtFileDialog(this);
 
-    OpenDialog1.filter = QStringLiteral(
+    m_openSetup.filter = QStringLiteral(
         "Super Magic Drive Binary (*.bin;*.gen)|*.bin;*.gen|Super Magic Drive Interleaved "
         "(*.smd)|*.smd|All files|*.*");
-    SaveDialog1.filter = QStringLiteral(
+    m_saveSetup.filter = QStringLiteral(
         "Super Magic Drive Binary(*.bin)|*.bin|Super Magic Drive Interleaved (*.smd)|*.smd|All "
         "files|*.*");
-    SaveDialog1.defaultExt = QStringLiteral("bin");
-    SaveDialog1.save = true;
+    m_saveSetup.defaultExt = QStringLiteral("bin");
+    m_saveSetup.save = true;
 
-    m_timer1 = new QTimer(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setInterval(100);
+    m_titleWaveTimer = new QTimer(this);
+    m_titleWaveTimer->setObjectName(QStringLiteral("titleWaveTimer"));
+    m_titleWaveTimer->setInterval(100);
 
     m_overlays = MakeOverlayPanels(*ui);
     // A panel later in the overlay table lies above the ones before it.
@@ -111,17 +111,17 @@ TForm1::TForm1(FormEnvironment environment, QWidget* parent)
     WireInformationPanel();
     WireDrives();
     WireAboutAndSoundEngines();
-    WireFixBox();
-    WireMultiBox();
+    WireGemsPanel();
+    WireMultiPanel();
     WireKeyboard();
 
-    RunGuarded([this] { FormCreate(); });
-    m_timer1->start();
+    RunGuarded([this] { SetUpAtStart(); });
+    m_titleWaveTimer->start();
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::RunGuarded(const std::function<void()>& handler) {
+void MainWindow::RunGuarded(const std::function<void()>& handler) {
     QString message;
     try {
         handler();
@@ -134,13 +134,13 @@ void TForm1::RunGuarded(const std::function<void()>& handler) {
     m_errorBox->Show(WithFinalFullStop(message));
 }
 
-void TForm1::WireFrame() {
-    ui->Label1->installEventFilter(this);
-    Wire(ui->SpeedButton1, &QToolButton::clicked, &TForm1::SpeedButton1Click);
-    Wire(ui->SpeedButton3, &QToolButton::clicked, &TForm1::SpeedButton3Click);
+void MainWindow::WireFrame() {
+    ui->titleStrip->installEventFilter(this);
+    Wire(ui->closeWindowButton, &QToolButton::clicked, &MainWindow::OnCloseWindowClicked);
+    Wire(ui->minimizeButton, &QToolButton::clicked, &MainWindow::OnMinimizeClicked);
 }
 
-void TForm1::FormCreate() {
+void MainWindow::SetUpAtStart() {
     const std::string start =
         m_environment.startFolder.empty()
             ? QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()
@@ -152,7 +152,7 @@ void TForm1::FormCreate() {
     }
     SetPathLabel();
     FillListing();
-    if (ui->ListBox1->count() == 0) {
+    if (ui->fileList->count() == 0) {
         DisableForEmptyListing();
     } else {
         SelectItem(0);
@@ -161,32 +161,33 @@ void TForm1::FormCreate() {
     }
     MakeOverlayCaptionLabels();
     SetAboutText();
-    FillDiskBox();
+    FillDriveBox();
     FillPresetBox();
-    FormResize();
+    PlaceEdgeControls();
 }
 
 // The file the program was opened with is selected as a click would select it; the panel
 // describes it once the window is up, so that an error about it shows over the window.
-void TForm1::SelectStartFile() {
+void MainWindow::SelectStartFile() {
     const std::string& name = m_environment.startSelection;
     if (name.empty()) return;
-    for (int i = 0; i < ui->ListBox1->count(); ++i)
+    for (int i = 0; i < ui->fileList->count(); ++i)
         if (ListItem(i) == name) {
             SelectItem(i);
-            QTimer::singleShot(0, this, [this] { RunGuarded([this] { ListBox1KeyUp(0); }); });
+            QTimer::singleShot(0, this,
+                               [this] { RunGuarded([this] { OnFileListKeyReleased(0); }); });
             return;
         }
 }
 
-void TForm1::FormShow() {
-    ui->ListBox1->setFocus();
+void MainWindow::OnShown() {
+    ui->fileList->setFocus();
 }
 
 // Centred before the first show, while no native window exists yet: the window is created
 // where it belongs. A move made once it exists races the window manager's framing of it, and Qt
 // can be left believing that the window stands at the top-left of the screen.
-void TForm1::setVisible(bool visible) {
+void MainWindow::setVisible(bool visible) {
     if (visible && !m_shownOnce) {
         m_shownOnce = true;
         if (QScreen* desktop = screen()) {
@@ -198,12 +199,12 @@ void TForm1::setVisible(bool visible) {
     QWidget::setVisible(visible);
 }
 
-void TForm1::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    RunGuarded([this] { FormShow(); });
+    RunGuarded([this] { OnShown(); });
 }
 
-void TForm1::MakeOverlayCaptionLabels() {
+void MainWindow::MakeOverlayCaptionLabels() {
     for (const OverlayPanel& overlay : m_overlays) {
         QGroupBox* box = overlay.box;
         auto* caption = new QLabel(box->title(), box);
@@ -218,75 +219,75 @@ void TForm1::MakeOverlayCaptionLabels() {
     }
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     RunGuarded([this] { LayOutRegions(); });
 }
 
-void TForm1::LayOutRegions() {
+void MainWindow::LayOutRegions() {
     const QRect client =
         rect().adjusted(kSizingBorder, kSizingBorder, -kSizingBorder, -kSizingBorder);
-    ui->ClientArea->setGeometry(client);
+    ui->clientArea->setGeometry(client);
     const int w = client.width();
     const int h = client.height();
     const int middleTop = kTitleHeight + kToolBarHeight;
     const int middleHeight = std::max(0, h - middleTop - kStatusBarHeight);
-    ui->Label1->setGeometry(0, 0, w, kTitleHeight);
-    ui->Panel3->setGeometry(0, kTitleHeight, w, kToolBarHeight);
-    ui->Panel2->setGeometry(0, h - kStatusBarHeight, w, kStatusBarHeight);
-    ui->Label4->setGeometry(0, 0, w, kStatusBarHeight);
-    ui->Panel1->setGeometry(w - kInfoPanelWidth, middleTop, kInfoPanelWidth, middleHeight);
-    ui->ListBox1->setGeometry(0, middleTop, std::max(0, w - kInfoPanelWidth), middleHeight);
-    FormResize();
+    ui->titleStrip->setGeometry(0, 0, w, kTitleHeight);
+    ui->toolBar->setGeometry(0, kTitleHeight, w, kToolBarHeight);
+    ui->statusBar->setGeometry(0, h - kStatusBarHeight, w, kStatusBarHeight);
+    ui->pathLabel->setGeometry(0, 0, w, kStatusBarHeight);
+    ui->infoPanel->setGeometry(w - kInfoPanelWidth, middleTop, kInfoPanelWidth, middleHeight);
+    ui->fileList->setGeometry(0, middleTop, std::max(0, w - kInfoPanelWidth), middleHeight);
+    PlaceEdgeControls();
 }
 
-void TForm1::FormResize() {
-    const int toolBarWidth = ui->Panel3->width();
-    ui->SpeedButton1->move(toolBarWidth - kCloseButtonFromRight, ui->SpeedButton1->y());
-    ui->SpeedButton3->move(toolBarWidth - kMinimizeButtonFromRight, ui->SpeedButton3->y());
-    ui->SpeedButton13->move(toolBarWidth - kAboutButtonFromRight, ui->SpeedButton13->y());
-    const int panelHeight = ui->Panel1->height();
-    ui->CheckBox1->move(ui->CheckBox1->x(), panelHeight - kFiltersFromBottom);
-    ui->CheckBox5->move(ui->CheckBox5->x(), panelHeight - kFiltersFromBottom);
-    ui->Label3->resize(ui->Label3->width(), panelHeight - kInfoTextRoomBelow);
+void MainWindow::PlaceEdgeControls() {
+    const int toolBarWidth = ui->toolBar->width();
+    ui->closeWindowButton->move(toolBarWidth - kCloseButtonFromRight, ui->closeWindowButton->y());
+    ui->minimizeButton->move(toolBarWidth - kMinimizeButtonFromRight, ui->minimizeButton->y());
+    ui->aboutButton->move(toolBarWidth - kAboutButtonFromRight, ui->aboutButton->y());
+    const int panelHeight = ui->infoPanel->height();
+    ui->binGenFilter->move(ui->binGenFilter->x(), panelHeight - kFiltersFromBottom);
+    ui->smdFilter->move(ui->smdFilter->x(), panelHeight - kFiltersFromBottom);
+    ui->infoText->resize(ui->infoText->width(), panelHeight - kInfoTextRoomBelow);
     SetPathLabel();
-    const QRect list = ui->ListBox1->geometry();
+    const QRect list = ui->fileList->geometry();
     for (const OverlayPanel& overlay : m_overlays) {
         QWidget* box = overlay.box;
         box->move((list.width() - box->width()) / 2,
                   list.y() + (list.height() - box->height()) / 2);
     }
-    ui->DiskBox->move(width() - kDriveBoxFromRight, ui->DiskBox->y());
+    ui->driveBox->move(width() - kDriveBoxFromRight, ui->driveBox->y());
 }
 
-void TForm1::SetPathLabel() {
+void MainWindow::SetPathLabel() {
     QString folder;
     try {
         folder = DisplayNameOfCurrentFolder();
     } catch (const tarvelo::IoError&) {
         return;  // a folder deleted under the browser keeps the path it had
     }
-    const QFontMetrics metrics(ui->Label4->font());
-    ui->Label4->setText(FitPathToWidth(
+    const QFontMetrics metrics(ui->pathLabel->font());
+    ui->pathLabel->setText(FitPathToWidth(
         folder, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
-        ui->Label4->width() - kPathLabelRoomRight));
+        ui->pathLabel->width() - kPathLabelRoomRight));
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ui->Label1) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui->titleStrip) {
         switch (event->type()) {
             case QEvent::MouseButtonPress: {
                 const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-                RunGuarded([this, at] { Label1MouseDown(at); });
+                RunGuarded([this, at] { OnTitleStripPressed(at); });
                 return true;
             }
             case QEvent::MouseMove: {
                 const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-                RunGuarded([this, at] { Label1MouseMove(at); });
+                RunGuarded([this, at] { OnTitleStripDragged(at); });
                 return true;
             }
             case QEvent::MouseButtonRelease:
-                RunGuarded([this] { Label1MouseUp(); });
+                RunGuarded([this] { OnTitleStripReleased(); });
                 return true;
             default:
                 break;
@@ -295,28 +296,28 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::Label1MouseDown(QPoint position) {
+void MainWindow::OnTitleStripPressed(QPoint position) {
     // A Wayland client cannot place its window: the compositor moves it (and snaps it, as it
     // does its own windows) when asked to.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && windowHandle() &&
         windowHandle()->startSystemMove())
         return;
-    DragActive = true;
-    DragX = position.x();
-    DragY = position.y();
+    m_dragActive = true;
+    m_dragX = position.x();
+    m_dragY = position.y();
 }
 
-void TForm1::Label1MouseMove(QPoint position) {
-    if (!DragActive) return;
-    MoveWindowTo(QPoint(x() + position.x() - DragX, y()));
-    MoveWindowTo(QPoint(x(), y() + position.y() - DragY));
+void MainWindow::OnTitleStripDragged(QPoint position) {
+    if (!m_dragActive) return;
+    MoveWindowTo(QPoint(x() + position.x() - m_dragX, y()));
+    MoveWindowTo(QPoint(x(), y() + position.y() - m_dragY));
 }
 
-void TForm1::Label1MouseUp() {
-    DragActive = false;
+void MainWindow::OnTitleStripReleased() {
+    m_dragActive = false;
 }
 
-void TForm1::MoveWindowTo(QPoint proposed) {
+void MainWindow::MoveWindowTo(QPoint proposed) {
     QScreen* desktop = screen();
     const QRect workArea = desktop ? desktop->availableGeometry() : QRect();
     if (workArea.isNull()) {
@@ -326,16 +327,16 @@ void TForm1::MoveWindowTo(QPoint proposed) {
     move(SnapToWorkArea(proposed, frameGeometry().size(), workArea, isMaximized()));
 }
 
-void TForm1::SpeedButton1Click() {
+void MainWindow::OnCloseWindowClicked() {
     close();
 }
 
-void TForm1::SpeedButton3Click() {
+void MainWindow::OnMinimizeClicked() {
     showMinimized();
 }
 
 // Presses on the border resize the frameless window, as a frame would.
-void TForm1::mousePressEvent(QMouseEvent* event) {
+void MainWindow::mousePressEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     Qt::Edges edges;
     if (at.x() < kSizingBorder) edges |= Qt::LeftEdge;
@@ -346,7 +347,7 @@ void TForm1::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-void TForm1::mouseMoveEvent(QMouseEvent* event) {
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     const bool horizontal = at.x() < kSizingBorder || at.x() >= width() - kSizingBorder;
     const bool vertical = at.y() < kSizingBorder || at.y() >= height() - kSizingBorder;
@@ -362,26 +363,26 @@ void TForm1::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
 }
 
-const OverlayPanel& TForm1::PanelOf(Overlay panel) const {
+const OverlayPanel& MainWindow::PanelOf(Overlay panel) const {
     for (const OverlayPanel& overlay : m_overlays)
         if (overlay.panel == panel) return overlay;
     throw std::logic_error("no such overlay panel");
 }
 
-void TForm1::SetControlsEnabled(const std::vector<QWidget*>& controls, bool enabled) {
+void MainWindow::SetControlsEnabled(const std::vector<QWidget*>& controls, bool enabled) {
     for (QWidget* control : controls) control->setEnabled(enabled);
 }
 
-void TForm1::OpenOverlay(Overlay panel) {
+void MainWindow::OpenOverlay(Overlay panel) {
     const OverlayPanel& overlay = PanelOf(panel);
     SetControlsEnabled(overlay.disabledOnOpen, false);
     overlay.box->show();
 }
 
-void TForm1::CloseOverlay(Overlay panel) {
+void MainWindow::CloseOverlay(Overlay panel) {
     const OverlayPanel& overlay = PanelOf(panel);
     overlay.box->hide();
     SetControlsEnabled(overlay.enabledOnClose, true);
     GiveListFocus();
-    CheckBox1Click();
+    RefreshListing();
 }

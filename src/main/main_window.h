@@ -20,11 +20,11 @@
 #include "rom/smd_header.h"
 
 namespace Ui {
-class TForm1;
-class AboutBoxContents;
-class FixBoxContents;
-class MultiBoxContents;
-class SEListBoxContents;
+class MainWindow;
+class AboutPanelContents;
+class GemsPanelContents;
+class MultiPanelContents;
+class SoundEnginePanelContents;
 }  // namespace Ui
 
 namespace tarvelo::test {
@@ -36,82 +36,83 @@ class QLineEdit;
 class QPainter;
 class QTimer;
 
-// The program's one window. Handlers carry the names of the controls and events they serve;
-// each runs through RunGuarded, so an error ends the handler and shows the error box.
-class TForm1 final : public QWidget {
+// The program's one window. Each handler runs through RunGuarded, so an error ends the handler
+// and shows the error box.
+class MainWindow final : public QWidget {
     Q_OBJECT
 
   public:
-    explicit TForm1(FormEnvironment environment = {}, QWidget* parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(FormEnvironment environment = {}, QWidget* parent = nullptr);
+    ~MainWindow() override;
     // The first show centres the window on its screen's work area.
     void setVisible(bool visible) override;
-    TForm1(const TForm1&) = delete;
-    TForm1& operator=(const TForm1&) = delete;
+    MainWindow(const MainWindow&) = delete;
+    MainWindow& operator=(const MainWindow&) = delete;
 
     // Runs a handler: the program's errors become the error box, nothing reaches Qt's loop.
     void RunGuarded(const std::function<void()>& handler);
 
     // --- window frame ---
-    void FormCreate();                      // start: first listing, drives, presets, layout
-    void FormShow();                        // the list takes the focus
-    void FormResize();                      // tool-bar buttons, filters, panels follow the size
-    void Label1MouseDown(QPoint position);  // title strip: start dragging the window
-    void Label1MouseMove(QPoint position);  // title strip: drag, snapping to the work area
-    void Label1MouseUp();                   // title strip: stop dragging
-    void SpeedButton1Click();               // "X": close the window
-    void SpeedButton3Click();               // "_": minimise the window
+    void SetUpAtStart();                        // start: first listing, drives, presets, layout
+    void OnShown();                             // the list takes the focus
+    void PlaceEdgeControls();                   // tool-bar buttons, filters, panels follow the size
+    void OnTitleStripPressed(QPoint position);  // title strip: start dragging the window
+    void OnTitleStripDragged(QPoint position);  // title strip: drag, snapping to the work area
+    void OnTitleStripReleased();                // title strip: stop dragging
+    void OnCloseWindowClicked();                // "X": close the window
+    void OnMinimizeClicked();                   // "_": minimise the window
 
     // --- folder browser ---
-    void CheckBox1Click();     // type filters (also CheckBox5): refresh the listing
-    void ListBox1DblClick();   // file list: enter the selected folder or go up
-    void SpeedButton4Click();  // "<-": parent folder
+    void RefreshListing();       // type filters (also smdFilter): refresh the listing
+    void EnterSelectedFolder();  // file list: enter the selected folder or go up
+    void GoToParentFolder();     // "<-": parent folder
     // file list: paint one item, with the dotted frame of the focused one
-    void ListBox1DrawItem(QPainter* painter, int index, const QRect& rect, QStyle::State state);
+    void DrawFileListItem(QPainter* painter, int index, const QRect& rect, QStyle::State state);
 
     // --- information panel, checksum repair, SMD conversion ---
-    void ListBox1KeyUp(int key);  // file list: describe the item, Enter, Backspace
-    void ListBox1MouseDown(Qt::MouseButton button);  // file list: describe the item pressed
-    void ListBox1KeyDown(int key);                   // file list: a key selects the first item
-    void CheckSumButtonClick();                      // "Checksum": repair the header checksum
-    void SMDBINButtonClick();                        // "SMD2BIN": convert the SMD image beside it
+    void OnFileListKeyReleased(int key);  // file list: describe the item, Enter, Backspace
+    void OnFileListPressed(Qt::MouseButton button);  // file list: describe the item pressed
+    void OnFileListKeyPressed(int key);              // file list: a key selects the first item
+    void OnRepairChecksumClicked();                  // "Checksum": repair the header checksum
+    void OnSmdToBinClicked();                        // "SMD2BIN": convert the SMD image beside it
 
     // --- drives, root folder, deletion ---
-    void DiskBoxChange();      // drive box: change to the chosen volume
-    void SpeedButton8Click();  // "\": root of the current volume
-    void DelButtonClick();     // "Delete": the selected file to the trash
+    void OnDriveChosen();        // drive box: change to the chosen volume
+    void OnRootFolderClicked();  // "\": root of the current volume
+    void OnDeleteClicked();      // "Delete": the selected file to the trash
 
     // --- About panel, sound-engine list, title animation ---
-    void SpeedButton13Click();  // "?": open the About panel
-    void SpeedButton15Click();  // About panel: close
-    void SEListButtonClick();   // "SE List": open the sound-engine list
-    void SpeedButton10Click();  // sound-engine list: close
-    void Timer1Timer();         // title strip: one step of the waves
+    void OnAboutClicked();             // "?": open the About panel
+    void OnAboutCloseClicked();        // About panel: close
+    void OnSoundEngineListClicked();   // "SE List": open the sound-engine list
+    void OnSoundEngineCloseClicked();  // sound-engine list: close
+    void StepTitleWave();              // title strip: one step of the waves
 
     // --- GEMS Fix panel ---
-    void FixButtonClick();     // "GEMS FiX": open the panel on the selected image
-    void SpeedButton2Click();  // GEMS panel: close
-    void SpeedButton5Click();  // GEMS panel: choose the input file
-    void SpeedButton6Click();  // GEMS panel: choose the output file
-    void SpeedButton7Click();  // GEMS panel: run the fix
-    void PresetBoxChange();    // GEMS panel: apply the chosen preset's scales
-    void In_EditChange();      // GEMS panel: any field changed; run button, up-downs follow
-    void UpDown1ChangingEx(bool& allowChange, int newValue);  // FM up-down: step the FM scale
-    void UpDown2ChangingEx(bool& allowChange, int newValue);  // PSG up-down: step the PSG scale
-    void FMBoxKeyPress(QLineEdit* box, QString& key);  // scale boxes: clearing `key` drops it
-    void Label10MouseDown(Qt::MouseButton button);     // "fix checksum" caption: toggle its box
+    void OnGemsFixClicked();           // "GEMS FiX": open the panel on the selected image
+    void OnGemsCloseClicked();         // GEMS panel: close
+    void OnChooseGemsInputClicked();   // GEMS panel: choose the input file
+    void OnChooseGemsOutputClicked();  // GEMS panel: choose the output file
+    void OnRunGemsFixClicked();        // GEMS panel: run the fix
+    void ApplyChosenPreset();          // GEMS panel: apply the chosen preset's scales
+    void OnGemsFieldChanged();         // GEMS panel: any field changed; run button, up-downs follow
+    void OnFmStepRequested(bool& allowChange, int newValue);   // FM up-down: step the FM scale
+    void OnPsgStepRequested(bool& allowChange, int newValue);  // PSG up-down: step the PSG scale
+    void OnScaleKeyTyped(QLineEdit* box, QString& key);  // scale boxes: clearing `key` drops it
+    void OnGemsChecksumCaptionPressed(
+        Qt::MouseButton button);  // "fix checksum" caption: toggle its box
 
     // --- Multi-ROM panel ---
-    void MultiButtonClick();    // "Multi": open the panel with an empty game list
-    void SpeedButton11Click();  // Multi panel: close
-    void SpeedButton12Click();  // Multi panel "+": add games
-    void SpeedButton14Click();  // Multi panel "-": remove the selected game
-    void SpeedButton16Click();  // Multi panel "Up": move the selected game up
-    void SpeedButton17Click();  // Multi panel "Dn": move the selected game down
-    void ListBox2Click();       // Multi panel: selection changed; size text and map follow
-    void Label15Click();        // "Fix CRC" caption: toggle its box
-    void Label16Click();        // "Swap Byte" caption: toggle its box
-    void SpeedButton9Click();   // "Make MultiROM": write the multi-game image
+    void OnMultiClicked();          // "Multi": open the panel with an empty game list
+    void OnMultiCloseClicked();     // Multi panel: close
+    void OnAddGamesClicked();       // Multi panel "+": add games
+    void OnRemoveGameClicked();     // Multi panel "-": remove the selected game
+    void OnMoveGameUpClicked();     // Multi panel "Up": move the selected game up
+    void OnMoveGameDownClicked();   // Multi panel "Dn": move the selected game down
+    void OnGameSelected();          // Multi panel: selection changed; size text and map follow
+    void OnFixCrcCaptionClicked();  // "Fix CRC" caption: toggle its box
+    void OnSwapCaptionClicked();    // "Swap Byte" caption: toggle its box
+    void OnMakeMultiRomClicked();   // "Make MultiROM": write the multi-game image
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -126,7 +127,7 @@ class TForm1 final : public QWidget {
 
     // Connects a signal to a handler through RunGuarded; the signal's arguments are dropped.
     template <typename Sender, typename Signal>
-    void Wire(Sender* sender, Signal signal, void (TForm1::*handler)()) {
+    void Wire(Sender* sender, Signal signal, void (MainWindow::*handler)()) {
         connect(sender, signal, this,
                 [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); });
     }
@@ -137,8 +138,8 @@ class TForm1 final : public QWidget {
     void WireInformationPanel();
     void WireDrives();
     void WireAboutAndSoundEngines();
-    void WireFixBox();
-    void WireMultiBox();
+    void WireGemsPanel();
+    void WireMultiPanel();
     // The tool bar's shortcuts, shown in the tool tips; Escape closes the panel on top.
     void WireKeyboard();
 
@@ -147,9 +148,9 @@ class TForm1 final : public QWidget {
     void SelectStartFile();
     // Every move of ours goes through the work-area snapping.
     void MoveWindowTo(QPoint proposed);
-    bool DragActive = false;
-    int DragX = 0;
-    int DragY = 0;
+    bool m_dragActive = false;
+    int m_dragX = 0;
+    int m_dragY = 0;
     bool m_shownOnce = false;
 
     // --- overlay panels ---
@@ -177,7 +178,7 @@ class TForm1 final : public QWidget {
     void SelectItem(int index);
     std::string ItemPath(int index) const;
     void GiveListFocus();
-    std::string CurrentFile;  // the image the information panel describes; empty for none
+    std::string m_currentFile;  // the image the information panel describes; empty for none
 
     // --- the item buttons: Delete, GEMS FiX, Checksum, SMD2BIN ---
     // A state left empty leaves its button as it is: the reads between two calls can throw,
@@ -196,32 +197,32 @@ class TForm1 final : public QWidget {
     // The panel's text and buttons for an image of `kind` at `path`, read into the records.
     void DescribeImage(const std::string& path, tarvelo::FileKind kind);
     // The headers the panel read last; the repair and the conversion act on them.
-    tarvelo::iBIN_ RomInfo;
-    tarvelo::SmdInfo_ SmdInfo;
-    // The SMD image SmdInfo was read from, which SMD2BIN may convert; empty for none.
-    std::string m_smdInfoPath;
+    tarvelo::iBIN_ m_romHeader;
+    tarvelo::SmdInfo_ m_smdHeader;
+    // The SMD image m_smdHeader was read from, which SMD2BIN may convert; empty for none.
+    std::string m_smdHeaderPath;
 
     // --- drives ---
-    void FillDiskBox();
+    void FillDriveBox();
     // The label of the listed volume at `mountPoint`; empty when it has none or is not listed.
     std::string GetVolumeLabel(const std::string& mountPoint) const;
-    std::vector<tarvelo::VolumeInfo> DiskVolumes;  // one per DiskBox entry, in its order
+    std::vector<tarvelo::VolumeInfo> m_volumes;  // one per driveBox entry, in its order
 
     // --- About panel, title animation ---
     void SetAboutText();
-    QTimer* m_timer1 = nullptr;
-    std::int32_t WavePhaseA = 0;
-    std::int32_t WavePhaseB = 0;
+    QTimer* m_titleWaveTimer = nullptr;
+    std::int32_t m_wavePhaseA = 0;
+    std::int32_t m_wavePhaseB = 0;
 
     // --- GEMS Fix panel ---
     void FillPresetBox();
-    // Sets a text of the panel; a change runs In_EditChange, whose error then ends the caller.
+    // Sets a text of the panel; a change runs OnGemsFieldChanged, whose error then ends the caller.
     void SetGemsText(QLineEdit* edit, const QString& text);
     // Set while a run lets messages through, so that nothing can start or close over it.
     bool m_gemsRunActive = false;
-    tarvelo::a_byte GemsImage;
-    std::string GemsInFile;
-    std::string GemsOutFile;
+    tarvelo::a_byte m_gemsImage;
+    std::string m_gemsInputFile;
+    std::string m_gemsOutputFile;
 
     // --- Multi-ROM panel ---
     // "-" and "Make MultiROM" are usable exactly while games are listed.
@@ -230,7 +231,7 @@ class TForm1 final : public QWidget {
     void MoveSelectedGame(int step);
     // The size of a game for the layout; the checksum repair waits for the browser's next read.
     std::int32_t ReadGameSize(const std::string& path);
-    std::int32_t MaxGameSize = 0;
+    std::int32_t m_largestGameSize = 0;
 
     // --- the desktop: error box, the shared file dialogs and the settings they carry over ---
     FileDialog& openDialog() { return *m_openDialog; }
@@ -239,13 +240,13 @@ class TForm1 final : public QWidget {
     std::unique_ptr<ErrorBox> m_errorBox;
     std::unique_ptr<FileDialog> m_openDialog;
     std::unique_ptr<FileDialog> m_saveDialog;
-    FileDialogSetup OpenDialog1;
-    FileDialogSetup SaveDialog1;
+    FileDialogSetup m_openSetup;
+    FileDialogSetup m_saveSetup;
 
     // --- the controls, as the form descriptions build them ---
-    std::unique_ptr<Ui::TForm1> ui;
-    std::unique_ptr<Ui::AboutBoxContents> aboutUi;
-    std::unique_ptr<Ui::SEListBoxContents> seListUi;
-    std::unique_ptr<Ui::FixBoxContents> fixUi;
-    std::unique_ptr<Ui::MultiBoxContents> multiUi;
+    std::unique_ptr<Ui::MainWindow> ui;
+    std::unique_ptr<Ui::AboutPanelContents> aboutUi;
+    std::unique_ptr<Ui::SoundEnginePanelContents> soundEngineUi;
+    std::unique_ptr<Ui::GemsPanelContents> gemsUi;
+    std::unique_ptr<Ui::MultiPanelContents> multiUi;
 };

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "main/header_decoder.h"
-#include "main/tform1.h"
+#include "main/main_window.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "rom/file_kind.h"
@@ -13,7 +13,7 @@
 #include "rom/rom_header.h"
 #include "rom/smd_convert.h"
 #include "rom/smd_header.h"
-#include "ui_tform1.h"
+#include "ui_main_window.h"
 
 using namespace tarvelo;
 
@@ -34,25 +34,25 @@ void ShowPanelText(QLabel* label, FileKind kind, const std::string& path,
 
 }  // namespace
 
-void TForm1::WireInformationPanel() {
-    Wire(ui->CheckSumButton, &QToolButton::clicked, &TForm1::CheckSumButtonClick);
-    Wire(ui->SMDBINButton, &QToolButton::clicked, &TForm1::SMDBINButtonClick);
+void MainWindow::WireInformationPanel() {
+    Wire(ui->checksumButton, &QToolButton::clicked, &MainWindow::OnRepairChecksumClicked);
+    Wire(ui->smdToBinButton, &QToolButton::clicked, &MainWindow::OnSmdToBinClicked);
 }
 
-void TForm1::EnableItemButtons(const ItemButtons& states) {
-    if (states.del) ui->DelButton->setEnabled(*states.del);
-    if (states.gemsFix) ui->FixButton->setEnabled(*states.gemsFix);
-    if (states.checksum) ui->CheckSumButton->setEnabled(*states.checksum);
-    if (states.smdToBin) ui->SMDBINButton->setEnabled(*states.smdToBin);
+void MainWindow::EnableItemButtons(const ItemButtons& states) {
+    if (states.del) ui->deleteButton->setEnabled(*states.del);
+    if (states.gemsFix) ui->gemsFixButton->setEnabled(*states.gemsFix);
+    if (states.checksum) ui->checksumButton->setEnabled(*states.checksum);
+    if (states.smdToBin) ui->smdToBinButton->setEnabled(*states.smdToBin);
 }
 
-void TForm1::DescribeNoItem() {
-    ui->Label3->setText(kSelectFilePrompt);
-    CurrentFile.clear();
+void MainWindow::DescribeNoItem() {
+    ui->infoText->setText(kSelectFilePrompt);
+    m_currentFile.clear();
     EnableItemButtons({.del = false, .gemsFix = false, .checksum = false, .smdToBin = false});
 }
 
-void TForm1::ListBox1KeyUp(int key) {
+void MainWindow::OnFileListKeyReleased(int key) {
     // The buttons that depend on the item alone.
     if (SelectedIndex() < 0) SelectItem(0);
     if (SelectedIndex() < 0) {
@@ -60,8 +60,8 @@ void TForm1::ListBox1KeyUp(int key) {
         // A folder deleted under the browser lists nothing; Backspace leads out of it as the
         // parent button does.
         if (key == kBackspaceKey && CurrentFolderIsGone()) {
-            SpeedButton4Click();
-            ListBox1KeyUp(0);
+            GoToParentFolder();
+            OnFileListKeyReleased(0);
         }
         return;
     }
@@ -74,9 +74,9 @@ void TForm1::ListBox1KeyUp(int key) {
     else
         EnableItemButtons({.del = false, .checksum = false, .smdToBin = false});
 
-    if (key == kBackspaceKey) SpeedButton4Click();
+    if (key == kBackspaceKey) GoToParentFolder();
     if (key == kEnterKey) {
-        ListBox1DblClick();
+        EnterSelectedFolder();
         return;
     }
 
@@ -89,57 +89,57 @@ void TForm1::ListBox1KeyUp(int key) {
     // the browser too.
     if (ImageNameOf(ListItem(SelectedIndex())) != ImageName::kNone) {
         const std::string path = ItemPath(SelectedIndex());
-        CurrentFile = path;
+        m_currentFile = path;
         // A failed read leaves the records describing no file: nothing may be repaired or
         // converted.
         EnableItemButtons({.checksum = false});
-        m_smdInfoPath.clear();
+        m_smdHeaderPath.clear();
         DescribeImage(path, KindOfFile(path));
     } else {
-        ui->Label3->setText(kSelectFilePrompt);
-        CurrentFile.clear();
+        ui->infoText->setText(kSelectFilePrompt);
+        m_currentFile.clear();
         EnableItemButtons({.gemsFix = false, .checksum = false, .smdToBin = false});
     }
 }
 
-void TForm1::DescribeImage(const std::string& path, FileKind kind) {
+void MainWindow::DescribeImage(const std::string& path, FileKind kind) {
     if (kind == FileKind::kSmd) {
-        ReadSmdHeaderInto(path, SmdInfo);
+        ReadSmdHeaderInto(path, m_smdHeader);
         // An SMD image named .bin would be replaced by its own conversion.
         const bool convertible = SmdOutputPath(path) != path;
-        if (convertible) m_smdInfoPath = path;
-        ShowPanelText(ui->Label3, kind, path, {{FormatSmdText(SmdInfo), false}});
+        if (convertible) m_smdHeaderPath = path;
+        ShowPanelText(ui->infoText, kind, path, {{FormatSmdText(m_smdHeader), false}});
         EnableItemButtons({.gemsFix = false, .smdToBin = convertible});
         return;
     }
     // A byte-swapped image is described from its bytes swapped back; only a plain image may
     // be repaired in place or retuned.
-    ReadImageHeaderInto(path, kind, RomInfo);
-    ShowPanelText(ui->Label3, kind, path, HeaderTextPieces(RomInfo));
+    ReadImageHeaderInto(path, kind, m_romHeader);
+    ShowPanelText(ui->infoText, kind, path, HeaderTextPieces(m_romHeader));
     const bool plain = kind == FileKind::kPlain;
     EnableItemButtons({.gemsFix = plain,
-                       .checksum = plain && RomInfo.HdrCrc != RomInfo.FileCrc,
+                       .checksum = plain && m_romHeader.HdrCrc != m_romHeader.FileCrc,
                        .smdToBin = false});
 }
 
-void TForm1::ListBox1MouseDown(Qt::MouseButton) {
-    if (SelectedIndex() >= 0) ListBox1KeyUp(0);
+void MainWindow::OnFileListPressed(Qt::MouseButton) {
+    if (SelectedIndex() >= 0) OnFileListKeyReleased(0);
 }
 
-void TForm1::ListBox1KeyDown(int) {
-    if (SelectedIndex() < 0 && ui->ListBox1->count() > 0) SelectItem(0);
+void MainWindow::OnFileListKeyPressed(int) {
+    if (SelectedIndex() < 0 && ui->fileList->count() > 0) SelectItem(0);
 }
 
-void TForm1::CheckSumButtonClick() {
-    // The value is the one the last refresh computed for CurrentFile; only its two bytes change,
+void MainWindow::OnRepairChecksumClicked() {
+    // The value is the one the last refresh computed for m_currentFile; only its two bytes change,
     // and only while the file is the one read then. Either way the panel shows the file as it is.
-    WriteHeaderChecksum(CurrentFile, RomInfo.FileCrc, RomInfo.Source);
-    ListBox1KeyUp(0);
+    WriteHeaderChecksum(m_currentFile, m_romHeader.FileCrc, m_romHeader.Source);
+    OnFileListKeyReleased(0);
 }
 
-void TForm1::SMDBINButtonClick() {
+void MainWindow::OnSmdToBinClicked() {
     // The block count belongs to the image the panel read; any other file would be misconverted.
-    if (CurrentFile.empty() || CurrentFile != m_smdInfoPath) return;
-    ConvertSmdToBin(CurrentFile, SmdInfo.Blocks);
-    CheckBox1Click();
+    if (m_currentFile.empty() || m_currentFile != m_smdHeaderPath) return;
+    ConvertSmdToBin(m_currentFile, m_smdHeader.Blocks);
+    RefreshListing();
 }

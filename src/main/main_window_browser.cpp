@@ -6,12 +6,12 @@
 
 #include "main/browser_rules.h"
 #include "main/display_text.h"
-#include "main/tform1.h"
+#include "main/main_window.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "rom/file_kind.h"
-#include "ui_tform1.h"
+#include "ui_main_window.h"
 
 using namespace tarvelo;
 
@@ -54,30 +54,30 @@ void LeaveVanishedFolder() {
 
 }  // namespace
 
-void TForm1::WireBrowser() {
-    ui->ListBox1->setItemDelegate(new FileListDelegate(
+void MainWindow::WireBrowser() {
+    ui->fileList->setItemDelegate(new FileListDelegate(
         [this](QPainter* painter, int index, const QRect& rect, QStyle::State state) {
-            ListBox1DrawItem(painter, index, rect, state);
+            DrawFileListItem(painter, index, rect, state);
         },
-        ui->ListBox1));
-    Wire(ui->CheckBox1, &QCheckBox::clicked, &TForm1::CheckBox1Click);
-    Wire(ui->CheckBox5, &QCheckBox::clicked, &TForm1::CheckBox1Click);
-    Wire(ui->ListBox1, &FileListBox::doubleClickedList, &TForm1::ListBox1DblClick);
-    Wire(ui->SpeedButton4, &QToolButton::clicked, &TForm1::SpeedButton4Click);
-    connect(ui->ListBox1, &FileListBox::pressed, this, [this](Qt::MouseButton button) {
-        RunGuarded([this, button] { ListBox1MouseDown(button); });
+        ui->fileList));
+    Wire(ui->binGenFilter, &QCheckBox::clicked, &MainWindow::RefreshListing);
+    Wire(ui->smdFilter, &QCheckBox::clicked, &MainWindow::RefreshListing);
+    Wire(ui->fileList, &FileListBox::doubleClickedList, &MainWindow::EnterSelectedFolder);
+    Wire(ui->parentFolderButton, &QToolButton::clicked, &MainWindow::GoToParentFolder);
+    connect(ui->fileList, &FileListBox::pressed, this, [this](Qt::MouseButton button) {
+        RunGuarded([this, button] { OnFileListPressed(button); });
     });
-    connect(ui->ListBox1, &FileListBox::keyDown, this,
-            [this](int key) { RunGuarded([this, key] { ListBox1KeyDown(key); }); });
-    connect(ui->ListBox1, &FileListBox::keyUp, this,
-            [this](int key) { RunGuarded([this, key] { ListBox1KeyUp(key); }); });
+    connect(ui->fileList, &FileListBox::keyDown, this,
+            [this](int key) { RunGuarded([this, key] { OnFileListKeyPressed(key); }); });
+    connect(ui->fileList, &FileListBox::keyUp, this,
+            [this](int key) { RunGuarded([this, key] { OnFileListKeyReleased(key); }); });
 }
 
-QString TForm1::DisplayNameOfCurrentFolder() const {
+QString MainWindow::DisplayNameOfCurrentFolder() const {
     return DisplayName(GetCurrentFolder());
 }
 
-bool TForm1::CurrentFolderIsGone() const {
+bool MainWindow::CurrentFolderIsGone() const {
     try {
         GetCurrentFolder();
         return false;
@@ -86,36 +86,36 @@ bool TForm1::CurrentFolderIsGone() const {
     }
 }
 
-std::string TForm1::ListItem(int index) const {
-    const QListWidgetItem* item = index >= 0 ? ui->ListBox1->item(index) : nullptr;
+std::string MainWindow::ListItem(int index) const {
+    const QListWidgetItem* item = index >= 0 ? ui->fileList->item(index) : nullptr;
     if (item == nullptr) throw ListIndexError(index);
     return item->data(kNameRole).toByteArray().toStdString();
 }
 
-int TForm1::SelectedIndex() const {
-    return ui->ListBox1->currentRow();
+int MainWindow::SelectedIndex() const {
+    return ui->fileList->currentRow();
 }
 
-void TForm1::SelectItem(int index) {
-    if (index < 0 || index >= ui->ListBox1->count()) {
-        ui->ListBox1->setCurrentRow(-1);
-        ui->ListBox1->clearSelection();
+void MainWindow::SelectItem(int index) {
+    if (index < 0 || index >= ui->fileList->count()) {
+        ui->fileList->setCurrentRow(-1);
+        ui->fileList->clearSelection();
         return;
     }
-    ui->ListBox1->setCurrentRow(index);
+    ui->fileList->setCurrentRow(index);
 }
 
-std::string TForm1::ItemPath(int index) const {
+std::string MainWindow::ItemPath(int index) const {
     return JoinPath(GetCurrentFolder(), ListItem(index));
 }
 
-void TForm1::GiveListFocus() {
-    if (!ui->ListBox1->isEnabled() || ui->ListBox1->isHidden()) throw FocusError();
-    ui->ListBox1->setFocus();
+void MainWindow::GiveListFocus() {
+    if (!ui->fileList->isEnabled() || ui->fileList->isHidden()) throw FocusError();
+    ui->fileList->setFocus();
 }
 
-void TForm1::FillListing() {
-    ui->ListBox1->clear();
+void MainWindow::FillListing() {
+    ui->fileList->clear();
     std::string folder;
     try {
         folder = GetCurrentFolder();
@@ -125,7 +125,7 @@ void TForm1::FillListing() {
     auto append = [this](const std::string& name) {
         auto* item = new QListWidgetItem(DisplayName(name));
         item->setData(kNameRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
-        ui->ListBox1->addItem(item);
+        ui->fileList->addItem(item);
     };
     // One enumeration serves both passes: each pass's mask is applied to the attributes here,
     // so the folder is read and every entry looked at once instead of twice.
@@ -135,54 +135,54 @@ void TForm1::FillListing() {
         if (ReturnedFor(entry, attr::kFolderPassMask) && (entry.attributes & attr::kDirectory) &&
             entry.name != ".")
             append(entry.name);
-    const ListingFilters filters{ui->CheckBox1->isChecked(), ui->CheckBox5->isChecked()};
+    const ListingFilters filters{ui->binGenFilter->isChecked(), ui->smdFilter->isChecked()};
     for (const FolderEntry& entry : entries)
         if (ReturnedFor(entry, attr::kFilePassMask) && PassesFilters(entry.name, filters))
             append(entry.name);
 }
 
-void TForm1::DisableForEmptyListing() {
+void MainWindow::DisableForEmptyListing() {
     SelectItem(-1);
-    // With CurrentFile gone a repair would have no file to write to.
+    // With m_currentFile gone a repair would have no file to write to.
     EnableItemButtons({.del = false, .gemsFix = false, .checksum = false, .smdToBin = false});
-    CurrentFile.clear();
+    m_currentFile.clear();
     // A folder deleted under the browser lists nothing, and the parent button still leads out.
-    ui->SpeedButton4->setEnabled(CurrentFolderIsGone());
-    ui->SpeedButton8->setEnabled(false);
+    ui->parentFolderButton->setEnabled(CurrentFolderIsGone());
+    ui->rootFolderButton->setEnabled(false);
 }
 
-void TForm1::CheckBox1Click() {
+void MainWindow::RefreshListing() {
     FillListing();
-    if (ui->ListBox1->count() == 0) {
+    if (ui->fileList->count() == 0) {
         DisableForEmptyListing();
-        if (!ui->ListBox1->hasFocus()) GiveListFocus();
+        if (!ui->fileList->hasFocus()) GiveListFocus();
         return;
     }
     SelectItem(0);
     const std::string first = ListItem(0);
     if (first == "..") {
         EnableItemButtons({.del = false, .gemsFix = false, .smdToBin = false});
-        CurrentFile.clear();
+        m_currentFile.clear();
     } else {
         const std::string path = ItemPath(0);
         if (IsExistingFile(path)) {
             // Only an SMD image that the panel has read may be converted.
             EnableItemButtons(
                 {.del = true,
-                 .gemsFix = CurrentFile.empty() ? std::nullopt : std::optional<bool>(true),
-                 .smdToBin = CurrentFile == path && m_smdInfoPath == path});
+                 .gemsFix = m_currentFile.empty() ? std::nullopt : std::optional<bool>(true),
+                 .smdToBin = m_currentFile == path && m_smdHeaderPath == path});
         } else {
             EnableItemButtons({.del = false, .smdToBin = false});
         }
     }
-    if (!ui->ListBox1->hasFocus()) GiveListFocus();
+    if (!ui->fileList->hasFocus()) GiveListFocus();
     const bool hasParent = ListItem(0) == "..";
-    ui->SpeedButton4->setEnabled(hasParent);
-    ui->SpeedButton8->setEnabled(hasParent);
+    ui->parentFolderButton->setEnabled(hasParent);
+    ui->rootFolderButton->setEnabled(hasParent);
 }
 
-void TForm1::ListBox1DrawItem(QPainter* painter, int index, const QRect& rect,
-                              QStyle::State state) {
+void MainWindow::DrawFileListItem(QPainter* painter, int index, const QRect& rect,
+                                  QStyle::State state) {
     // Nothing may land outside the item: at a fractional scale a line on its edge spreads into
     // the neighbour, which is not repainted when the focus moves, and stays there.
     const std::string name = ListItem(index);
@@ -190,10 +190,10 @@ void TForm1::ListBox1DrawItem(QPainter* painter, int index, const QRect& rect,
     painter->setClipRect(rect);
     painter->fillRect(rect, ItemBackground(index));
     painter->setPen(ItemTextColour(name, AttributesOfItem(name)));
-    painter->setFont(ui->ListBox1->font());
-    const QString text = ui->ListBox1->item(index)->text();
+    painter->setFont(ui->fileList->font());
+    const QString text = ui->fileList->item(index)->text();
     painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-    if ((state & QStyle::State_HasFocus) && ui->ListBox1->hasFocus()) {
+    if ((state & QStyle::State_HasFocus) && ui->fileList->hasFocus()) {
         // One device pixel wide at every scale, on the item's outermost pixels: through their
         // centres, half a device pixel inside the item's edges.
         const qreal inset = 0.5 / painter->device()->devicePixelRatioF();
@@ -205,8 +205,8 @@ void TForm1::ListBox1DrawItem(QPainter* painter, int index, const QRect& rect,
     painter->restore();
 }
 
-void TForm1::ListBox1DblClick() {
-    CurrentFile.clear();
+void MainWindow::EnterSelectedFolder() {
+    m_currentFile.clear();
     const int selected = SelectedIndex();
     if (selected < 0) return;
     const std::string name = ListItem(selected);
@@ -225,11 +225,11 @@ void TForm1::ListBox1DblClick() {
         SetCurrentFolder(path);
     }
     SetPathLabel();
-    CheckBox1Click();
-    if (ui->ListBox1->count() == 0) return;
+    RefreshListing();
+    if (ui->fileList->count() == 0) return;
     if (name == "..") {
         int found = -1;
-        for (int i = 0; i < ui->ListBox1->count() && found < 0; ++i)
+        for (int i = 0; i < ui->fileList->count() && found < 0; ++i)
             if (UpperAscii(ListItem(i)) == UpperAscii(folderLeft)) found = i;
         // A hidden folder is not listed in its parent: stay on item 0 then.
         SelectItem(found >= 0 ? found : 0);
@@ -244,17 +244,17 @@ void TForm1::ListBox1DblClick() {
     EnableItemButtons({.del = IsExistingFile(ItemPath(now))});
 }
 
-void TForm1::SpeedButton4Click() {
-    const bool listsParent = ui->ListBox1->count() > 0 && ListItem(0) == "..";
+void MainWindow::GoToParentFolder() {
+    const bool listsParent = ui->fileList->count() > 0 && ListItem(0) == "..";
     if (!listsParent && !CurrentFolderIsGone()) return;
     if (listsParent) SelectItem(0);
-    ui->Label3->setText(QStringLiteral("Select BIN file."));
-    CurrentFile.clear();
+    ui->infoText->setText(QStringLiteral("Select BIN file."));
+    m_currentFile.clear();
     if (listsParent) {
-        ListBox1DblClick();
+        EnterSelectedFolder();
         return;
     }
     LeaveVanishedFolder();
     SetPathLabel();
-    CheckBox1Click();
+    RefreshListing();
 }

@@ -19,15 +19,15 @@
 #include "main/clickable_label.h"
 #include "main/display_text.h"
 #include "main/fit_path_to_width.h"
+#include "main/main_window.h"
 #include "main/number_text.h"
-#include "main/tform1.h"
 #include "main/up_down.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "rom/file_kind.h"
-#include "ui_fix_box.h"
-#include "ui_tform1.h"
+#include "ui_gems_panel.h"
+#include "ui_main_window.h"
 
 using namespace tarvelo;
 
@@ -130,23 +130,24 @@ void ReturningTo(const std::string& folder, const std::function<void()>& step) {
 
 }  // namespace
 
-void TForm1::WireFixBox() {
-    fixUi = std::make_unique<Ui::FixBoxContents>();
-    fixUi->setupUi(ui->FixBox);
+void MainWindow::WireGemsPanel() {
+    gemsUi = std::make_unique<Ui::GemsPanelContents>();
+    gemsUi->setupUi(ui->gemsPanel);
 
-    Wire(ui->FixButton, &QToolButton::clicked, &TForm1::FixButtonClick);
-    Wire(ui->SpeedButton2, &QToolButton::clicked, &TForm1::SpeedButton2Click);
-    Wire(fixUi->SpeedButton5, &QToolButton::clicked, &TForm1::SpeedButton5Click);
-    Wire(fixUi->SpeedButton6, &QToolButton::clicked, &TForm1::SpeedButton6Click);
-    Wire(fixUi->SpeedButton7, &QToolButton::clicked, &TForm1::SpeedButton7Click);
+    Wire(ui->gemsFixButton, &QToolButton::clicked, &MainWindow::OnGemsFixClicked);
+    Wire(ui->gemsCloseButton, &QToolButton::clicked, &MainWindow::OnGemsCloseClicked);
+    Wire(gemsUi->gemsInputButton, &QToolButton::clicked, &MainWindow::OnChooseGemsInputClicked);
+    Wire(gemsUi->gemsOutputButton, &QToolButton::clicked, &MainWindow::OnChooseGemsOutputClicked);
+    Wire(gemsUi->gemsRunButton, &QToolButton::clicked, &MainWindow::OnRunGemsFixClicked);
     // A plain item delegate keeps the list's items at the height each item asks for.
-    fixUi->PresetBox->setItemDelegate(new QStyledItemDelegate(fixUi->PresetBox));
-    // Only the user's choice applies a preset; the program calls PresetBoxChange itself.
-    Wire(fixUi->PresetBox, &QComboBox::activated, &TForm1::PresetBoxChange);
-    for (QLineEdit* edit : {fixUi->In_Edit, fixUi->Out_Edit, fixUi->FMBox, fixUi->PSGBox})
-        Wire(edit, &QLineEdit::textChanged, &TForm1::In_EditChange);
+    gemsUi->gemsPresetBox->setItemDelegate(new QStyledItemDelegate(gemsUi->gemsPresetBox));
+    // Only the user's choice applies a preset; the program calls ApplyChosenPreset itself.
+    Wire(gemsUi->gemsPresetBox, &QComboBox::activated, &MainWindow::ApplyChosenPreset);
+    for (QLineEdit* edit :
+         {gemsUi->gemsInputEdit, gemsUi->gemsOutputEdit, gemsUi->gemsFmScale, gemsUi->gemsPsgScale})
+        Wire(edit, &QLineEdit::textChanged, &MainWindow::OnGemsFieldChanged);
 
-    auto wireUpDown = [this](ArrowUpDown* upDown, void (TForm1::*changing)(bool&, int)) {
+    auto wireUpDown = [this](ArrowUpDown* upDown, void (MainWindow::*changing)(bool&, int)) {
         upDown->SetChangeRequest([this, changing](int newValue) {
             bool allowChange = true;
             (this->*changing)(allowChange, newValue);
@@ -155,8 +156,8 @@ void TForm1::WireFixBox() {
         connect(upDown, &ArrowUpDown::stepClicked, this,
                 [this, upDown](int step) { RunGuarded([upDown, step] { upDown->StepBy(step); }); });
     };
-    wireUpDown(fixUi->UpDown1, &TForm1::UpDown1ChangingEx);
-    wireUpDown(fixUi->UpDown2, &TForm1::UpDown2ChangingEx);
+    wireUpDown(gemsUi->gemsFmUpDown, &MainWindow::OnFmStepRequested);
+    wireUpDown(gemsUi->gemsPsgUpDown, &MainWindow::OnPsgStepRequested);
 
     auto* keys = new EventHook(
         [this](QObject* watched, QEvent* event) {
@@ -164,82 +165,86 @@ void TForm1::WireFixBox() {
             QString key = TypedCharacter(*static_cast<QKeyEvent*>(event));
             if (key.isEmpty()) return false;
             auto* box = static_cast<QLineEdit*>(watched);
-            RunGuarded([this, box, &key] { FMBoxKeyPress(box, key); });
+            RunGuarded([this, box, &key] { OnScaleKeyTyped(box, key); });
             return key.isEmpty();
         },
         this);
-    fixUi->FMBox->installEventFilter(keys);
-    fixUi->PSGBox->installEventFilter(keys);
+    gemsUi->gemsFmScale->installEventFilter(keys);
+    gemsUi->gemsPsgScale->installEventFilter(keys);
 
-    connect(fixUi->Label10, &ClickableLabel::pressed, this, [this](Qt::MouseButton button) {
-        RunGuarded([this, button] { Label10MouseDown(button); });
-    });
+    connect(gemsUi->gemsChecksumCaption, &ClickableLabel::pressed, this,
+            [this](Qt::MouseButton button) {
+                RunGuarded([this, button] { OnGemsChecksumCaptionPressed(button); });
+            });
 }
 
-void TForm1::FillPresetBox() {
-    fixUi->PresetBox->clear();
+void MainWindow::FillPresetBox() {
+    gemsUi->gemsPresetBox->clear();
     for (const GemsPreset& preset : kGemsPresets) {
-        fixUi->PresetBox->addItem(QString::fromLatin1(preset.label));
-        fixUi->PresetBox->setItemData(fixUi->PresetBox->count() - 1, QSize(0, kPresetItemHeight),
-                                      Qt::SizeHintRole);
+        gemsUi->gemsPresetBox->addItem(QString::fromLatin1(preset.label));
+        gemsUi->gemsPresetBox->setItemData(gemsUi->gemsPresetBox->count() - 1,
+                                           QSize(0, kPresetItemHeight), Qt::SizeHintRole);
     }
-    fixUi->PresetBox->setCurrentIndex(0);
-    PresetBoxChange();
+    gemsUi->gemsPresetBox->setCurrentIndex(0);
+    ApplyChosenPreset();
 }
 
-void TForm1::FixButtonClick() {
+void MainWindow::OnGemsFixClicked() {
     if (m_gemsRunActive) return;
     try {
-        GemsInFile = CurrentFile;
-        SetGemsText(fixUi->Out_Edit, QString());
-        SetGemsText(fixUi->In_Edit, FittedPath(*this, *fixUi->In_Edit, GemsInFile));
+        m_gemsInputFile = m_currentFile;
+        SetGemsText(gemsUi->gemsOutputEdit, QString());
+        SetGemsText(gemsUi->gemsInputEdit,
+                    FittedPath(*this, *gemsUi->gemsInputEdit, m_gemsInputFile));
     } catch (...) {
         // A scale box that holds no number must stay reachable, or it could never be mended.
-        OpenOverlay(Overlay::Fix);
+        OpenOverlay(Overlay::Gems);
         throw;
     }
-    OpenOverlay(Overlay::Fix);
+    OpenOverlay(Overlay::Gems);
 }
 
-void TForm1::SpeedButton2Click() {
+void MainWindow::OnGemsCloseClicked() {
     if (m_gemsRunActive) return;
-    CloseOverlay(Overlay::Fix);
+    CloseOverlay(Overlay::Gems);
 }
 
-void TForm1::SpeedButton5Click() {
+void MainWindow::OnChooseGemsInputClicked() {
     if (m_gemsRunActive) return;
     ReturningTo(FolderToReturnTo(), [this] {
         std::vector<std::string> chosen;
-        if (!openDialog().Execute(OpenDialog1, chosen) || chosen.empty()) return;
-        GemsInFile = chosen.front();
-        SetGemsText(fixUi->In_Edit, FittedPath(*this, *fixUi->In_Edit, GemsInFile));
+        if (!openDialog().Execute(m_openSetup, chosen) || chosen.empty()) return;
+        m_gemsInputFile = chosen.front();
+        SetGemsText(gemsUi->gemsInputEdit,
+                    FittedPath(*this, *gemsUi->gemsInputEdit, m_gemsInputFile));
     });
 }
 
-void TForm1::SpeedButton6Click() {
+void MainWindow::OnChooseGemsOutputClicked() {
     if (m_gemsRunActive) return;
     ReturningTo(FolderToReturnTo(), [this] {
-        SaveDialog1.fileName = QStringLiteral("Untitled");
-        SaveDialog1.filterIndex = ImageNameOf(GemsInFile) == ImageName::kPlain ? 1 : 2;
+        m_saveSetup.fileName = QStringLiteral("Untitled");
+        m_saveSetup.filterIndex = ImageNameOf(m_gemsInputFile) == ImageName::kPlain ? 1 : 2;
         std::vector<std::string> chosen;
-        if (!saveDialog().Execute(SaveDialog1, chosen) || chosen.empty()) return;
-        GemsOutFile = chosen.front();
-        SetGemsText(fixUi->Out_Edit, FittedPath(*this, *fixUi->Out_Edit, GemsOutFile));
+        if (!saveDialog().Execute(m_saveSetup, chosen) || chosen.empty()) return;
+        m_gemsOutputFile = chosen.front();
+        SetGemsText(gemsUi->gemsOutputEdit,
+                    FittedPath(*this, *gemsUi->gemsOutputEdit, m_gemsOutputFile));
     });
 }
 
-void TForm1::SpeedButton7Click() {
+void MainWindow::OnRunGemsFixClicked() {
     if (m_gemsRunActive) return;
-    if (GemsInFile.empty() || GemsOutFile.empty()) return;
+    if (m_gemsInputFile.empty() || m_gemsOutputFile.empty()) return;
     GemsFixRequest request;
-    request.inPath = GemsInFile;
-    request.outPath = GemsOutFile;
-    request.fmScale = TextToNumber(fixUi->FMBox->text());
-    request.psgScale = TextToNumber(fixUi->PSGBox->text());
-    request.fixChecksum = fixUi->CheckBox2->isChecked();
+    request.inPath = m_gemsInputFile;
+    request.outPath = m_gemsOutputFile;
+    request.fmScale = TextToNumber(gemsUi->gemsFmScale->text());
+    request.psgScale = TextToNumber(gemsUi->gemsPsgScale->text());
+    request.fixChecksum = gemsUi->gemsChecksumBox->isChecked();
 
-    QLabel* status = ui->Label3;
-    QProgressBar* bar = fixUi->ProgressBar1;
+    QLabel* status = ui->infoText;
+    QProgressBar* bar = gemsUi->gemsProgress;
     GemsFixCallbacks callbacks;
     callbacks.clearStatus = [status] { status->clear(); };
     callbacks.appendStatus = [status](std::string_view piece) {
@@ -255,48 +260,49 @@ void TForm1::SpeedButton7Click() {
 
     const QScopedValueRollback<bool> running(m_gemsRunActive, true);
     const BusyCursor busy;
-    RunGemsFix(request, GemsImage, callbacks);
+    RunGemsFix(request, m_gemsImage, callbacks);
 }
 
-void TForm1::PresetBoxChange() {
+void MainWindow::ApplyChosenPreset() {
     if (m_gemsRunActive) return;
-    const int index = fixUi->PresetBox->currentIndex();
+    const int index = gemsUi->gemsPresetBox->currentIndex();
     if (index < 0 || index >= static_cast<int>(kGemsPresets.size())) return;
     const GemsPreset& preset = kGemsPresets[static_cast<std::size_t>(index)];
-    fixUi->FMBox->setReadOnly(!preset.custom);
-    fixUi->PSGBox->setReadOnly(!preset.custom);
-    fixUi->UpDown1->setEnabled(preset.custom);
-    fixUi->UpDown2->setEnabled(preset.custom);
-    fixUi->UpDown1->SetPosition(preset.fmPosition);
-    fixUi->UpDown2->SetPosition(preset.psgPosition);
-    SetGemsText(fixUi->FMBox, PositionText(fixUi->UpDown1->position()));
-    SetGemsText(fixUi->PSGBox, PositionText(fixUi->UpDown2->position()));
-    SetGemsText(fixUi->FMBox, PadToThreeDecimals(fixUi->FMBox->text()));
-    SetGemsText(fixUi->PSGBox, PadToThreeDecimals(fixUi->PSGBox->text()));
+    gemsUi->gemsFmScale->setReadOnly(!preset.custom);
+    gemsUi->gemsPsgScale->setReadOnly(!preset.custom);
+    gemsUi->gemsFmUpDown->setEnabled(preset.custom);
+    gemsUi->gemsPsgUpDown->setEnabled(preset.custom);
+    gemsUi->gemsFmUpDown->SetPosition(preset.fmPosition);
+    gemsUi->gemsPsgUpDown->SetPosition(preset.psgPosition);
+    SetGemsText(gemsUi->gemsFmScale, PositionText(gemsUi->gemsFmUpDown->position()));
+    SetGemsText(gemsUi->gemsPsgScale, PositionText(gemsUi->gemsPsgUpDown->position()));
+    SetGemsText(gemsUi->gemsFmScale, PadToThreeDecimals(gemsUi->gemsFmScale->text()));
+    SetGemsText(gemsUi->gemsPsgScale, PadToThreeDecimals(gemsUi->gemsPsgScale->text()));
 }
 
-void TForm1::In_EditChange() {
+void MainWindow::OnGemsFieldChanged() {
     // Each condition is tested only when the ones before it hold, so a scale text that is no
     // number stops the update only once both files are there.
-    const bool runnable = !fixUi->In_Edit->text().isEmpty() && !fixUi->Out_Edit->text().isEmpty() &&
-                          TextToNumber(fixUi->FMBox->text()) > 0 &&
-                          TextToNumber(fixUi->PSGBox->text()) > 0;
-    fixUi->SpeedButton7->setEnabled(runnable);
-    MoveUpDownTo(*fixUi->UpDown1, TextToNumber(fixUi->FMBox->text()));
-    MoveUpDownTo(*fixUi->UpDown2, TextToNumber(fixUi->PSGBox->text()));
+    const bool runnable = !gemsUi->gemsInputEdit->text().isEmpty() &&
+                          !gemsUi->gemsOutputEdit->text().isEmpty() &&
+                          TextToNumber(gemsUi->gemsFmScale->text()) > 0 &&
+                          TextToNumber(gemsUi->gemsPsgScale->text()) > 0;
+    gemsUi->gemsRunButton->setEnabled(runnable);
+    MoveUpDownTo(*gemsUi->gemsFmUpDown, TextToNumber(gemsUi->gemsFmScale->text()));
+    MoveUpDownTo(*gemsUi->gemsPsgUpDown, TextToNumber(gemsUi->gemsPsgScale->text()));
 }
 
-void TForm1::UpDown1ChangingEx(bool& allowChange, int newValue) {
+void MainWindow::OnFmStepRequested(bool& allowChange, int newValue) {
     allowChange = newValue > 0;
-    if (allowChange) SetGemsText(fixUi->FMBox, PositionText(newValue));
+    if (allowChange) SetGemsText(gemsUi->gemsFmScale, PositionText(newValue));
 }
 
-void TForm1::UpDown2ChangingEx(bool& allowChange, int newValue) {
+void MainWindow::OnPsgStepRequested(bool& allowChange, int newValue) {
     allowChange = newValue > 0;
-    if (allowChange) SetGemsText(fixUi->PSGBox, PositionText(newValue));
+    if (allowChange) SetGemsText(gemsUi->gemsPsgScale, PositionText(newValue));
 }
 
-void TForm1::FMBoxKeyPress(QLineEdit* box, QString& key) {
+void MainWindow::OnScaleKeyTyped(QLineEdit* box, QString& key) {
     const QString separator = QLocale().decimalPoint();
     const bool digit =
         key.size() == 1 && key.front() >= QLatin1Char('0') && key.front() <= QLatin1Char('9');
@@ -304,17 +310,17 @@ void TForm1::FMBoxKeyPress(QLineEdit* box, QString& key) {
     if (!digit && !firstSeparator) key.clear();
 }
 
-void TForm1::Label10MouseDown(Qt::MouseButton) {
-    fixUi->CheckBox2->setChecked(!fixUi->CheckBox2->isChecked());
+void MainWindow::OnGemsChecksumCaptionPressed(Qt::MouseButton) {
+    gemsUi->gemsChecksumBox->setChecked(!gemsUi->gemsChecksumBox->isChecked());
 }
 
-void TForm1::SetGemsText(QLineEdit* edit, const QString& text) {
+void MainWindow::SetGemsText(QLineEdit* edit, const QString& text) {
     const QString before = edit->text();
     {
         // The change is handled here rather than through the signal, so that an error of
-        // In_EditChange ends the handler that made the change, never unwinds through Qt.
+        // OnGemsFieldChanged ends the handler that made the change, never unwinds through Qt.
         const QSignalBlocker quiet(edit);
         edit->setText(text);
     }
-    if (edit->text() != before) In_EditChange();
+    if (edit->text() != before) OnGemsFieldChanged();
 }

@@ -1,0 +1,264 @@
+// The Multi-ROM panel and its image writer.
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QListWidgetItem>
+#include <QPixmap>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "main/busy_cursor.h"
+#include "main/clickable_label.h"
+#include "main/display_text.h"
+#include "main/main_window.h"
+#include "main/selection_list_box.h"
+#include "platform/errors.h"
+#include "platform/folders.h"
+#include "rom/multi_layout.h"
+#include "rom/multi_writer.h"
+#include "rom/rom_header.h"
+#include "ui_main_window.h"
+#include "ui_multi_panel.h"
+
+using namespace tarvelo;
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+constexpr int kGameItemHeight = 11;
+constexpr int kMapWidth = 240;
+constexpr int kMapHeight = 73;
+
+QColor ToColor(Rgb rgb) {
+    return QColor(rgb.r, rgb.g, rgb.b);
+}
+
+QImage BlackMap() {
+    QImage map(kMapWidth, kMapHeight, QImage::Format_RGB32);
+    map.fill(ToColor(map_colour::kBackground));
+    return map;
+}
+
+void ShowMap(QLabel* mapLabel, const std::vector<MapCell>& cells) {
+    QImage map = BlackMap();
+    auto put = [&map](std::int64_t x, std::int64_t y, const QColor& colour) {
+        if (x >= 0 && y >= 0 && x < kMapWidth && y < kMapHeight)
+            map.setPixelColor(static_cast<int>(x), static_cast<int>(y), colour);
+    };
+    for (const MapCell& cell : cells) {
+        const CellRect r = MultiMapCellRect(cell.index);
+        const QColor outline = ToColor(cell.outline);
+        const QColor fill = ToColor(cell.fill);
+        for (std::int64_t y = r.top; y <= r.bottom; ++y)
+            for (std::int64_t x = r.left; x <= r.right; ++x) {
+                const bool edge = x == r.left || x == r.right || y == r.top || y == r.bottom;
+                put(x, y, edge ? outline : fill);
+            }
+    }
+    mapLabel->setPixmap(QPixmap::fromImage(map));
+}
+
+std::string GamePath(const QListWidgetItem* item) {
+    return item->data(kPathRole).toByteArray().toStdString();
+}
+
+void SetGameItem(QListWidgetItem* item, const std::string& path) {
+    item->setText(DisplayName(path));
+    item->setData(kPathRole, QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+    item->setSizeHint(QSize(0, kGameItemHeight));
+}
+
+std::vector<std::string> GamePaths(const QListWidget* list) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < list->count(); ++i) paths.push_back(GamePath(list->item(i)));
+    return paths;
+}
+
+// Selects without telling the list's click handler: only the user's selections refresh it.
+void SelectGame(QListWidget* list, int index) {
+    if (index < 0 || index >= list->count()) {
+        list->setCurrentRow(-1);
+        list->clearSelection();
+        return;
+    }
+    list->setCurrentRow(index);
+}
+
+}  // namespace
+
+// m_romHeader then describes a game, no longer the browser's file: its checksum must not be
+// written there, so the repair waits until the browser's selection is read again.
+std::int32_t MainWindow::ReadGameSize(const std::string& path) {
+    EnableItemButtons({.checksum = false});
+    ReadRomHeaderInto(path, m_romHeader);
+    return m_romHeader.FileSize;
+}
+
+void MainWindow::WireMultiPanel() {
+    multiUi = std::make_unique<Ui::MultiPanelContents>();
+    multiUi->setupUi(ui->multiPanel);
+    ShowMap(multiUi->multiMap, {});
+    Wire(ui->multiButton, &QToolButton::clicked, &MainWindow::OnMultiClicked);
+    Wire(ui->multiCloseButton, &QToolButton::clicked, &MainWindow::OnMultiCloseClicked);
+    Wire(multiUi->addGamesButton, &QToolButton::clicked, &MainWindow::OnAddGamesClicked);
+    Wire(multiUi->removeGameButton, &QToolButton::clicked, &MainWindow::OnRemoveGameClicked);
+    Wire(multiUi->moveGameUpButton, &QToolButton::clicked, &MainWindow::OnMoveGameUpClicked);
+    Wire(multiUi->moveGameDownButton, &QToolButton::clicked, &MainWindow::OnMoveGameDownClicked);
+    Wire(multiUi->makeMultiRomButton, &QToolButton::clicked, &MainWindow::OnMakeMultiRomClicked);
+    Wire(multiUi->gameList, &SelectionListBox::selectedByUser, &MainWindow::OnGameSelected);
+    connect(multiUi->multiFixCrcCaption, &ClickableLabel::pressed, this,
+            [this](Qt::MouseButton button) {
+                if (button == Qt::LeftButton) RunGuarded([this] { OnFixCrcCaptionClicked(); });
+            });
+    connect(multiUi->multiSwapCaption, &ClickableLabel::pressed, this,
+            [this](Qt::MouseButton button) {
+                if (button == Qt::LeftButton) RunGuarded([this] { OnSwapCaptionClicked(); });
+            });
+}
+
+void MainWindow::OnMultiClicked() {
+    OpenOverlay(Overlay::Multi);
+    ShowMap(multiUi->multiMap, {});
+    m_largestGameSize = 0;
+    multiUi->gameList->clear();
+    multiUi->multiSizeText->setText(QStringLiteral("empty"));
+    multiUi->addGamesButton->setEnabled(true);
+    multiUi->removeGameButton->setEnabled(false);
+    multiUi->moveGameUpButton->setEnabled(false);
+    multiUi->moveGameDownButton->setEnabled(false);
+    multiUi->makeMultiRomButton->setEnabled(false);
+}
+
+void MainWindow::OnMultiCloseClicked() {
+    CloseOverlay(Overlay::Multi);
+    ui->soundEngineButton->setEnabled(true);
+    ui->aboutButton->setEnabled(true);
+}
+
+void MainWindow::EnableGameListButtons() {
+    const bool listed = multiUi->gameList->count() > 0;
+    multiUi->removeGameButton->setEnabled(listed);
+    multiUi->makeMultiRomButton->setEnabled(listed);
+}
+
+void MainWindow::OnAddGamesClicked() {
+    m_openSetup.allowMultiple = true;
+    try {
+        m_openSetup.initialDir = QFile::decodeName(QByteArray::fromStdString(GetCurrentFolder()));
+    } catch (const IoError&) {
+        m_openSetup.initialDir.clear();  // a vanished folder: the dialog starts where it can
+    }
+    m_openSetup.filterIndex = 1;
+    std::vector<std::string> chosen;
+    try {
+        if (openDialog().Execute(m_openSetup, chosen)) {
+            for (const std::string& path : chosen) {
+                const std::int32_t size = ReadGameSize(path);
+                auto* item = new QListWidgetItem;
+                SetGameItem(item, path);
+                multiUi->gameList->addItem(item);
+                if (size > m_largestGameSize) m_largestGameSize = size;
+            }
+            SelectGame(multiUi->gameList, 0);
+        }
+    } catch (...) {
+        // The games added before the failing one are listed, so they can be removed or built,
+        // and the size text and the map describe them. The failure is the one reported: a
+        // listed game that cannot be measured again leaves its refresh where it stopped.
+        m_openSetup.allowMultiple = false;
+        EnableGameListButtons();
+        if (multiUi->gameList->SelectedRow() < 0) SelectGame(multiUi->gameList, 0);
+        try {
+            OnGameSelected();
+        } catch (...) {
+        }
+        throw;
+    }
+    multiUi->gameList->setFocus();
+    m_openSetup.allowMultiple = false;
+    EnableGameListButtons();
+    OnGameSelected();
+}
+
+void MainWindow::OnRemoveGameClicked() {
+    SelectionListBox* list = multiUi->gameList;
+    const int k = list->SelectedRow();
+    if (k < 0) return;
+    delete list->takeItem(k);
+    EnableGameListButtons();
+    const int n = list->count();
+    if (k < n - 1)
+        SelectGame(list, k);
+    else
+        SelectGame(list, n - 1);
+    m_largestGameSize = 0;
+    for (const std::string& path : GamePaths(list)) {
+        const std::int32_t size = ReadGameSize(path);
+        if (size > m_largestGameSize) m_largestGameSize = size;
+    }
+    OnGameSelected();
+}
+
+void MainWindow::MoveSelectedGame(int step) {
+    SelectionListBox* list = multiUi->gameList;
+    const int from = list->SelectedRow();
+    const int to = from + step;
+    if (from < 0 || to < 0 || to >= list->count()) return;
+    const std::string moved = GamePath(list->item(from));
+    SetGameItem(list->item(from), GamePath(list->item(to)));
+    SetGameItem(list->item(to), moved);
+    SelectGame(list, to);
+    OnGameSelected();
+}
+
+void MainWindow::OnMoveGameUpClicked() {
+    MoveSelectedGame(-1);
+}
+
+void MainWindow::OnMoveGameDownClicked() {
+    MoveSelectedGame(+1);
+}
+
+void MainWindow::OnGameSelected() {
+    SelectionListBox* list = multiUi->gameList;
+    const int n = list->count();
+    const int s = list->SelectedRow();
+    multiUi->moveGameUpButton->setEnabled(s >= 1);
+    multiUi->moveGameDownButton->setEnabled(s >= 0 && s < n - 1);
+    multiUi->multiSizeText->setText(QString::fromStdString(MultiSizeText(n, m_largestGameSize)));
+    if (n == 0) {
+        m_largestGameSize = 0;
+        ShowMap(multiUi->multiMap, {});
+        return;
+    }
+    std::vector<std::int64_t> sizes;
+    try {
+        for (const std::string& path : GamePaths(list)) sizes.push_back(ReadGameSize(path));
+    } catch (...) {
+        // The games measured keep their cells; the slots after them stay placeholders.
+        ShowMap(multiUi->multiMap, ComputeMultiMapCells(n, m_largestGameSize, s, sizes));
+        throw;
+    }
+    ShowMap(multiUi->multiMap, ComputeMultiMapCells(n, m_largestGameSize, s, sizes));
+}
+
+void MainWindow::OnFixCrcCaptionClicked() {
+    multiUi->multiFixCrcBox->toggle();
+}
+
+void MainWindow::OnSwapCaptionClicked() {
+    multiUi->multiSwapBox->toggle();
+}
+
+void MainWindow::OnMakeMultiRomClicked() {
+    const std::vector<std::string> games = GamePaths(multiUi->gameList);
+    m_saveSetup.fileName = QString::fromStdString(MultiImageDefaultName(games.size()));
+    std::vector<std::string> chosen;
+    if (!saveDialog().Execute(m_saveSetup, chosen) || chosen.empty()) return;
+    const MultiBuildOptions options{multiUi->multiFixCrcBox->isChecked(),
+                                    multiUi->multiSwapBox->isChecked()};
+    const BusyCursor busy;
+    WriteMultiImage(games, m_largestGameSize, options, chosen.front());
+}
