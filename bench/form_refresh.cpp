@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QListView>
 #include <QListWidget>
 #include <QScrollBar>
 #include <cstdio>
@@ -133,11 +134,11 @@ Fixture* g_fixture = nullptr;
 
 void ListingRefresh(benchmark::State& state, bool filters) {
     Fixture& f = *g_fixture;
-    tarvelo::SetCurrentFolder(f.large);
+    f.form->ShowFolder(f.large);
     f.SetFilters(filters);
     for (auto _ : state)
         if (!f.Run(state, &MainWindow::RefreshListing)) break;
-    state.counters["items"] = f.Control<QListWidget>(kFileList)->count();
+    state.counters["items"] = f.Control<QListView>(kFileList)->model()->rowCount();
     f.SetFilters(true);
 }
 void BM_ListingRefreshFiltered(benchmark::State& state) {
@@ -168,15 +169,15 @@ void BM_FilesystemIterate(benchmark::State& state) {
 // Entering a folder of 100,000 entries: the listing refresh and the paint of what it shows.
 void BM_HugeFolderFirstPaint(benchmark::State& state) {
     Fixture& f = *g_fixture;
-    tarvelo::SetCurrentFolder(f.huge);
+    f.form->ShowFolder(f.huge);
     f.SetFilters(false);
     for (auto _ : state) {
         if (!f.Run(state, &MainWindow::RefreshListing)) break;
-        f.Control<QListWidget>(kFileList)->viewport()->repaint();
+        f.Control<QListView>(kFileList)->viewport()->repaint();
     }
-    state.counters["items"] = f.Control<QListWidget>(kFileList)->count();
+    state.counters["items"] = f.Control<QListView>(kFileList)->model()->rowCount();
     f.SetFilters(true);
-    tarvelo::SetCurrentFolder(f.large);
+    f.form->ShowFolder(f.large);
 }
 
 // The enumeration that refresh makes, alone.
@@ -207,19 +208,19 @@ void BM_HugeFolderReaddir(benchmark::State& state) {
 // shows whether the cost grows with the list rather than with the rows on screen.
 void ScrollPaint(benchmark::State& state, const std::string& folder) {
     Fixture& f = *g_fixture;
-    tarvelo::SetCurrentFolder(folder);
+    f.form->ShowFolder(folder);
     f.SetFilters(false);
     if (!f.Run(state, &MainWindow::RefreshListing)) return;
-    QListWidget* list = f.Control<QListWidget>(kFileList);
+    QListView* list = f.Control<QListView>(kFileList);
     QScrollBar* bar = list->verticalScrollBar();
     int step = 0;
     for (auto _ : state) {
         bar->setValue(bar->maximum() / 2 + (step++ % 2));
         list->viewport()->repaint();
     }
-    state.counters["items"] = list->count();
+    state.counters["items"] = list->model()->rowCount();
     f.SetFilters(true);
-    tarvelo::SetCurrentFolder(f.large);
+    f.form->ShowFolder(f.large);
 }
 void BM_ScrollPaintLarge(benchmark::State& state) {
     ScrollPaint(state, g_fixture->large);

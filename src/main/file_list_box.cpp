@@ -33,7 +33,7 @@ int HandlerKeyCode(int qtKey) {
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* event) {
-    QListWidget::mousePressEvent(event);
+    QListView::mousePressEvent(event);
     emit pressed(event->button());
 }
 
@@ -45,11 +45,11 @@ void FileListBox::mouseDoubleClickEvent(QMouseEvent* event) {
 void FileListBox::keyPressEvent(QKeyEvent* event) {
     m_pressedKeys.insert(event->key());
     emit keyDown(HandlerKeyCode(event->key()));
-    QListWidget::keyPressEvent(event);
+    QListView::keyPressEvent(event);
 }
 
 void FileListBox::keyReleaseEvent(QKeyEvent* event) {
-    QListWidget::keyReleaseEvent(event);
+    QListView::keyReleaseEvent(event);
     if (event->isAutoRepeat() || !m_pressedKeys.remove(event->key())) return;
     emit keyUp(HandlerKeyCode(event->key()));
 }
@@ -58,5 +58,5 @@ void FileListBox::keyReleaseEvent(QKeyEvent* event) {
 // its press: neither release is the list's.
 void FileListBox::focusOutEvent(QFocusEvent* event) {
     m_pressedKeys.clear();
-    QListWidget::focusOutEvent(event);
+    QListView::focusOutEvent(event);
 }

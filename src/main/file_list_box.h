@@ -1,17 +1,17 @@
 #pragma once
 
-#include <QListWidget>
+#include <QListView>
 #include <QSet>
 
 // The browser's list. It reports presses after it has moved its selection, key presses before
 // it handles them, key releases, and a double click as the double click followed by a press.
 // A release is reported only for a key whose press the list received: the Enter or Escape that
 // closes a message box or a dialog is pressed there, and its release is none of the list's.
-class FileListBox final : public QListWidget {
+class FileListBox final : public QListView {
     Q_OBJECT
 
   public:
-    using QListWidget::QListWidget;
+    using QListView::QListView;
     FileListBox(const FileListBox&) = delete;
     FileListBox& operator=(const FileListBox&) = delete;
 

@@ -146,13 +146,17 @@ void MainWindow::SetUpAtStart() {
             ? QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()
             : m_environment.startFolder;
     try {
-        tarvelo::SetCurrentFolder(start);
+        ChangeFolder(start);
     } catch (const tarvelo::IoError&) {
-        // The process's start folder is listed instead.
+        // The process's start folder is listed instead; with none, nothing is.
+        try {
+            ChangeFolder(".");
+        } catch (const tarvelo::IoError&) {
+        }
     }
     SetPathLabel();
     FillListing();
-    if (ui->fileList->count() == 0) {
+    if (ListedCount() == 0) {
         DisableForEmptyListing();
     } else {
         SelectItem(0);
@@ -171,7 +175,7 @@ void MainWindow::SetUpAtStart() {
 void MainWindow::SelectStartFile() {
     const std::string& name = m_environment.startSelection;
     if (name.empty()) return;
-    for (int i = 0; i < ui->fileList->count(); ++i)
+    for (int i = 0; i < ListedCount(); ++i)
         if (ListItem(i) == name) {
             SelectItem(i);
             QTimer::singleShot(0, this,

@@ -31,6 +31,7 @@ namespace tarvelo::test {
 class FormTest;
 }
 
+class FolderListModel;
 class QLabel;
 class QLineEdit;
 class QPainter;
@@ -48,6 +49,9 @@ class MainWindow final : public QWidget {
     void setVisible(bool visible) override;
     MainWindow(const MainWindow&) = delete;
     MainWindow& operator=(const MainWindow&) = delete;
+
+    // Lists the folder at `path`, as entering it from the list does.
+    void ShowFolder(const std::string& path);
 
     // Runs a handler: the program's errors become the error box, nothing reaches Qt's loop.
     void RunGuarded(const std::function<void()>& handler);
@@ -163,6 +167,10 @@ class MainWindow final : public QWidget {
     std::vector<OverlayPanel> m_overlays;
 
     // --- folder browser ---
+    void ChangeFolder(const std::string& path);
+    // The folder the browser lists; throws when it was deleted under the browser.
+    const std::string& BrowserFolder() const;
+    void LeaveVanishedFolder();
     void SetPathLabel();
     // The two enumeration passes of the listing refresh, into an emptied list.
     void FillListing();
@@ -174,11 +182,14 @@ class MainWindow final : public QWidget {
     bool CurrentFolderIsGone() const;
     // The name of item `index` as the file system spells it; throws the list error when absent.
     std::string ListItem(int index) const;
+    int ListedCount() const;
     int SelectedIndex() const;
     void SelectItem(int index);
     std::string ItemPath(int index) const;
     void GiveListFocus();
     std::string m_currentFile;  // the image the information panel describes; empty for none
+    std::string m_folder;       // canonical; empty before the first listing
+    FolderListModel* m_listing = nullptr;
 
     // --- the item buttons: Delete, GEMS FiX, Checksum, SMD2BIN ---
     // A state left empty leaves its button as it is: the reads between two calls can throw,

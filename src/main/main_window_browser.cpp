@@ -1,11 +1,10 @@
 // The folder browser: the listing refresh, the drawing of its items and the moves between folders.
 
-#include <QByteArray>
-#include <QListWidgetItem>
 #include <QPainter>
 
 #include "main/browser_rules.h"
 #include "main/display_text.h"
+#include "main/folder_list_model.h"
 #include "main/main_window.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
@@ -17,8 +16,6 @@ using namespace tarvelo;
 
 namespace {
 
-constexpr int kNameRole = Qt::UserRole;
-
 // Whether an enumeration asked with `mask` returns the entry: the hidden, system, volume-label
 // and folder attributes each keep an entry out unless the mask asks for them (".." is a folder).
 bool ReturnedFor(const FolderEntry& entry, std::uint32_t mask) {
@@ -27,34 +24,17 @@ bool ReturnedFor(const FolderEntry& entry, std::uint32_t mask) {
     return (entry.attributes & optional & ~mask) == 0;
 }
 
-// Drawing runs outside the handlers' guard and must not throw: the items of a folder deleted
-// under the browser read as entries that cannot be looked at.
-std::uint32_t AttributesOfItem(const std::string& name) {
-    try {
-        return GetAttributes(JoinPath(GetCurrentFolder(), name));
-    } catch (const IoError&) {
-        return attr::kFailure;
-    }
-}
-
-// Goes up from a folder deleted under the browser to the nearest folder that still exists: its
-// path is gone, but ".." still leads to the folder that held it.
-void LeaveVanishedFolder() {
-    constexpr int kMaxLevels = 4096;
-    for (int level = 0; level < kMaxLevels; ++level) {
-        SetCurrentFolder("..");
-        try {
-            GetCurrentFolder();
-            return;
-        } catch (const IoError&) {
-        }
-    }
-    throw IoError(io_code::kFileNotFound);
+// The folder that holds `path` ("/" for "/" itself).
+std::string ParentOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 }  // namespace
 
 void MainWindow::WireBrowser() {
+    m_listing = new FolderListModel(this);
+    ui->fileList->setModel(m_listing);
     ui->fileList->setItemDelegate(new FileListDelegate(
         [this](QPainter* painter, int index, const QRect& rect, QStyle::State state) {
             DrawFileListItem(painter, index, rect, state);
@@ -73,40 +53,67 @@ void MainWindow::WireBrowser() {
             [this](int key) { RunGuarded([this, key] { OnFileListKeyReleased(key); }); });
 }
 
+// The one place where the browser's folder changes. The process's folder follows it, so that
+// what the system shows of the process names the folder the user is in; nothing reads it back.
+void MainWindow::ChangeFolder(const std::string& path) {
+    std::string folder = CanonicalPath(path);
+    SetCurrentFolder(folder);
+    m_folder = std::move(folder);
+}
+
+void MainWindow::ShowFolder(const std::string& path) {
+    ChangeFolder(path);
+    SetPathLabel();
+    RefreshListing();
+}
+
+// A folder deleted under the browser has no path any more: what needs one fails as the
+// system's own look-up would.
+const std::string& MainWindow::BrowserFolder() const {
+    if (CurrentFolderIsGone()) throw IoError(io_code::kFileNotFound);
+    return m_folder;
+}
+
 QString MainWindow::DisplayNameOfCurrentFolder() const {
-    return DisplayName(GetCurrentFolder());
+    return DisplayName(BrowserFolder());
 }
 
 bool MainWindow::CurrentFolderIsGone() const {
-    try {
-        GetCurrentFolder();
-        return false;
-    } catch (const IoError&) {
-        return true;
-    }
+    return !IsExistingFolder(m_folder);
+}
+
+// Goes up from a folder deleted under the browser to the nearest folder that still exists.
+void MainWindow::LeaveVanishedFolder() {
+    std::string folder = m_folder;
+    do folder = ParentOf(folder);
+    while (folder != "/" && !IsExistingFolder(folder));
+    ChangeFolder(folder);
+}
+
+int MainWindow::ListedCount() const {
+    return m_listing->Count();
 }
 
 std::string MainWindow::ListItem(int index) const {
-    const QListWidgetItem* item = index >= 0 ? ui->fileList->item(index) : nullptr;
-    if (item == nullptr) throw ListIndexError(index);
-    return item->data(kNameRole).toByteArray().toStdString();
+    if (index < 0 || index >= m_listing->Count()) throw ListIndexError(index);
+    return std::string(m_listing->NameAt(index));
 }
 
 int MainWindow::SelectedIndex() const {
-    return ui->fileList->currentRow();
+    return ui->fileList->currentIndex().row();
 }
 
 void MainWindow::SelectItem(int index) {
-    if (index < 0 || index >= ui->fileList->count()) {
-        ui->fileList->setCurrentRow(-1);
-        ui->fileList->clearSelection();
+    QItemSelectionModel* selection = ui->fileList->selectionModel();
+    if (index < 0 || index >= m_listing->Count()) {
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
         return;
     }
-    ui->fileList->setCurrentRow(index);
+    selection->setCurrentIndex(m_listing->index(index), QItemSelectionModel::ClearAndSelect);
 }
 
 std::string MainWindow::ItemPath(int index) const {
-    return JoinPath(GetCurrentFolder(), ListItem(index));
+    return JoinPath(BrowserFolder(), ListItem(index));
 }
 
 void MainWindow::GiveListFocus() {
@@ -115,30 +122,25 @@ void MainWindow::GiveListFocus() {
 }
 
 void MainWindow::FillListing() {
-    ui->fileList->clear();
-    std::string folder;
-    try {
-        folder = GetCurrentFolder();
-    } catch (const IoError&) {
-        return;  // a folder deleted under the browser lists nothing
+    if (CurrentFolderIsGone()) {
+        m_listing->Clear();  // a folder deleted under the browser lists nothing
+        return;
     }
-    auto append = [this](const std::string& name) {
-        auto* item = new QListWidgetItem(DisplayName(name));
-        item->setData(kNameRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
-        ui->fileList->addItem(item);
-    };
     // One enumeration serves both passes: each pass's mask is applied to the attributes here,
     // so the folder is read and every entry looked at once instead of twice.
     const std::vector<FolderEntry> entries =
-        EnumerateFolder(folder, attr::kFolderPassMask | attr::kFilePassMask);
+        EnumerateFolder(m_folder, attr::kFolderPassMask | attr::kFilePassMask);
+    std::vector<const FolderEntry*> listed;
+    listed.reserve(entries.size());
     for (const FolderEntry& entry : entries)
         if (ReturnedFor(entry, attr::kFolderPassMask) && (entry.attributes & attr::kDirectory) &&
             entry.name != ".")
-            append(entry.name);
+            listed.push_back(&entry);
     const ListingFilters filters{ui->binGenFilter->isChecked(), ui->smdFilter->isChecked()};
     for (const FolderEntry& entry : entries)
         if (ReturnedFor(entry, attr::kFilePassMask) && PassesFilters(entry.name, filters))
-            append(entry.name);
+            listed.push_back(&entry);
+    m_listing->Assign(listed);
 }
 
 void MainWindow::DisableForEmptyListing() {
@@ -153,7 +155,7 @@ void MainWindow::DisableForEmptyListing() {
 
 void MainWindow::RefreshListing() {
     FillListing();
-    if (ui->fileList->count() == 0) {
+    if (ListedCount() == 0) {
         DisableForEmptyListing();
         if (!ui->fileList->hasFocus()) GiveListFocus();
         return;
@@ -189,9 +191,9 @@ void MainWindow::DrawFileListItem(QPainter* painter, int index, const QRect& rec
     painter->save();
     painter->setClipRect(rect);
     painter->fillRect(rect, ItemBackground(index));
-    painter->setPen(ItemTextColour(name, AttributesOfItem(name)));
+    painter->setPen(ItemTextColour(name, m_listing->IsFolderAt(index) ? attr::kDirectory : 0));
     painter->setFont(ui->fileList->font());
-    const QString text = ui->fileList->item(index)->text();
+    const QString text = DisplayName(name);
     painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     if ((state & QStyle::State_HasFocus) && ui->fileList->hasFocus()) {
         // One device pixel wide at every scale, on the item's outermost pixels: through their
@@ -215,21 +217,21 @@ void MainWindow::EnterSelectedFolder() {
         if (CurrentFolderIsGone()) {
             LeaveVanishedFolder();  // the folder left is not listed: item 0 is selected
         } else {
-            const std::string previous = GetCurrentFolder();
-            SetCurrentFolder(JoinPath(previous, ".."));
+            const std::string previous = m_folder;
+            ChangeFolder(JoinPath(previous, ".."));
             folderLeft = LastComponent(previous);
         }
     } else {
         const std::string path = ItemPath(selected);
         if (!(GetAttributes(path) & attr::kDirectory)) return;
-        SetCurrentFolder(path);
+        ChangeFolder(path);
     }
     SetPathLabel();
     RefreshListing();
-    if (ui->fileList->count() == 0) return;
+    if (ListedCount() == 0) return;
     if (name == "..") {
         int found = -1;
-        for (int i = 0; i < ui->fileList->count() && found < 0; ++i)
+        for (int i = 0; i < ListedCount() && found < 0; ++i)
             if (UpperAscii(ListItem(i)) == UpperAscii(folderLeft)) found = i;
         // A hidden folder is not listed in its parent: stay on item 0 then.
         SelectItem(found >= 0 ? found : 0);
@@ -245,7 +247,7 @@ void MainWindow::EnterSelectedFolder() {
 }
 
 void MainWindow::GoToParentFolder() {
-    const bool listsParent = ui->fileList->count() > 0 && ListItem(0) == "..";
+    const bool listsParent = ListedCount() > 0 && ListItem(0) == "..";
     if (!listsParent && !CurrentFolderIsGone()) return;
     if (listsParent) SelectItem(0);
     ui->infoText->setText(QStringLiteral("Select BIN file."));

@@ -68,7 +68,7 @@ void MainWindow::OnDriveChosen() {
     const int chosen = ui->driveBox->currentIndex();
     if (chosen < 0 || chosen >= static_cast<int>(m_volumes.size())) return;
     try {
-        SetCurrentFolder(m_volumes[static_cast<std::size_t>(chosen)].mountPoint);
+        ChangeFolder(m_volumes[static_cast<std::size_t>(chosen)].mountPoint);
     } catch (const IoError&) {
         // A drive that cannot be entered (no medium, gone) leaves the folder as it was.
     }
@@ -78,7 +78,7 @@ void MainWindow::OnDriveChosen() {
 }
 
 void MainWindow::OnRootFolderClicked() {
-    SetCurrentFolder(VolumeRootOf(GetCurrentFolder(), m_volumes));
+    ChangeFolder(VolumeRootOf(BrowserFolder(), m_volumes));
     SetPathLabel();
     RefreshListing();
 }

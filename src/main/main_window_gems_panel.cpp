@@ -98,36 +98,6 @@ void MoveUpDownTo(ArrowUpDown& upDown, double scale) {
     upDown.SetPosition(static_cast<int>(std::max(position, ArrowUpDown::kMinimum - 1.0)));
 }
 
-// The browser's folder, to change back to after a file dialog; empty when it was deleted under
-// the browser, which leaves no folder to change back to and must not keep the user from
-// choosing a file elsewhere.
-std::string FolderToReturnTo() {
-    try {
-        return GetCurrentFolder();
-    } catch (const IoError&) {
-        return {};
-    }
-}
-
-// Runs a step of a file choice, then changes back to `folder` in every case. A failure to
-// change back is reported, unless the step failed first: its own error is the one shown.
-void ReturningTo(const std::string& folder, const std::function<void()>& step) {
-    if (folder.empty()) {
-        step();
-        return;
-    }
-    try {
-        step();
-    } catch (...) {
-        try {
-            SetCurrentFolder(folder);
-        } catch (const IoError&) {
-        }
-        throw;
-    }
-    SetCurrentFolder(folder);
-}
-
 }  // namespace
 
 void MainWindow::WireGemsPanel() {
@@ -211,26 +181,21 @@ void MainWindow::OnGemsCloseClicked() {
 
 void MainWindow::OnChooseGemsInputClicked() {
     if (m_gemsRunActive) return;
-    ReturningTo(FolderToReturnTo(), [this] {
-        std::vector<std::string> chosen;
-        if (!openDialog().Execute(m_openSetup, chosen) || chosen.empty()) return;
-        m_gemsInputFile = chosen.front();
-        SetGemsText(gemsUi->gemsInputEdit,
-                    FittedPath(*this, *gemsUi->gemsInputEdit, m_gemsInputFile));
-    });
+    std::vector<std::string> chosen;
+    if (!openDialog().Execute(m_openSetup, chosen) || chosen.empty()) return;
+    m_gemsInputFile = chosen.front();
+    SetGemsText(gemsUi->gemsInputEdit, FittedPath(*this, *gemsUi->gemsInputEdit, m_gemsInputFile));
 }
 
 void MainWindow::OnChooseGemsOutputClicked() {
     if (m_gemsRunActive) return;
-    ReturningTo(FolderToReturnTo(), [this] {
-        m_saveSetup.fileName = QStringLiteral("Untitled");
-        m_saveSetup.filterIndex = ImageNameOf(m_gemsInputFile) == ImageName::kPlain ? 1 : 2;
-        std::vector<std::string> chosen;
-        if (!saveDialog().Execute(m_saveSetup, chosen) || chosen.empty()) return;
-        m_gemsOutputFile = chosen.front();
-        SetGemsText(gemsUi->gemsOutputEdit,
-                    FittedPath(*this, *gemsUi->gemsOutputEdit, m_gemsOutputFile));
-    });
+    m_saveSetup.fileName = QStringLiteral("Untitled");
+    m_saveSetup.filterIndex = ImageNameOf(m_gemsInputFile) == ImageName::kPlain ? 1 : 2;
+    std::vector<std::string> chosen;
+    if (!saveDialog().Execute(m_saveSetup, chosen) || chosen.empty()) return;
+    m_gemsOutputFile = chosen.front();
+    SetGemsText(gemsUi->gemsOutputEdit,
+                FittedPath(*this, *gemsUi->gemsOutputEdit, m_gemsOutputFile));
 }
 
 void MainWindow::OnRunGemsFixClicked() {

@@ -127,7 +127,7 @@ void MainWindow::OnFileListPressed(Qt::MouseButton) {
 }
 
 void MainWindow::OnFileListKeyPressed(int) {
-    if (SelectedIndex() < 0 && ui->fileList->count() > 0) SelectItem(0);
+    if (SelectedIndex() < 0 && ListedCount() > 0) SelectItem(0);
 }
 
 void MainWindow::OnRepairChecksumClicked() {

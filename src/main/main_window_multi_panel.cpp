@@ -146,7 +146,7 @@ void MainWindow::EnableGameListButtons() {
 void MainWindow::OnAddGamesClicked() {
     m_openSetup.allowMultiple = true;
     try {
-        m_openSetup.initialDir = QFile::decodeName(QByteArray::fromStdString(GetCurrentFolder()));
+        m_openSetup.initialDir = QFile::decodeName(QByteArray::fromStdString(BrowserFolder()));
     } catch (const IoError&) {
         m_openSetup.initialDir.clear();  // a vanished folder: the dialog starts where it can
     }

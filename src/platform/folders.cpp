@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -25,6 +26,14 @@ std::string GetCurrentFolder() {
 void SetCurrentFolder(const std::string& path) {
     if (path.empty()) throw IoError(io_code::kFileNotFound);
     if (::chdir(path.c_str()) != 0) ThrowLastIoError();
+}
+
+std::string CanonicalPath(const std::string& path) {
+    if (path.empty()) throw IoError(io_code::kFileNotFound);
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    if (!resolved) ThrowLastIoError();
+    return resolved.get();
 }
 
 // What a listing tells without a stat of the entry: folder or file, and hidden.
@@ -58,12 +67,12 @@ bool IsSameFile(const std::string& a, const std::string& b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-namespace {
-
 bool IsExistingFolder(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+namespace {
 
 // An entry with its sort key, made once: upper-casing inside the comparison would copy both
 // names at every step of the sort.

@@ -35,11 +35,17 @@ std::string GetCurrentFolder();
 // chdir; a failure throws IoError and leaves the current folder as it was.
 void SetCurrentFolder(const std::string& path);
 
+// The absolute path with every link, "." and ".." resolved; a failure throws IoError.
+std::string CanonicalPath(const std::string& path);
+
 // Attributes of a path (symlinks followed); attr::kFailure when it cannot be read.
 std::uint32_t GetAttributes(const std::string& path);
 
 // The path names an existing file; a folder does not count.
 bool IsExistingFile(const std::string& path);
+
+// The path names an existing folder (links followed).
+bool IsExistingFolder(const std::string& path);
 
 // Both paths name the same existing file (same device and inode, so symlinks and hard links
 // count); false when either cannot be looked at.

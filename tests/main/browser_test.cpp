@@ -175,7 +175,7 @@ TEST_F(BrowserTest, EmptyListingRaisesNothingAndDisablesTheItemButtons) {
     ::rmdir((dir / "gone").c_str());
     Run(&MainWindow::RefreshListing);
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(FileList()->count(), 0);
+    EXPECT_EQ(ListedCount(), 0);
     EXPECT_EQ(SelectedIndex(), -1);
     for (const char* name :
          {kDeleteButton, kGemsFixButton, kSmdToBinButton, kChecksumButton, kRootFolderButton})
@@ -255,7 +255,7 @@ TEST_F(BrowserTest, NamesThatAreNotUtf8KeepTheirBytes) {
     WriteFile(dir / (latin1 + "/r\xF6m.bin"), MakeRomImage(1024));
     StartForm();
     PressItemNamed(latin1);
-    EXPECT_EQ(FileList()->item(1)->text(), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
+    EXPECT_EQ(ShownName(1), QString::fromUtf8("\xC3\xA9t\xC3\xA9"));
     form->EnterSelectedFolder();
     EXPECT_EQ(GetCurrentFolder(), dir / latin1);
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "r\xF6m.bin"}));

@@ -245,7 +245,7 @@ TEST_F(DeletedFolderTest, EveryToolButtonWorksOrSaysWhyAfterARefresh) {
     });
     EXPECT_TRUE(IsExistingFile(dir / "roms/out.bin"));
     EXPECT_TRUE(IsExistingFile(dir / "roms/1in1.bin"));
-    EXPECT_EQ(FileList()->count(), 0);
+    EXPECT_EQ(ListedCount(), 0);
     for (const char* name :
          {kDeleteButton, kSmdToBinButton, kChecksumButton, kGemsFixButton, kRootFolderButton})
         EXPECT_FALSE(Enabled(name)) << name;

@@ -402,7 +402,7 @@ TEST_F(DriveDeleteTest, DeleteOnAnEmptyListDoesNothing) {
     StartForm(dir / "card/games/sub");
     ::rmdir((dir / "card/games/sub").c_str());
     form->RefreshListing();
-    ASSERT_EQ(FileList()->count(), 0);
+    ASSERT_EQ(ListedCount(), 0);
     Run(&MainWindow::OnDeleteClicked);
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front().toStdString());
     EXPECT_TRUE(Exists(dir / "card/game.bin"));

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QTest>
 #include <deque>
@@ -102,7 +103,12 @@ class FormTest : public ::testing::Test {
     QString LabelText(const char* name) const { return Control<QLabel>(name)->text(); }
     void Click(const char* name) { QTest::mouseClick(Control(name), Qt::LeftButton); }
 
-    QListWidget* FileList() const { return Control<QListWidget>(kFileList); }
+    QListView* FileList() const { return Control<QListView>(kFileList); }
+    int ListedCount() const { return FileList()->model()->rowCount(); }
+    // The name item `row` of the browser shows.
+    QString ShownName(int row) const {
+        return FileList()->model()->index(row, 0).data().toString();
+    }
 
     // What the form keeps that no control shows (MainWindow befriends this fixture for it alone).
     std::string& CurrentFile() { return form->m_currentFile; }
@@ -125,19 +131,19 @@ class FormTest : public ::testing::Test {
     // The names the browser lists, as shown.
     std::vector<std::string> ListedNames() const {
         std::vector<std::string> names;
-        for (int i = 0; i < FileList()->count(); ++i) names.push_back(ListItem(i));
+        for (int i = 0; i < ListedCount(); ++i) names.push_back(ListItem(i));
         return names;
     }
 
     // Presses a mouse button on item `index` of the browser, as a user does.
     void PressItem(int index, Qt::MouseButton button = Qt::LeftButton) {
-        QListWidget* list = FileList();
-        QRect r = list->visualItemRect(list->item(index));
+        QListView* list = FileList();
+        QRect r = list->visualRect(list->model()->index(index, 0));
         QTest::mouseClick(list->viewport(), button, Qt::NoModifier, r.center());
     }
     void DoubleClickItem(int index) {
-        QListWidget* list = FileList();
-        QRect r = list->visualItemRect(list->item(index));
+        QListView* list = FileList();
+        QRect r = list->visualRect(list->model()->index(index, 0));
         QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
         QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
         QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());

@@ -576,9 +576,11 @@ TEST_F(GemsPanelTest, TheSaveDialogProposesUntitledOfTheInputsType) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(GemsPanelTest, AFileChoiceReturnsToTheBrowsersFolder) {
+// The browser keeps its own folder: a dialog that changes the process's one moves nothing.
+TEST_F(GemsPanelTest, AFileChoiceLeavesTheBrowserInItsFolder) {
     ::mkdir((dir / "elsewhere").c_str(), 0755);
     ::mkdir((dir / "browsed").c_str(), 0755);
+    WriteFile(dir / "elsewhere/other.bin", MakeRomImage(1024));
     FormEnvironment environment;
     environment.startFolder = dir / "browsed";
     environment.errorBox = std::make_unique<RecordingErrorBox>(&errors);
@@ -592,13 +594,18 @@ TEST_F(GemsPanelTest, AFileChoiceReturnsToTheBrowsersFolder) {
 
     Click(kGemsInputButton);
     EXPECT_EQ(GemsInputFile(), dir / "elsewhere/in.bin");
-    EXPECT_EQ(GetCurrentFolder(), dir / "browsed");
-    EXPECT_TRUE(errors.empty());
+    Run(&MainWindow::RefreshListing);
+    EXPECT_EQ(ListedNames(), std::vector<std::string>{".."});
+    EXPECT_EQ(LabelText(kPathLabel).toStdString(), dir / "browsed");
 
-    // The folder vanished while the dialog was shown: the choice stands, the failure is told.
+    // The folder vanished while the dialog was shown: the choice stands, and the browser
+    // lists the deleted folder as such.
     Click(kGemsOutputButton);
     EXPECT_EQ(GemsOutputFile(), dir / "elsewhere/out.bin");
-    EXPECT_EQ(errors, std::vector<QString>{"File not found."});
+    Run(&MainWindow::RefreshListing);
+    EXPECT_EQ(ListedCount(), 0);
+    EXPECT_TRUE(Enabled(kParentFolderButton));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(GemsPanelTest, ALongPathIsShortenedToTheEdit) {

@@ -270,7 +270,7 @@ TEST_F(InformationPanelTest, AnEmptyListingDescribesNothing) {
     ASSERT_TRUE(Enabled(kChecksumButton));
     std::filesystem::remove_all(dir / "gone");
     Run(&MainWindow::RefreshListing);
-    ASSERT_EQ(FileList()->count(), 0);
+    ASSERT_EQ(ListedCount(), 0);
 
     TypeKey(Qt::Key_Down);
     EXPECT_EQ(PanelText(), "Select file.");

@@ -28,7 +28,7 @@ class KeyboardTest : public FormTest {
     // After a few boxes the rest are dismissed without a key, so that a loop of boxes ends.
     void CloseMessageBoxesWith(Qt::Key key) {
         auto* closer = new QTimer(form.get());
-        QListWidget* list = FileList();
+        QListView* list = FileList();
         QObject::connect(closer, &QTimer::timeout, closer, [this, key, list] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (box == nullptr) return;

@@ -128,13 +128,13 @@ TEST_F(LoadTest, EveryEntryOfALargeFolderIsListedInOrder) {
 
 TEST_F(LoadTest, ScrollingToTheEndShowsTheLastNameAndPaintsOnlyVisibleRows) {
     StartForm(s_dir->path());
-    QListWidget* list = FileList();
+    QListView* list = FileList();
     auto* counting = new CountingDelegate(list->itemDelegate(), list);
     list->setItemDelegate(counting);
     Click(kBinGenFilter);
     Click(kSmdFilter);
     QApplication::processEvents();
-    const int count = list->count();
+    const int count = list->model()->rowCount();
     ASSERT_EQ(count, kEntries - kHiddenFolders + 1);
     // One size serves every row; asking each of 20,000 items would stall every refresh.
     EXPECT_LT(counting->sizeHints, 100);
@@ -144,7 +144,7 @@ TEST_F(LoadTest, ScrollingToTheEndShowsTheLastNameAndPaintsOnlyVisibleRows) {
     counting->painted.clear();
     const QImage shot = list->viewport()->grab().toImage();
 
-    const QRect last = list->visualItemRect(list->item(count - 1));
+    const QRect last = list->visualRect(list->model()->index(count - 1, 0));
     EXPECT_TRUE(list->viewport()->rect().contains(last)) << last.y();
     EXPECT_EQ(ListItem(count - 1), "zz_last.gen");
     bool drawn = false;  // a glyph's core has the ROM colour itself

@@ -75,7 +75,7 @@ class NonUtf8NamesTest : public FormTest, public ::testing::WithParamInterface<E
         const std::vector<std::string> names = ListedNames();
         const auto at = std::find(names.begin(), names.end(), name) - names.begin();
         ASSERT_LT(at, static_cast<long>(names.size())) << "not listed";
-        const QString shown = FileList()->item(static_cast<int>(at))->text();
+        const QString shown = ShownName(static_cast<int>(at));
         EXPECT_EQ(shown, DisplayName(name));
         EXPECT_TRUE(Printable(shown)) << shown.toStdString();
     }
