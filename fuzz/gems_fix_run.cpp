@@ -3,6 +3,7 @@
 // the retuned image, a run that fails leaves every file as it was, and no temporary file stays.
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <cerrno>
 
 #include <algorithm>
 #include <cstddef>
@@ -72,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(result.ran);
     } catch (const IoError& e) {
         failed = true;
-        FUZZ_CHECK(e.code() == io_code::kDiskFull);
+        FUZZ_CHECK(e.code() == ENOSPC);
     }
     test::FailWritesAfter(-1);
 

@@ -68,12 +68,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     WriteFailure failure;
     bool failed = false;
+    std::string failedPath;
     std::int64_t length = 0;
     if (diskFills) test::FailWritesAfter(room);
     try {
         length = WriteMultiImage(paths, slot, options, output, &failure);
-    } catch (const TarveloError&) {
+    } catch (const TarveloError& error) {
         failed = true;
+        failedPath = error.path();
     }
     test::FailWritesAfter(-1);
 
@@ -112,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         outputThere = failure.incompleteKept;
     }
-    FUZZ_CHECK(!failed || !failure.failedPath.empty());
+    FUZZ_CHECK(!failed || !failedPath.empty());
     if (outputThere) names.push_back("out.bin");
     std::sort(names.begin(), names.end());
     FUZZ_CHECK(dir.Names() == names);

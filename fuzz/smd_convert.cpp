@@ -11,6 +11,7 @@
 // image.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -119,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ontoItself) {
         FUZZ_CHECK(code == io_code::kAccessDenied);
     } else if (fillsUp) {
-        FUZZ_CHECK(code == io_code::kDiskFull);
+        FUZZ_CHECK(code == ENOSPC);
         if (oldOutput) {
             FUZZ_CHECK(fuzz::ReadWholeFile(outputPath) == old);
             expectedNames.push_back(names.output);

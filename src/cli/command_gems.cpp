@@ -128,8 +128,7 @@ int RunGems(std::span<const std::string> args) {
     request.writeWithoutTables = false;
 
     StatusPrinter status;
-    // The input is opened and sized before the bar starts; after that only a short read
-    // belongs to the input, every other failure to the output being created and written.
+    // Holding the image is the input's affair; nothing else fails before the bar starts.
     bool inputSized = false;
     GemsFixCallbacks callbacks;
     callbacks.appendStatus = [&](std::string_view piece) { status.Append(piece); };
@@ -138,15 +137,10 @@ int RunGems(std::span<const std::string> args) {
     GemsFixResult result;
     try {
         result = RunGemsFix(request, image, callbacks);
-    } catch (const IoError& error) {
-        status.Finish();
-        const bool inputFailed = !inputSized || error.code() == io_code::kReadBeyondEnd;
-        ReportFileError(inputFailed ? request.inPath : request.outPath, error.what());
-        return kExitFailure;
     } catch (...) {
-        // Holding the image is the input's affair; nothing else fails before the bar starts.
         status.Finish();
-        ReportFileError(inputSized ? request.outPath : request.inPath, CurrentErrorText());
+        ReportFileError(CurrentErrorPath(inputSized ? request.outPath : request.inPath),
+                        CurrentErrorText());
         return kExitFailure;
     }
     status.Finish();

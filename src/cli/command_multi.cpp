@@ -62,7 +62,7 @@ int RunMulti(std::span<const std::string> args) {
         try {
             length = WriteMultiImage(games, maxGameSize, options, path, &failure, notRepaired);
         } catch (...) {
-            const std::string& failed = failure.failedPath.empty() ? path : failure.failedPath;
+            const std::string failed = CurrentErrorPath(path);
             ReportFileError(failed, CurrentErrorText());
             if (failed != path)
                 ReportFileError(path, failure.incompleteKept

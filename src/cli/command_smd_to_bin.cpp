@@ -53,8 +53,7 @@ int RunSmdToBin(std::span<const std::string> args) {
         try {
             output = ConvertSmdToBin(path, smd.Blocks, &failure);
         } catch (...) {
-            ReportFileError(failure.failedPath.empty() ? path : failure.failedPath,
-                            CurrentErrorText());
+            ReportFileError(CurrentErrorPath(path), CurrentErrorText());
             if (failure.incompleteKept)
                 ReportFileError(SmdOutputPath(path),
                                 "incomplete: holds the blocks converted before the failure");

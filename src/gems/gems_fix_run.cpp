@@ -1,5 +1,6 @@
 #include "gems/gems_fix_run.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 
@@ -71,7 +72,7 @@ GemsFixResult RunGemsFix(const GemsFixRequest& request, a_byte& image,
     ByteFile input = ByteFile::OpenRead(request.inPath);
     const std::int64_t size = input.Size();
     // The checksum takes 32-bit offsets.
-    if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(io_code::kFileTooLarge);
+    if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(EFBIG, request.inPath);
     // The read overwrites every byte: a_byte leaves them uninitialised rather than zero them first.
     image.resize(static_cast<std::size_t>(size));
     const bool checksumStep = request.fixChecksum && image.size() >= kGemsMinChecksumImage;

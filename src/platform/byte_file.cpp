@@ -12,14 +12,6 @@
 
 namespace tarvelo {
 
-namespace {
-
-[[noreturn]] void ThrowCode(int code) {
-    throw IoError(code);
-}
-
-}  // namespace
-
 bool IsReadOnlyMode(unsigned mode) {
     return (mode & 0222) == 0;
 }
@@ -29,26 +21,23 @@ bool IsOwnFile(const FileIdentity& file) {
 }
 
 ByteFile ByteFile::OpenChecked(const std::string& path, int flags) {
-    if (path.empty()) ThrowCode(io_code::kFileNotFound);
+    if (path.empty()) throw IoError(ENOENT);
     const bool forWriting = (flags & O_ACCMODE) != O_RDONLY;
     // Look before opening, so that a FIFO or a device is never opened at all.
     struct stat st {};
     const bool followLink = (flags & O_NOFOLLOW) == 0;
     if ((followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0)
-        ThrowLastIoError();
-    if (!followLink && S_ISLNK(st.st_mode)) {
-        errno = ELOOP;
-        ThrowLastIoError();
-    }
-    if (!S_ISREG(st.st_mode)) ThrowCode(io_code::kAccessDenied);
-    if (forWriting && IsReadOnlyMode(st.st_mode)) ThrowCode(io_code::kAccessDenied);
+        ThrowLastIoError(path);
+    if (!followLink && S_ISLNK(st.st_mode)) throw IoError(ELOOP, path);
+    if (!S_ISREG(st.st_mode)) throw IoError(io_code::kAccessDenied, path);
+    if (forWriting && IsReadOnlyMode(st.st_mode)) throw IoError(io_code::kAccessDenied, path);
     // O_NONBLOCK keeps a FIFO that replaced the file meanwhile from blocking the open.
     int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) ThrowLastIoError();
-    ByteFile file(fd);
-    if (::fstat(fd, &st) != 0) ThrowLastIoError();
-    if (!S_ISREG(st.st_mode)) ThrowCode(io_code::kAccessDenied);
-    if (forWriting && IsReadOnlyMode(st.st_mode)) ThrowCode(io_code::kAccessDenied);
+    if (fd < 0) ThrowLastIoError(path);
+    ByteFile file(fd, path);
+    if (::fstat(fd, &st) != 0) file.ThrowLast();
+    if (!S_ISREG(st.st_mode)) throw IoError(io_code::kAccessDenied, path);
+    if (forWriting && IsReadOnlyMode(st.st_mode)) throw IoError(io_code::kAccessDenied, path);
     int fl = ::fcntl(fd, F_GETFL);
     if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return file;
@@ -62,12 +51,14 @@ ByteFile ByteFile::OpenReadWrite(const std::string& path, LinkRule links) {
     return OpenChecked(path, links == LinkRule::kFollow ? O_RDWR : O_RDWR | O_NOFOLLOW);
 }
 
-ByteFile::ByteFile(ByteFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+ByteFile::ByteFile(ByteFile&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)) {}
 
 ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
     if (this != &other) {
         if (m_fd >= 0) ::close(m_fd);
         m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
     }
     return *this;
 }
@@ -77,8 +68,8 @@ ByteFile::~ByteFile() {
 }
 
 void ByteFile::Seek(std::int64_t offset) {
-    if (offset < 0) ThrowCode(io_code::kInvalidFilename);
-    if (::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowLastIoError();
+    if (offset < 0) throw IoError(EINVAL, m_path);
+    if (::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowLast();
 }
 
 void ByteFile::ReadExact(void* buffer, std::size_t count) {
@@ -88,9 +79,9 @@ void ByteFile::ReadExact(void* buffer, std::size_t count) {
         ssize_t got = ::read(m_fd, out + done, count - done);
         if (got < 0) {
             if (errno == EINTR) continue;
-            ThrowLastIoError();
+            ThrowLast();
         }
-        if (got == 0) ThrowCode(io_code::kReadBeyondEnd);
+        if (got == 0) throw IoError(io_code::kReadBeyondEnd, m_path);
         done += static_cast<std::size_t>(got);
     }
 }
@@ -114,22 +105,22 @@ void ByteFile::Write(const void* data, std::size_t count) {
         ssize_t put = os::WriteSome(m_fd, in + done, count - done);
         if (put < 0) {
             if (errno == EINTR) continue;
-            ThrowLastIoError();
+            ThrowLast();
         }
-        if (put == 0) ThrowCode(io_code::kDiskFull);
+        if (put == 0) throw IoError(io_code::kDiskFull, m_path);
         done += static_cast<std::size_t>(put);
     }
 }
 
 std::int64_t ByteFile::Size() const {
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0) ThrowLastIoError();
+    if (::fstat(m_fd, &st) != 0) ThrowLast();
     return static_cast<std::int64_t>(st.st_size);
 }
 
 FileIdentity ByteFile::Identity() const {
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0) ThrowLastIoError();
+    if (::fstat(m_fd, &st) != 0) ThrowLast();
     return {
         static_cast<std::uint64_t>(st.st_dev),         static_cast<std::uint64_t>(st.st_ino),
         static_cast<std::int64_t>(st.st_size),         static_cast<std::int64_t>(st.st_mtim.tv_sec),
@@ -138,15 +129,19 @@ FileIdentity ByteFile::Identity() const {
 }
 
 void ByteFile::Truncate(std::int64_t size) {
-    if (size < 0) ThrowCode(io_code::kInvalidFilename);
+    if (size < 0) throw IoError(EINVAL, m_path);
     while (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
-        if (errno != EINTR) ThrowLastIoError();
+        if (errno != EINTR) ThrowLast();
 }
 
 void ByteFile::Close() {
     if (m_fd < 0) return;
     int fd = std::exchange(m_fd, -1);
-    if (::close(fd) != 0 && errno != EINTR) ThrowLastIoError();
+    if (::close(fd) != 0 && errno != EINTR) ThrowLast();
+}
+
+void ByteFile::ThrowLast() const {
+    ThrowLastIoError(m_path);
 }
 
 }  // namespace tarvelo

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvelo {
@@ -25,8 +26,8 @@ struct FileIdentity {
 // Whether opening a file for writing may follow a symbolic link at the path's last component.
 enum class LinkRule { kFollow, kRefuse };
 
-// A byte-stream file with explicit positioning. Every failure throws IoError.
-// Only regular files are opened: a FIFO, socket or device is refused with code 5,
+// A byte-stream file with explicit positioning. Every failure throws IoError for its path.
+// Only regular files are opened: a FIFO, socket or device is refused with io_code::kAccessDenied,
 // and opening one never blocks. The owner closes the file on every path.
 class ByteFile final {
   public:
@@ -58,13 +59,16 @@ class ByteFile final {
     // Closes now and reports a failure; the destructor closes silently.
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
+    const std::string& path() const { return m_path; }
 
   private:
     friend class ReplacingFile;  // keeps the descriptor of the temporary file it creates
-    explicit ByteFile(int fd) : m_fd(fd) {}
+    ByteFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
     static ByteFile OpenChecked(const std::string& path, int flags);
+    [[noreturn]] void ThrowLast() const;
 
     int m_fd = -1;
+    std::string m_path;  // the path that names the file to the user
 };
 
 // A file's mode says read-only for everybody (no write bit at all).

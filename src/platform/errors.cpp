@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <utility>
 
 namespace tarvelo {
 
@@ -15,49 +16,31 @@ std::string NumberedIoText(int code) {
     return text;
 }
 
-// The program's own code for an errno value, or -1 when it has none.
-int OwnCodeOfErrno(int err) {
-    switch (err) {
-        case ENOENT:
-            return io_code::kFileNotFound;
-        case ENOTDIR:
-        case ENAMETOOLONG:
-        case EINVAL:
-            return io_code::kInvalidFilename;
-        case EMFILE:
-        case ENFILE:
-            return io_code::kTooManyOpenFiles;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case EROFS:
-            return io_code::kAccessDenied;
-        case ENOSPC:
-        case EDQUOT:
-            return io_code::kDiskFull;
-        case EFBIG:
-            return io_code::kFileTooLarge;
-        default:
-            return -1;
-    }
-}
-
 }  // namespace
 
 std::string IoErrorText(int code) {
     switch (code) {
-        case io_code::kFileNotFound:
+        case ENOENT:
             return "File not found";
-        case io_code::kInvalidFilename:
+        case ENOTDIR:
+        case ENAMETOOLONG:
+        case EINVAL:
             return "Invalid filename";
-        case io_code::kTooManyOpenFiles:
+        case EMFILE:
+        case ENFILE:
             return "Too many open files";
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EROFS:
         case io_code::kAccessDenied:
             return "File access denied";
-        case io_code::kFileTooLarge:
+        case EFBIG:
             return "File too large";
         case io_code::kReadBeyondEnd:
             return "Read beyond end of file";
+        case ENOSPC:
+        case EDQUOT:
         case io_code::kDiskFull:
             return "Disk full";
         case io_code::kInvalidNumericInput:
@@ -69,23 +52,12 @@ std::string IoErrorText(int code) {
     }
 }
 
-int IoCodeFromErrno(int err) {
-    int own = OwnCodeOfErrno(err);
-    return own >= 0 ? own : err;
+void ThrowLastIoError(const std::string& path) {
+    throw IoError(errno, path);
 }
 
-void ThrowLastIoError() {
-    int err = errno;
-    int own = OwnCodeOfErrno(err);
-    // EIO is 5 and ENETDOWN 100: an unmapped errno keeps its number but must not borrow the
-    // text of the program's code that happens to share it.
-    if (own < 0) throw IoError(err, err == ELOOP ? IoErrorText(err) : NumberedIoText(err));
-    throw IoError(own);
-}
-
-IoError::IoError(int code) : TarveloError(IoErrorText(code)), m_code(code) {}
-
-IoError::IoError(int code, const std::string& message) : TarveloError(message), m_code(code) {}
+IoError::IoError(int code, std::string path)
+    : TarveloError(IoErrorText(code), std::move(path)), m_code(code) {}
 
 static std::string ListIndexText(int index) {
     char text[48];
@@ -107,6 +79,16 @@ std::string CurrentErrorText() {
         return error.what();
     } catch (...) {
         return "Unknown error";
+    }
+}
+
+std::string CurrentErrorPath(const std::string& otherwise) {
+    try {
+        throw;
+    } catch (const TarveloError& error) {
+        return error.path().empty() ? otherwise : error.path();
+    } catch (...) {
+        return otherwise;
     }
 }
 

@@ -34,14 +34,14 @@ std::vector<TreeEntry> ReadTreeEntries(const std::string& folder) {
         void operator()(DIR* d) const { ::closedir(d); }
     };
     std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
-    if (!dir) ThrowLastIoError();
+    if (!dir) ThrowLastIoError(folder);
     const int folderFd = ::dirfd(dir.get());
     std::vector<TreeEntry> entries;
     for (;;) {
         errno = 0;
         const dirent* d = ::readdir(dir.get());
         if (d == nullptr) {
-            if (errno != 0) ThrowLastIoError();
+            if (errno != 0) ThrowLastIoError(folder);
             break;
         }
         const char* name = d->d_name;

@@ -24,8 +24,8 @@ std::string GetCurrentFolder() {
 }
 
 void SetCurrentFolder(const std::string& path) {
-    if (path.empty()) throw IoError(io_code::kFileNotFound);
-    if (::chdir(path.c_str()) != 0) ThrowLastIoError();
+    if (path.empty()) throw IoError(ENOENT);
+    if (::chdir(path.c_str()) != 0) ThrowLastIoError(path);
 }
 
 std::string CanonicalPath(const std::string& path) {

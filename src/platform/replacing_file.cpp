@@ -33,16 +33,16 @@ FolderAndName Split(const std::string& path) {
 }
 
 // A name that is a folder by itself ("dir/", "..") never names a file.
-void CheckFileName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") throw IoError(io_code::kAccessDenied);
+void CheckFileName(const std::string& name, const std::string& path) {
+    if (name.empty() || name == "." || name == "..") throw IoError(io_code::kAccessDenied, path);
 }
 
 // The folder for the *at calls. Read access lets it be synced; without it (a folder of mode
-// 0300) the folder is still usable, only not synced.
-int OpenFolder(const std::string& folder) {
+// 0300) the folder is still usable, only not synced. A failure is the file's, at `path`.
+int OpenFolder(const std::string& folder, const std::string& path) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES) fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) ThrowLastIoError();
+    if (fd < 0) ThrowLastIoError(path);
     return fd;
 }
 
@@ -97,30 +97,25 @@ int RenameNoReplace(int fromFolder, const std::string& from, int toFolder, const
     return 0;
 }
 
-[[noreturn]] void ThrowErrno(int err) {
-    errno = err;
-    ThrowLastIoError();
-}
-
 }  // namespace
 
 ReplacingFile::ReplacingFile(const std::string& target) : m_target(target) {
     FolderAndName parts = Split(target);
     m_name = std::move(parts.name);
-    CheckFileName(m_name);
-    m_folderFd = OpenFolder(parts.folder);
+    CheckFileName(m_name, target);
+    m_folderFd = OpenFolder(parts.folder, target);
     try {
         struct stat old {};
         bool replacesFile = false;
         if (::fstatat(m_folderFd, m_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISREG(old.st_mode)) {
-                if (IsReadOnlyMode(old.st_mode)) throw IoError(io_code::kAccessDenied);
+                if (IsReadOnlyMode(old.st_mode)) throw IoError(io_code::kAccessDenied, m_target);
                 replacesFile = true;
             } else if (!S_ISLNK(old.st_mode)) {
-                throw IoError(io_code::kAccessDenied);
+                throw IoError(io_code::kAccessDenied, m_target);
             }
         } else if (errno != ENOENT) {
-            ThrowLastIoError();
+            ThrowLastIoError(m_target);
         }
         const unsigned keptBits = old.st_mode & 0777;
         CreateTemp(replacesFile ? keptBits : 0666);
@@ -133,7 +128,7 @@ ReplacingFile::ReplacingFile(const std::string& target) : m_target(target) {
                     ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
             }
             // After the chown, which may clear bits; the umask must not narrow them either.
-            if (::fchmod(fd, keptBits) != 0) ThrowLastIoError();
+            if (::fchmod(fd, keptBits) != 0) ThrowLastIoError(m_target);
         }
     } catch (...) {
         if (!m_tempName.empty()) ::unlinkat(m_folderFd, m_tempName.c_str(), 0);
@@ -151,23 +146,23 @@ void ReplacingFile::CreateTemp(unsigned mode) {
     if (canName) {
         fd = os::OpenUnnamedFile(m_folderFd, O_RDWR | O_CLOEXEC, mode);
         if (fd >= 0) {
-            m_file = ByteFile(fd);
+            m_file = ByteFile(fd, m_target);
             return;
         }
-        if (!FileSystemHasNoUnnamedFiles(errno)) ThrowLastIoError();
+        if (!FileSystemHasNoUnnamedFiles(errno)) ThrowLastIoError(m_target);
     }
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         std::string name = RandomTempName();
         fd = ::openat(m_folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       mode);
         if (fd >= 0) {
-            m_file = ByteFile(fd);
+            m_file = ByteFile(fd, m_target);
             m_tempName = std::move(name);
             return;
         }
-        if (errno != EEXIST) ThrowLastIoError();
+        if (errno != EEXIST) ThrowLastIoError(m_target);
     }
-    throw IoError(io_code::kAccessDenied);
+    throw IoError(io_code::kAccessDenied, m_target);
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -185,28 +180,28 @@ void ReplacingFile::LinkUnnamed() {
             m_tempName = std::move(name);
             return;
         }
-        if (err != EEXIST) ThrowErrno(err);
+        if (err != EEXIST) throw IoError(err, m_target);
     }
-    throw IoError(io_code::kAccessDenied);
+    throw IoError(io_code::kAccessDenied, m_target);
 }
 
 void ReplacingFile::Commit() {
-    if (os::SyncData(m_file.m_fd) != 0) ThrowLastIoError();
+    if (os::SyncData(m_file.m_fd) != 0) ThrowLastIoError(m_target);
     if (m_tempName.empty()) LinkUnnamed();
     m_file.Close();
     if (::renameat(m_folderFd, m_tempName.c_str(), m_folderFd, m_name.c_str()) != 0)
-        ThrowLastIoError();
+        ThrowLastIoError(m_target);
     m_done = true;
     SyncFolder();
 }
 
 bool ReplacingFile::CommitIfAbsent() {
-    if (os::SyncData(m_file.m_fd) != 0) ThrowLastIoError();
+    if (os::SyncData(m_file.m_fd) != 0) ThrowLastIoError(m_target);
     const int err = m_tempName.empty()
                         ? LinkOpenFile(m_file.m_fd, m_folderFd, m_name)
                         : RenameNoReplace(m_folderFd, m_tempName, m_folderFd, m_name);
     if (err == EEXIST) return false;
-    if (err != 0) ThrowErrno(err);
+    if (err != 0) throw IoError(err, m_target);
     m_done = true;
     m_file.Close();
     SyncFolder();
@@ -222,12 +217,12 @@ void ReplacingFile::SyncFolder() const {
 void RenameWithoutReplacing(const std::string& from, const std::string& to) {
     FolderAndName source = Split(from);
     FolderAndName target = Split(to);
-    CheckFileName(source.name);
-    CheckFileName(target.name);
-    int fromFolder = OpenFolder(source.folder);
+    CheckFileName(source.name, from);
+    CheckFileName(target.name, to);
+    int fromFolder = OpenFolder(source.folder, from);
     int toFolder = -1;
     try {
-        toFolder = OpenFolder(target.folder);
+        toFolder = OpenFolder(target.folder, to);
     } catch (...) {
         CloseFd(fromFolder);
         throw;
@@ -239,7 +234,8 @@ void RenameWithoutReplacing(const std::string& from, const std::string& to) {
     }
     CloseFd(fromFolder);
     CloseFd(toFolder);
-    if (err != 0) ThrowErrno(err);
+    // An entry that took the new name is the new name's affair; any other failure the file's.
+    if (err != 0) throw IoError(err, err == EEXIST ? to : from);
 }
 
 }  // namespace tarvelo

@@ -20,9 +20,9 @@ namespace tarvelo {
 //   its owner and group as far as the process may set them. A new file gets 0666 under the umask.
 class ReplacingFile final {
   public:
-    // Refused before anything is created, with code 5: a read-only file, a folder or anything
-    // else that is neither a regular file nor a link at the target. A missing folder gives the
-    // open's error (2, or 3 when a part of the path is a file).
+    // Refused before anything is created, with io_code::kAccessDenied: a read-only file, a folder
+    // or anything else that is neither a regular file nor a link at the target. A missing folder
+    // gives the open's error (ENOENT, or ENOTDIR when a part of the path is a file).
     explicit ReplacingFile(const std::string& target);
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;

@@ -1,6 +1,7 @@
 #include "rom/file_kind.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -173,13 +174,12 @@ std::size_t PlainImageReader::Read(std::uint8_t* buffer, std::size_t count) {
 
 std::vector<std::uint8_t> ReadPlainImage(const std::string& path, FileKind kind) {
     PlainImageReader reader(path, kind);
-    if (reader.size() > std::numeric_limits<std::int32_t>::max())
-        throw IoError(io_code::kFileTooLarge);
+    if (reader.size() > std::numeric_limits<std::int32_t>::max()) throw IoError(EFBIG, path);
     std::vector<std::uint8_t> image(static_cast<std::size_t>(reader.size()));
     std::size_t filled = 0;
     while (filled < image.size()) {
         const std::size_t got = reader.Read(image.data() + filled, image.size() - filled);
-        if (got == 0) throw IoError(io_code::kReadBeyondEnd);
+        if (got == 0) throw IoError(io_code::kReadBeyondEnd, path);
         filled += got;
     }
     return image;

@@ -1,5 +1,6 @@
 #include "rom/image_header.h"
 
+#include <cerrno>
 #include <limits>
 #include <vector>
 
@@ -43,7 +44,7 @@ void RomHeaderFromImage(std::span<const std::uint8_t> image, iBIN_& record) {
     Cursor in(image);
     DecodeHeaderFields(in, record);
     if (image.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-        throw IoError(io_code::kFileTooLarge);
+        throw IoError(EFBIG);
     record.FileSize = static_cast<std::int32_t>(image.size());
     const std::span<const std::uint8_t> data = image.subspan(kDataOffset);
     record.FileCrc =

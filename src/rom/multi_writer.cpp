@@ -48,7 +48,7 @@ ByteFile OpenGame(const std::string& path, bool fixCrc, const NotRepairedHook& n
         const FileKind kind = KindOfFile(path, NameRules::kCommandLine);
         if (kind == FileKind::kPlain) {
             if (!WriteHeaderChecksum(path, header.FileCrc, header.Source))
-                throw OperationError(kFileChangedText);
+                throw OperationError(kFileChangedText, path);
         } else if (notRepaired) {
             notRepaired(path, kind);
         }
@@ -159,17 +159,16 @@ class ImageWriter final {
     std::int64_t m_written = 0;
 };
 
-// The build; `failing` follows the file whose failure would be thrown, `kept` says whether a
-// partial image was put in place.
+// The build; `kept` says whether a partial image was put in place.
 std::int64_t BuildImage(const std::vector<std::string>& gamePaths, std::int64_t maxGameSize,
                         const MultiBuildOptions& options, const std::string& outputPath,
-                        const NotRepairedHook& notRepaired, std::string& failing, bool& kept) {
+                        const NotRepairedHook& notRepaired, bool& kept) {
     std::int64_t slotSize = std::max<std::int64_t>(maxGameSize, 0);
     // Replacing a game by the image would destroy the game before it is copied.
     for (const std::string& path : gamePaths)
-        if (IsSameFile(outputPath, path)) throw OperationError(kMultiOutputIsGameText);
+        if (IsSameFile(outputPath, path)) throw OperationError(kMultiOutputIsGameText, outputPath);
     if (PlannedImageSize(gamePaths, slotSize) >= kMultiImageLimit)
-        throw OperationError(kMultiImageTooLargeText);
+        throw OperationError(kMultiImageTooLargeText, outputPath);
 
     ReplacingFile output(outputPath);
     ImageWriter image(output.file(), options.swapBytes);
@@ -179,7 +178,6 @@ std::int64_t BuildImage(const std::vector<std::string>& gamePaths, std::int64_t 
         // The games before this one stay, unswapped, as a partial image where it replaces
         // nothing.
         auto keepPartialImage = [&] {
-            failing = path;
             try {
                 image.KeepUnswapped(slotStart, lastByte);
                 kept = output.CommitIfAbsent();
@@ -197,7 +195,8 @@ std::int64_t BuildImage(const std::vector<std::string>& gamePaths, std::int64_t 
         }
         // Trips only for a game that grew after the size check.
         const std::int64_t slot = std::max(static_cast<std::int64_t>(size), slotSize);
-        if (slot >= kMultiImageLimit - slotStart) throw OperationError(kMultiImageTooLargeText);
+        if (slot >= kMultiImageLimit - slotStart)
+            throw OperationError(kMultiImageTooLargeText, outputPath);
         for (std::size_t done = 0; done < size;) {
             const std::size_t piece = std::min(ImageWriter::kChunkBytes, size - done);
             try {
@@ -227,12 +226,11 @@ std::string MultiImageDefaultName(std::size_t gameCount) {
 std::int64_t WriteMultiImage(const std::vector<std::string>& gamePaths, std::int64_t maxGameSize,
                              const MultiBuildOptions& options, const std::string& outputPath,
                              WriteFailure* failure, const NotRepairedHook& notRepaired) {
-    std::string failing = outputPath;
     bool kept = false;
     try {
-        return BuildImage(gamePaths, maxGameSize, options, outputPath, notRepaired, failing, kept);
+        return BuildImage(gamePaths, maxGameSize, options, outputPath, notRepaired, kept);
     } catch (...) {
-        if (failure != nullptr) *failure = {failing, kept};
+        if (failure != nullptr) failure->incompleteKept = kept;
         throw;
     }
 }

@@ -42,7 +42,7 @@ std::string MultiImageDefaultName(std::size_t gameCount);
 // no file stood at `outputPath`, the slots of the games before it are put there as a partial,
 // unswapped image. A file that stood there is replaced only by a complete image, so any
 // failure leaves it byte for byte. Games repaired before a failure stay repaired. Errors are
-// IoError or OperationError; `failure`, when given, names the file that failed.
+// IoError or OperationError, naming the file that failed (a game, or the image).
 // `notRepaired`, when given, is told of each game that fixCrc left as it stands, with its kind.
 using NotRepairedHook = std::function<void(const std::string& path, FileKind kind)>;
 std::int64_t WriteMultiImage(const std::vector<std::string>& gamePaths, std::int64_t maxGameSize,

@@ -1,6 +1,7 @@
 #include "rom/rom_header.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <memory>
 
@@ -21,7 +22,7 @@ using namespace rom_layout;
 // runs past the end of the file is "Read beyond end of file", as reading it from the file is.
 class HeaderBytes final {
   public:
-    HeaderBytes(ByteFile& file, std::int64_t fileSize) {
+    HeaderBytes(ByteFile& file, std::int64_t fileSize) : m_path(file.path()) {
         const std::int64_t inFile = std::clamp<std::int64_t>(
             fileSize - kPlatformOffset, 0, static_cast<std::int64_t>(sizeof m_bytes));
         m_available = static_cast<std::size_t>(inFile);
@@ -33,7 +34,8 @@ class HeaderBytes final {
     void Seek(std::int64_t offset) { m_at = static_cast<std::size_t>(offset - kPlatformOffset); }
 
     const std::uint8_t* Take(std::size_t size) {
-        if (size > m_available || m_at > m_available - size) throw IoError(io_code::kReadBeyondEnd);
+        if (size > m_available || m_at > m_available - size)
+            throw IoError(io_code::kReadBeyondEnd, m_path);
         const std::uint8_t* at = m_bytes + m_at;
         m_at += size;
         return at;
@@ -45,6 +47,7 @@ class HeaderBytes final {
     std::int32_t Signed32() { return static_cast<std::int32_t>(ReadBigEndian32(Take(4))); }
 
   private:
+    const std::string& m_path;  // the file's, which outlives the header
     std::uint8_t m_bytes[kDataOffset - kPlatformOffset];
     std::size_t m_available = 0;
     std::size_t m_at = 0;
@@ -83,7 +86,7 @@ void ReadRomHeaderInto(const std::string& path, iBIN_& record) {
     const std::int64_t size = record.Source.size;
     HeaderBytes header(file, size);
     DecodeHeaderFields(header, record);
-    if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(io_code::kFileTooLarge);
+    if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(EFBIG, path);
     record.FileSize = static_cast<std::int32_t>(size);
     // The file is at kDataOffset now: the header ran up to it.
     const auto count = static_cast<std::size_t>(size - kDataOffset);
@@ -93,8 +96,8 @@ void ReadRomHeaderInto(const std::string& path, iBIN_& record) {
 
 std::int32_t RomImageSize(const ByteFile& file) {
     const std::int64_t size = file.Size();
-    if (size < kDataOffset) throw IoError(io_code::kReadBeyondEnd);
-    if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(io_code::kFileTooLarge);
+    if (size < kDataOffset) throw IoError(io_code::kReadBeyondEnd, file.path());
+    if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(EFBIG, file.path());
     return static_cast<std::int32_t>(size);
 }
 

@@ -28,17 +28,13 @@ std::string ConvertSmdToBin(const std::string& smdPath, std::int32_t blocks,
                             WriteFailure* failure) {
     using namespace smd_layout;
     const std::string outputPath = SmdOutputPath(smdPath);
-    // Until the first block is read, a failure is the input's; from then on each step says.
-    std::string failing = smdPath;
     bool kept = false;
     try {
         ByteFile input = ByteFile::OpenRead(smdPath);
         // Replacing the input with its own conversion would lose the image; a link counts too.
-        failing = outputPath;
         if (outputPath == smdPath || IsSameFile(smdPath, outputPath))
-            throw IoError(io_code::kAccessDenied);
+            throw IoError(io_code::kAccessDenied, outputPath);
         ReplacingFile output(outputPath);
-        failing = smdPath;
         input.Seek(kHeaderSize);
 
         std::vector<std::uint8_t> buffer(2 * kBlockSize);
@@ -58,14 +54,11 @@ std::string ConvertSmdToBin(const std::string& smdPath, std::int32_t blocks,
                 throw;
             }
             DeinterleaveSmdBlock(block, plain);
-            failing = outputPath;
             output.file().Write(plain, kBlockSize);
-            failing = smdPath;
         }
-        failing = outputPath;
         output.Commit();
     } catch (...) {
-        if (failure != nullptr) *failure = {failing, kept};
+        if (failure != nullptr) failure->incompleteKept = kept;
         throw;
     }
     return outputPath;

@@ -27,12 +27,12 @@ void DeinterleaveSmdBlock(const std::uint8_t* in, std::uint8_t* out);
 // file of that name, and returns that path. Exactly `blocks` blocks (none when blocks <= 0) are
 // read from offset 512 on, one block at a time; later input bytes are ignored and no checksum
 // is written. A file that stood at the output path is replaced only by a complete conversion.
-// Throws IoError, and fills `failure` when given:
+// Throws IoError for the file that failed, and fills `failure` when given:
 // - before anything is read: the input cannot be opened, the output cannot be written
-//   ("File access denied", code 5, also when it would be the input itself);
+//   ("File access denied", io_code::kAccessDenied, also when it would be the input itself);
 // - the input ends or fails within the declared blocks: where no file stood at the output path,
 //   the complete blocks converted before it are put there; the read's error follows ("Read
-//   beyond end of file", code 100);
+//   beyond end of file", io_code::kReadBeyondEnd);
 // - a write fails (a full disk): nothing is left at the output path but what stood there before.
 std::string ConvertSmdToBin(const std::string& smdPath, std::int32_t blocks,
                             WriteFailure* failure = nullptr);

@@ -1,5 +1,6 @@
 #include "rom/smd_header.h"
 
+#include <cerrno>
 #include <limits>
 
 #include "platform/byte_file.h"
@@ -29,7 +30,7 @@ void ReadSmdHeaderInto(const std::string& path, SmdInfo_& record) {
     file.Seek(kSplitFlagOffset);
     record.Split = file.ReadByte() == kSplitFlagSet;
     size = file.Size();
-    if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(io_code::kFileTooLarge);
+    if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(EFBIG, path);
     record.FileSize = static_cast<std::int32_t>(size);
     file.Close();
 }

@@ -199,7 +199,7 @@ TEST_F(GemsFixRun, DiskFullLeavesExistingOutputUntouched) {
     IoError error = RunFailing(disk / "in.bin", disk / "out.bin");
     disk.Refill();
 
-    EXPECT_EQ(error.code(), io_code::kDiskFull);
+    EXPECT_EQ(error.code(), ENOSPC);
     EXPECT_STREQ(error.what(), "Disk full");
     EXPECT_EQ(ReadFile(disk / "out.bin"), previous);
     EXPECT_EQ(FolderEntries(disk.folder()), (std::set<std::string>{"in.bin", "out.bin"}));
@@ -216,7 +216,7 @@ TEST_F(GemsFixRun, DiskFullWithOutputSameAsInputKeepsInput) {
     IoError error = RunFailing(disk / "game.bin", disk / "game.bin");
     disk.Refill();
 
-    EXPECT_EQ(error.code(), io_code::kDiskFull);
+    EXPECT_EQ(error.code(), ENOSPC);
     EXPECT_EQ(ReadFile(disk / "game.bin"), input);
     EXPECT_EQ(FolderEntries(disk.folder()), std::set<std::string>{"game.bin"});
 }
@@ -229,7 +229,7 @@ TEST_F(GemsFixRun, UnreadableInputStopsBeforeOutputIsCreated) {
         const char* text;
     };
     constexpr Case kCases[] = {
-        {"missing.bin", io_code::kFileNotFound, "File not found"},
+        {"missing.bin", ENOENT, "File not found"},
         {"folder.bin", io_code::kAccessDenied, "File access denied"},
     };
     for (const Case& c : kCases) {
@@ -271,7 +271,7 @@ TEST_F(GemsFixRun, InputOf2GiBIsRefusedBeforeAllocating) {
 
     IoError error = RunFailing(big, m_dir / "out.bin");
 
-    EXPECT_EQ(error.code(), io_code::kFileTooLarge);
+    EXPECT_EQ(error.code(), EFBIG);
     EXPECT_STREQ(error.what(), "File too large");
     EXPECT_EQ(m_image, a_byte(10, 0x42));
     EXPECT_FALSE(std::filesystem::exists(m_dir / "out.bin"));

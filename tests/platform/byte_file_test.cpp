@@ -20,11 +20,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::pair<int, std::string> kNotFound{2, "File not found"};
-const std::pair<int, std::string> kInvalidName{3, "Invalid filename"};
-const std::pair<int, std::string> kDenied{5, "File access denied"};
-const std::pair<int, std::string> kBeyondEnd{100, "Read beyond end of file"};
-const std::pair<int, std::string> kDiskFull{101, "Disk full"};
+const std::pair<int, std::string> kNotFound{ENOENT, "File not found"};
+const std::pair<int, std::string> kNotAFolder{ENOTDIR, "Invalid filename"};
+const std::pair<int, std::string> kDenied{io_code::kAccessDenied, "File access denied"};
+const std::pair<int, std::string> kBeyondEnd{io_code::kReadBeyondEnd, "Read beyond end of file"};
+const std::pair<int, std::string> kDiskFull{ENOSPC, "Disk full"};
 
 // Runs the open on a FIFO in a task, so that an open that blocks fails the test instead of
 // hanging it; a stuck open is released by opening the FIFO's other end.
@@ -114,6 +114,26 @@ TEST_F(ByteFileTest, AShortReadIsReadBeyondEnd) {
     EXPECT_EQ(file.ReadExact(0), Bytes{});
 }
 
+// The error names the file, also after the file was moved into another owner.
+TEST_F(ByteFileTest, FailuresNameTheFile) {
+    const std::string path = m_dir / "short.bin";
+    WriteFile(path, Bytes{1, 2, 3});
+    ByteFile file = ByteFile::OpenRead(path);
+    ByteFile moved = std::move(file);
+    try {
+        moved.ReadExact(4);
+        ADD_FAILURE() << "no error";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.path(), path);
+    }
+    try {
+        ByteFile::OpenRead(m_dir / "none.bin");
+        ADD_FAILURE() << "no error";
+    } catch (const IoError& e) {
+        EXPECT_EQ(e.path(), m_dir / "none.bin");
+    }
+}
+
 TEST_F(ByteFileTest, ReadOnlyFileIsRefusedForWritingAndKeepsItsContent) {
     WriteFile(m_dir / "ro.bin", "keep me");
     MakeReadOnly(m_dir / "ro.bin");
@@ -138,8 +158,8 @@ TEST_F(ByteFileTest, OpenFailuresCarryCodeAndText) {
         {"empty path", [&] { ByteFile::OpenRead(""); }, kNotFound},
         {"folder read", [&] { ByteFile::OpenRead(m_dir / "folder.bin"); }, kDenied},
         {"folder rw", [&] { ByteFile::OpenReadWrite(m_dir / "folder.bin"); }, kDenied},
-        {"file as folder", [&] { ByteFile::OpenRead(m_dir / "file.bin/x"); }, kInvalidName},
-        {"name too long", [&] { ByteFile::OpenRead(tooLong); }, kInvalidName},
+        {"file as folder", [&] { ByteFile::OpenRead(m_dir / "file.bin/x"); }, kNotAFolder},
+        {"name too long", [&] { ByteFile::OpenRead(tooLong); }, {ENAMETOOLONG, "Invalid filename"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,100 +1,99 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <new>
 #include <string>
 
 #include "platform/errors.h"
 
 using namespace tarvelo;
 
-TEST(IoErrorText, GivesTheProgramsTextForEachCode) {
-    struct Case {
-        int code;
-        const char* text;
-    };
-    constexpr Case kCases[] = {
-        {2, "File not found"},
-        {3, "Invalid filename"},
-        {4, "Too many open files"},
-        {5, "File access denied"},
-        {100, "Read beyond end of file"},
-        {101, "Disk full"},
-        {106, "Invalid numeric input"},
-        {27, "File too large"},
-        {77, "I/O error 77"},
-        {0, "I/O error 0"},
-        {-1, "I/O error -1"},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.code);
-        EXPECT_EQ(IoErrorText(c.code), c.text);
-        IoError error(c.code);
-        EXPECT_EQ(error.code(), c.code);
-        EXPECT_STREQ(error.what(), c.text);
-    }
-}
-
-TEST(IoErrorText, ErrorIsATarveloErrorWithItsOwnMessageWhenGivenOne) {
-    IoError error(5, "custom");
-    EXPECT_EQ(error.code(), 5);
-    EXPECT_STREQ(error.what(), "custom");
-    const TarveloError& base = error;
-    EXPECT_STREQ(base.what(), "custom");
-}
-
 namespace {
 
-struct ErrnoCase {
-    int err;
+struct CodeCase {
     int code;
     const char* text;
 };
 
-constexpr ErrnoCase kErrnoCases[] = {
-    {ENOENT, 2, "File not found"},
-    {ENOTDIR, 3, "Invalid filename"},
-    {ENAMETOOLONG, 3, "Invalid filename"},
-    {EINVAL, 3, "Invalid filename"},
-    {EMFILE, 4, "Too many open files"},
-    {ENFILE, 4, "Too many open files"},
-    {EACCES, 5, "File access denied"},
-    {EPERM, 5, "File access denied"},
-    {EISDIR, 5, "File access denied"},
-    {EROFS, 5, "File access denied"},
-    {ENOSPC, 101, "Disk full"},
-    {EDQUOT, 101, "Disk full"},
-    {EFBIG, 27, "File too large"},
-    // Unmapped values keep their number and get the numbered text, also where the number
-    // equals one of the program's codes (EIO is 5, ENETDOWN 100, ENETUNREACH 101).
-    {EIO, EIO, "I/O error 5"},
-    {ENETDOWN, ENETDOWN, "I/O error 100"},
-    {ENETUNREACH, ENETUNREACH, "I/O error 101"},
-    {EBUSY, EBUSY, "I/O error 16"},
-    {ENXIO, ENXIO, "I/O error 6"},
+// Every errno keeps its value; the program's own codes lie above them all, so a code that an
+// errno shares with one of them (EIO is 5, ENETDOWN 100, ENETUNREACH 101) keeps its own text.
+constexpr CodeCase kCodeCases[] = {
+    {ENOENT, "File not found"},
+    {ENOTDIR, "Invalid filename"},
+    {ENAMETOOLONG, "Invalid filename"},
+    {EINVAL, "Invalid filename"},
+    {EMFILE, "Too many open files"},
+    {ENFILE, "Too many open files"},
+    {EACCES, "File access denied"},
+    {EPERM, "File access denied"},
+    {EISDIR, "File access denied"},
+    {EROFS, "File access denied"},
+    {ENOSPC, "Disk full"},
+    {EDQUOT, "Disk full"},
+    {EFBIG, "File too large"},
+    {EIO, "I/O error 5"},
+    {ENETDOWN, "I/O error 100"},
+    {ENETUNREACH, "I/O error 101"},
+    {EBUSY, "I/O error 16"},
+    {ENXIO, "I/O error 6"},
+    {0, "I/O error 0"},
+    {-1, "I/O error -1"},
+    {io_code::kAccessDenied, "File access denied"},
+    {io_code::kReadBeyondEnd, "Read beyond end of file"},
+    {io_code::kDiskFull, "Disk full"},
+    {io_code::kInvalidNumericInput, "Invalid numeric input"},
 };
 
 }  // namespace
 
-TEST(IoCodeFromErrno, MapsErrnoToTheProgramsCodes) {
-    for (const ErrnoCase& c : kErrnoCases) {
-        SCOPED_TRACE(c.err);
-        EXPECT_EQ(IoCodeFromErrno(c.err), c.code);
+TEST(IoError, KeepsItsCodeAndPathWithTheProgramsText) {
+    for (const CodeCase& c : kCodeCases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(IoErrorText(c.code), c.text);
+        IoError error(c.code, "dir/game.bin");
+        EXPECT_EQ(error.code(), c.code);
+        EXPECT_EQ(error.path(), "dir/game.bin");
+        EXPECT_STREQ(error.what(), c.text);
     }
 }
 
-TEST(ThrowLastIoError, ThrowsCodeAndTextForErrnoAsItStands) {
-    for (const ErrnoCase& c : kErrnoCases) {
-        SCOPED_TRACE(c.err);
-        errno = c.err;
+TEST(IoError, OwnCodesLieAboveEveryErrno) {
+    // The kernel's errno values end at 4095.
+    for (int code : {io_code::kAccessDenied, io_code::kReadBeyondEnd, io_code::kDiskFull,
+                     io_code::kInvalidNumericInput})
+        EXPECT_GT(code, 4095);
+}
+
+TEST(ThrowLastIoError, ThrowsErrnoAsItStandsForThePath) {
+    for (const CodeCase& c : kCodeCases) {
+        if (c.code < 0 || c.code > 4095) continue;
+        SCOPED_TRACE(c.code);
+        errno = c.code;
         try {
-            ThrowLastIoError();
+            ThrowLastIoError("a/b");
         } catch (const IoError& e) {
             EXPECT_EQ(e.code(), c.code);
+            EXPECT_EQ(e.path(), "a/b");
             EXPECT_STREQ(e.what(), c.text);
             continue;
         }
         ADD_FAILURE() << "nothing thrown";
     }
+}
+
+TEST(CurrentErrorPath, NamesTheErrorsPathOrTheOneGiven) {
+    auto pathOf = [](auto thrower) {
+        try {
+            thrower();
+        } catch (...) {
+            return CurrentErrorPath("fallback");
+        }
+        return std::string("nothing thrown");
+    };
+    EXPECT_EQ(pathOf([] { throw IoError(ENOENT, "game.bin"); }), "game.bin");
+    EXPECT_EQ(pathOf([] { throw OperationError("changed", "out.bin"); }), "out.bin");
+    EXPECT_EQ(pathOf([] { throw IoError(ENOENT); }), "fallback");
+    EXPECT_EQ(pathOf([] { throw std::bad_alloc(); }), "fallback");
 }
 
 TEST(OtherErrors, CarryTheirTexts) {

@@ -62,8 +62,7 @@ TEST(FolderTreeTest, AFolderThatCannotBeReadThrows) {
         std::string path;
         int code;
     };
-    for (const Case& c : {Case{dir / "missing", io_code::kFileNotFound},
-                          Case{dir / "file.bin", io_code::kInvalidFilename}}) {
+    for (const Case& c : {Case{dir / "missing", ENOENT}, Case{dir / "file.bin", ENOTDIR}}) {
         SCOPED_TRACE(c.path);
         try {
             ReadTreeEntries(c.path);

@@ -223,9 +223,9 @@ TEST_F(CurrentFolderTest, FailedChangeReportsAndKeepsTheFolder) {
         const char* text;
     };
     const Case cases[] = {
-        {m_dir / "missing", 2, "File not found"},
-        {"", 2, "File not found"},
-        {m_dir / "file.bin", 3, "Invalid filename"},
+        {m_dir / "missing", ENOENT, "File not found"},
+        {"", ENOENT, "File not found"},
+        {m_dir / "file.bin", ENOTDIR, "Invalid filename"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

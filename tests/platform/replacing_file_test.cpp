@@ -196,7 +196,7 @@ TEST_P(ReplacingFileTest, RefusesWhatIsNoFileBeforeCreatingAnything) {
     ASSERT_EQ(::mkfifo((m_dir / "fifo.bin").c_str(), 0644), 0);
     WriteFile(m_dir / "ro.bin", kOld);
     MakeReadOnly(m_dir / "ro.bin");
-    const std::pair<int, std::string> denied{5, "File access denied"};
+    const std::pair<int, std::string> denied{io_code::kAccessDenied, "File access denied"};
     struct Case {
         std::string target;
         std::pair<int, std::string> failure;
@@ -206,9 +206,9 @@ TEST_P(ReplacingFileTest, RefusesWhatIsNoFileBeforeCreatingAnything) {
         {m_dir / "sub.bin", denied},
         {m_dir / "sub.bin/", denied},
         {m_dir / "fifo.bin", denied},
-        {m_dir / "missing/x.bin", {2, "File not found"}},
-        {m_dir / "game.bin/x.bin", {3, "Invalid filename"}},
-        {m_dir / std::string(256, 'n'), {3, "Invalid filename"}},
+        {m_dir / "missing/x.bin", {ENOENT, "File not found"}},
+        {m_dir / "game.bin/x.bin", {ENOTDIR, "Invalid filename"}},
+        {m_dir / std::string(256, 'n'), {ENAMETOOLONG, "Invalid filename"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -264,7 +264,7 @@ TEST_P(ReplacingFileTest, DiskFullWhileWritingLeavesTheTargetUntouched) {
         out.Commit();
         ADD_FAILURE() << "no error";
     } catch (const IoError& e) {
-        EXPECT_EQ(e.code(), 101);
+        EXPECT_EQ(e.code(), ENOSPC);
         EXPECT_STREQ(e.what(), "Disk full");
     }
     disk.Refill();
@@ -283,5 +283,5 @@ TEST_P(ReplacingFileTest, RenameWithoutReplacingMovesALinkItselfAndRefusesAnExis
     EXPECT_EQ(ReadFile(m_target), kOld);
     EXPECT_EQ(ReadFile(m_dir / "other.bin"), kNew);
     EXPECT_EQ(IoFailureOf([&] { RenameWithoutReplacing(m_dir / "none.bin", m_dir / "x.bin"); }),
-              (std::pair<int, std::string>{2, "File not found"}));
+              (std::pair<int, std::string>{ENOENT, "File not found"}));
 }

@@ -106,7 +106,7 @@ TEST(FileKind, AFileIsProbedWithoutFailingWhenShort) {
     EXPECT_EQ(KindOfFile(dir / "copy.bin"), FileKind::kSmd);
     EXPECT_EQ(KindOfFile(dir / "game.md"), FileKind::kPlain);  // by its bytes
     EXPECT_EQ(IoFailureOf([&] { KindOfFile(dir / "missing.bin"); }),
-              (std::pair<int, std::string>{2, "File not found"}));
+              (std::pair<int, std::string>{ENOENT, "File not found"}));
 }
 
 TEST(SmdBlockCount, ByteZeroHoldsTheLowBitsOfTheCountTheFileHolds) {
@@ -178,7 +178,7 @@ TEST(PlainImageReader, ATruncatedSmdImageFailsAtTheMissingBlock) {
     Bytes buffer(3 * 16384);
     EXPECT_EQ(reader.Read(buffer.data(), buffer.size()), buffer.size());
     EXPECT_EQ(IoFailureOf([&] { reader.Read(buffer.data(), 1); }),
-              (std::pair<int, std::string>{100, "Read beyond end of file"}));
+              (std::pair<int, std::string>{io_code::kReadBeyondEnd, "Read beyond end of file"}));
 }
 
 TEST(ImageHeader, SwappedAndSmdImagesAreDescribedAsTheirPlainImage) {

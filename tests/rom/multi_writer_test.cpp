@@ -168,7 +168,7 @@ TEST_F(MultiWriterTest, PartialImageOfOddSlotsIsUnswapped) {
         auto error = CatchError<IoError>(
             [&] { WriteMultiImage(games, 4097, {.fixCrc = false, .swapBytes = true}, Out()); });
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->code(), io_code::kFileNotFound);
+        EXPECT_EQ(error->code(), ENOENT);
         const std::vector<Bytes> written{a, b};
         const std::vector<Bytes> before(written.begin(), written.begin() + failing);
         EXPECT_EQ(ReadFile(Out()), ExpectedImage(before, 4097));
@@ -262,7 +262,7 @@ TEST_F(MultiWriterTest, GameFailureKeepsThePartialImage) {
         const char* text;
     };
     const Case kCases[] = {
-        {"missing", [](const std::string&) {}, io_code::kFileNotFound, "File not found"},
+        {"missing", [](const std::string&) {}, ENOENT, "File not found"},
         {"too short", [](const std::string& p) { WriteFile(p, Bytes(100, 1)); },
          io_code::kReadBeyondEnd, "Read beyond end of file"},
         {"folder", [](const std::string& p) { std::filesystem::create_directory(p); },
@@ -296,7 +296,7 @@ TEST_F(MultiWriterTest, GameFailureKeepsThePartialImage) {
             ASSERT_TRUE(error);
             EXPECT_EQ(error->code(), c.code);
             EXPECT_STREQ(error->what(), c.text);
-            EXPECT_EQ(failure.failedPath, games[1]);
+            EXPECT_EQ(error->path(), games[1]);
             EXPECT_EQ(failure.incompleteKept, !oldOutput);
 
             EXPECT_EQ(ReadFile(games[0]), WithChecksum(first));
@@ -352,7 +352,7 @@ TEST_F(MultiWriterTest, DiskFullLeavesAnExistingTargetIntact) {
             [&] { WriteMultiImage(games, kMiB, {.fixCrc = false, .swapBytes = true}, out); });
         disk.Refill();
         ASSERT_TRUE(error);
-        EXPECT_EQ(error->code(), io_code::kDiskFull);
+        EXPECT_EQ(error->code(), ENOSPC);
         EXPECT_STREQ(error->what(), "Disk full");
         EXPECT_EQ(ReadFile(out), old);
         EXPECT_EQ(FolderEntries(disk.folder()), before);

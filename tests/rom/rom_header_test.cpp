@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const std::pair<int, std::string> kBeyondEnd{100, "Read beyond end of file"};
+const std::pair<int, std::string> kBeyondEnd{io_code::kReadBeyondEnd, "Read beyond end of file"};
 
 int OpenDescriptorCount() {
     int count = 0;
@@ -309,11 +309,11 @@ TEST_F(RomHeaderTest, FailuresCarryCodeAndTextAndCloseTheFile) {
         const char* text;
     };
     const Case cases[] = {
-        {m_dir / "missing.bin", 2, "File not found"},
-        {m_dir / "folder.bin", 5, "File access denied"},
-        {m_dir / "short.bin", 100, "Read beyond end of file"},
-        {m_dir / "plain.bin/x", 3, "Invalid filename"},
-        {m_dir / (std::string(300, 'n') + ".bin"), 3, "Invalid filename"},
+        {m_dir / "missing.bin", ENOENT, "File not found"},
+        {m_dir / "folder.bin", io_code::kAccessDenied, "File access denied"},
+        {m_dir / "short.bin", io_code::kReadBeyondEnd, "Read beyond end of file"},
+        {m_dir / "plain.bin/x", ENOTDIR, "Invalid filename"},
+        {m_dir / (std::string(300, 'n') + ".bin"), ENAMETOOLONG, "Invalid filename"},
     };
     const int descriptors = OpenDescriptorCount();
     for (const Case& c : cases) {
@@ -337,7 +337,8 @@ TEST_F(RomHeaderTest, FifoIsRefusedWithoutBlocking) {
         if (fd >= 0) ::close(fd);
         ADD_FAILURE() << "reading a FIFO blocked";
     }
-    EXPECT_EQ(task.get(), (std::pair<int, std::string>{5, "File access denied"}));
+    EXPECT_EQ(task.get(),
+              (std::pair<int, std::string>{io_code::kAccessDenied, "File access denied"}));
 }
 
 // A sparse file of 2 GiB takes no disk space; the reader must refuse it before it allocates

@@ -178,8 +178,8 @@ TEST_F(SmdConvert, ShortImageKeepsItsCompleteBlocksWhereTheyReplaceNothing) {
         } catch (const IoError& e) {
             EXPECT_EQ(e.code(), io_code::kReadBeyondEnd);
             EXPECT_STREQ(e.what(), "Read beyond end of file");
+            EXPECT_EQ(e.path(), dir / "game.smd");
         }
-        EXPECT_EQ(failure.failedPath, dir / "game.smd");
         EXPECT_EQ(failure.incompleteKept, !oldOutput);
         EXPECT_EQ(ReadFile(dir / "game.bin"), oldOutput ? old : ExpectedPlain(smd, 2));
         EXPECT_EQ(FolderEntries(dir.path()), (std::set<std::string>{"game.smd", "game.bin"}));
@@ -218,14 +218,14 @@ TEST_F(SmdConvert, DiskFullLeavesTheOldOutputAndNoTempFile) {
         SCOPED_TRACE(room);
         disk.RunOutAfter(room);
         IoError e = ConvertFails(disk / "game.smd", 8);
-        EXPECT_EQ(e.code(), io_code::kDiskFull);
+        EXPECT_EQ(e.code(), ENOSPC);
         EXPECT_STREQ(e.what(), "Disk full");
         EXPECT_EQ(ReadFile(disk / "game.bin"), Bytes(10, 0xEE));
 
         disk.RunOutAfter(room);
         e = ConvertFails(disk / "other.smd", 8);
         disk.Refill();
-        EXPECT_EQ(e.code(), io_code::kDiskFull);
+        EXPECT_EQ(e.code(), ENOSPC);
         EXPECT_EQ(FolderEntries(disk.folder()),
                   (std::set<std::string>{"game.smd", "game.bin", "other.smd"}));
     }
@@ -254,8 +254,8 @@ TEST_F(SmdConvert, UnreadableInputCreatesNothing) {
         int code;
     };
     const Case cases[] = {
-        {dir / "missing.smd", io_code::kFileNotFound},
-        {"", io_code::kFileNotFound},  // no current file: must not create ".bin" anywhere
+        {dir / "missing.smd", ENOENT},
+        {"", ENOENT},  // no current file: must not create ".bin" anywhere
         {dir / "folder.smd", io_code::kAccessDenied},
     };
     for (const Case& c : cases) {

@@ -91,8 +91,9 @@ TEST_F(SmdHeaderTest, ShortFileKeepsWhatWasReadBeforeTheFailure) {
         SCOPED_TRACE(c.what);
         WriteFile(m_dir / "short.smd", c.bytes);
         SmdInfo = kStale;
-        EXPECT_EQ(SmdFailureOf(m_dir / "short.smd"),
-                  (std::pair<int, std::string>{100, "Read beyond end of file"}));
+        EXPECT_EQ(
+            SmdFailureOf(m_dir / "short.smd"),
+            (std::pair<int, std::string>{io_code::kReadBeyondEnd, "Read beyond end of file"}));
         EXPECT_EQ(SmdInfo, c.info);
     }
 }
@@ -106,9 +107,9 @@ TEST_F(SmdHeaderTest, OpenFailuresCarryCodeAndTextAndLeaveTheRecordZero) {
         const char* text;
     };
     const Case cases[] = {
-        {m_dir / "missing.smd", 2, "File not found"},
-        {m_dir / "folder.smd", 5, "File access denied"},
-        {m_dir / "x.smd", 5, "File access denied"},
+        {m_dir / "missing.smd", ENOENT, "File not found"},
+        {m_dir / "folder.smd", io_code::kAccessDenied, "File access denied"},
+        {m_dir / "x.smd", io_code::kAccessDenied, "File access denied"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
