@@ -70,7 +70,7 @@ void MainWindow::ShowFolder(const std::string& path) {
 // A folder deleted under the browser has no path any more: what needs one fails as the
 // system's own look-up would.
 const std::string& MainWindow::BrowserFolder() const {
-    if (CurrentFolderIsGone()) throw IoError(io_code::kFileNotFound);
+    if (CurrentFolderIsGone()) throw IoError(ENOENT);
     return m_folder;
 }
 

@@ -29,10 +29,10 @@ void SetCurrentFolder(const std::string& path) {
 }
 
 std::string CanonicalPath(const std::string& path) {
-    if (path.empty()) throw IoError(io_code::kFileNotFound);
+    if (path.empty()) throw IoError(ENOENT);
     std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
                                                          &std::free);
-    if (!resolved) ThrowLastIoError();
+    if (!resolved) ThrowLastIoError(path);
     return resolved.get();
 }
 
