@@ -58,10 +58,7 @@ class LastErrorBox final : public ErrorBox {
 class GameDialog final : public FileDialog {
   public:
     explicit GameDialog(const std::vector<std::string>* games) : m_games(games) {}
-    bool Execute(FileDialogSetup&, std::vector<std::string>& chosen) override {
-        chosen = *m_games;
-        return true;
-    }
+    std::vector<std::string> Execute(FileDialogSetup&) override { return *m_games; }
 
   private:
     const std::vector<std::string>* m_games;

@@ -18,8 +18,8 @@ class FileListBox final : public QListView {
   signals:
     void pressed(Qt::MouseButton button);
     void doubleClickedList();
-    void keyDown(int key);
-    void keyUp(int key);
+    void keyDown(Qt::Key key);
+    void keyUp(Qt::Key key);
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -32,6 +32,3 @@ class FileListBox final : public QListView {
     // The keys pressed in the list and not yet released.
     QSet<int> m_pressedKeys;
 };
-
-// The key code of a released or pressed key as the handlers know them: 8 Backspace, 13 Enter.
-int HandlerKeyCode(int qtKey);

@@ -1,12 +1,13 @@
 #include "main/form_services.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QRegularExpression>
 
 #include "platform/folders.h"
 #include "platform/paths.h"
@@ -14,20 +15,6 @@
 QString WithFinalFullStop(const QString& message) {
     if (!message.isEmpty() && message.back() > QChar('.')) return message + '.';
     return message;
-}
-
-QStringList QtNameFilters(const QString& filter) {
-    const QStringList parts = filter.split('|');
-    QStringList filters;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts[i];
-        // Qt reads the patterns from the last parentheses; give it the pairs' own patterns.
-        description.remove(QRegularExpression(QStringLiteral("\\s*\\([^()]*\\)\\s*$")));
-        QString patterns = parts[i + 1];
-        patterns.replace(';', ' ');
-        filters << QStringLiteral("%1 (%2)").arg(description, patterns);
-    }
-    return filters;
 }
 
 namespace {
@@ -103,12 +90,12 @@ class QtFileDialog final : public FileDialog {
   public:
     explicit QtFileDialog(QWidget* parent) : m_parent(parent) {}
 
-    bool Execute(FileDialogSetup& setup, std::vector<std::string>& chosen) override {
+    std::vector<std::string> Execute(FileDialogSetup& setup) override {
         ExistingFolderDialog dialog(m_parent);
-        const QStringList filters = QtNameFilters(setup.filter);
+        const QStringList& filters = setup.nameFilters;
         dialog.setNameFilters(filters);
-        if (setup.filterIndex >= 1 && setup.filterIndex <= filters.size())
-            dialog.selectNameFilter(filters[setup.filterIndex - 1]);
+        if (setup.filter >= 0 && setup.filter < filters.size())
+            dialog.selectNameFilter(filters[setup.filter]);
         dialog.setDirectory(setup.initialDir.isEmpty() ? QDir::currentPath() : setup.initialDir);
         if (!setup.fileName.isEmpty()) dialog.selectFile(setup.fileName);
         dialog.setOption(QFileDialog::ReadOnly, false);
@@ -130,19 +117,18 @@ class QtFileDialog final : public FileDialog {
                                  MissingFolderText(dialog.selectedFiles().first()));
             confirmed = dialog.exec() == QDialog::Accepted;
         }
-        if (!confirmed) return false;
-        chosen.clear();
+        if (!confirmed) return {};
+        std::vector<std::string> chosen;
         for (const QString& file : dialog.selectedFiles())
             chosen.push_back(FileSystemNameFor(file));
-        setup.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
-        if (setup.filterIndex < 1) setup.filterIndex = 1;
+        setup.filter = std::max(0, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())));
         if (!chosen.empty()) {
             const QFileInfo first(dialog.selectedFiles().first());
             setup.fileName = first.fileName();
             // The next opening starts where this one chose; a save starts in the current folder.
             if (!setup.save) setup.initialDir = first.absolutePath();
         }
-        return !chosen.empty();
+        return chosen;
     }
 
   private:

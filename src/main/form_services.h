@@ -16,9 +16,9 @@ class QWidget;
 
 // The settings of one of the form's file dialogs; they carry over from one use to the next.
 struct FileDialogSetup {
-    QString filter;       // "description|patterns|description|patterns..."
-    int filterIndex = 1;  // 1-based, as the filter pairs count
-    QString initialDir;   // empty: the current folder
+    QStringList nameFilters;  // Qt's: "description (patterns)"
+    int filter = 0;           // the one in use, an index into nameFilters
+    QString initialDir;       // empty: the current folder
     QString fileName;
     QString defaultExt;
     bool allowMultiple = false;
@@ -35,9 +35,9 @@ class ErrorBox {
 class FileDialog {
   public:
     virtual ~FileDialog() = default;
-    // Runs the dialog. On confirmation fills `chosen` with full paths (bytes as the file system
-    // has them), sets setup.filterIndex to the type in use and returns true.
-    virtual bool Execute(FileDialogSetup& setup, std::vector<std::string>& chosen) = 0;
+    // Runs the dialog: the chosen files' full paths (bytes as the file system has them), none
+    // when it was cancelled. A confirmation sets setup.filter to the type in use.
+    virtual std::vector<std::string> Execute(FileDialogSetup& setup) = 0;
 };
 
 // Everything the form takes from outside when it is created.
@@ -56,9 +56,6 @@ std::unique_ptr<FileDialog> MakeQtFileDialog(QWidget* parent);
 
 // The error box's text: a full stop is appended when the last character sorts above ".".
 QString WithFinalFullStop(const QString& message);
-
-// The Qt name filters for a "description|patterns|..." filter text.
-QStringList QtNameFilters(const QString& filter);
 
 // The bytes the file system names a path by that a file dialog chose. The dialog knows names
 // only as text decoded from their bytes (QFile::decodeName), and a name that is not valid UTF-8

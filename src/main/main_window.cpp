@@ -89,12 +89,12 @@ MainWindow::MainWindow(FormEnvironment environment, QWidget* parent)
     m_saveDialog =
         m_environment.saveDialog ? std::move(m_environment.saveDialog) : MakeQtFileDialog(this);
 
-    m_openSetup.filter = QStringLiteral(
-        "Super Magic Drive Binary (*.bin;*.gen)|*.bin;*.gen|Super Magic Drive Interleaved "
-        "(*.smd)|*.smd|All files|*.*");
-    m_saveSetup.filter = QStringLiteral(
-        "Super Magic Drive Binary(*.bin)|*.bin|Super Magic Drive Interleaved (*.smd)|*.smd|All "
-        "files|*.*");
+    m_openSetup.nameFilters = {QStringLiteral("Super Magic Drive Binary (*.bin *.gen)"),
+                               QStringLiteral("Super Magic Drive Interleaved (*.smd)"),
+                               QStringLiteral("All files (*.*)")};
+    m_saveSetup.nameFilters = {QStringLiteral("Super Magic Drive Binary (*.bin)"),
+                               QStringLiteral("Super Magic Drive Interleaved (*.smd)"),
+                               QStringLiteral("All files (*.*)")};
     m_saveSetup.defaultExt = QStringLiteral("bin");
     m_saveSetup.save = true;
 
@@ -178,8 +178,7 @@ void MainWindow::SelectStartFile() {
     for (int i = 0; i < ListedCount(); ++i)
         if (ListItem(i) == name) {
             SelectItem(i);
-            QTimer::singleShot(0, this,
-                               [this] { RunGuarded([this] { OnFileListKeyReleased(0); }); });
+            QTimer::singleShot(0, this, [this] { RunGuarded([this] { DescribeSelectedItem(); }); });
             return;
         }
 }

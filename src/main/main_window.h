@@ -74,11 +74,14 @@ class MainWindow final : public QWidget {
     void DrawFileListItem(QPainter* painter, int index, const QRect& rect, QStyle::State state);
 
     // --- information panel, checksum repair, SMD conversion ---
-    void OnFileListKeyReleased(int key);  // file list: describe the item, Enter, Backspace
-    void OnFileListPressed(Qt::MouseButton button);  // file list: describe the item pressed
-    void OnFileListKeyPressed(int key);              // file list: a key selects the first item
-    void OnRepairChecksumClicked();                  // "Checksum": repair the header checksum
-    void OnSmdToBinClicked();                        // "SMD2BIN": convert the SMD image beside it
+    // file list: Enter enters, Backspace goes up, any other key describes the item
+    void OnFileListKeyReleased(Qt::Key key);
+    void OnFileListPressed();     // file list: describe the item pressed
+    void OnFileListKeyPressed();  // file list: a key selects the first item
+    // The information panel and the item buttons, for the selected item (the first when none).
+    void DescribeSelectedItem();
+    void OnRepairChecksumClicked();  // "Checksum": repair the header checksum
+    void OnSmdToBinClicked();        // "SMD2BIN": convert the SMD image beside it
 
     // --- drives, root folder, deletion ---
     void OnDriveChosen();        // drive box: change to the chosen volume
@@ -100,11 +103,12 @@ class MainWindow final : public QWidget {
     void OnRunGemsFixClicked();        // GEMS panel: run the fix
     void ApplyChosenPreset();          // GEMS panel: apply the chosen preset's scales
     void OnGemsFieldChanged();         // GEMS panel: any field changed; run button, up-downs follow
-    void OnFmStepRequested(bool& allowChange, int newValue);   // FM up-down: step the FM scale
-    void OnPsgStepRequested(bool& allowChange, int newValue);  // PSG up-down: step the PSG scale
-    void OnScaleKeyTyped(QLineEdit* box, QString& key);  // scale boxes: clearing `key` drops it
-    void OnGemsChecksumCaptionPressed(
-        Qt::MouseButton button);  // "fix checksum" caption: toggle its box
+    // The up-downs ask before they step; true lets the step happen.
+    bool OnFmStepRequested(int newValue);
+    bool OnPsgStepRequested(int newValue);
+    // Scale boxes: whether a typed character goes into the box.
+    bool AcceptsScaleKey(const QLineEdit* box, const QString& key) const;
+    void OnGemsChecksumCaptionPressed();  // "fix checksum" caption: toggle its box
 
     // --- Multi-ROM panel ---
     void OnMultiClicked();          // "Multi": open the panel with an empty game list
@@ -205,6 +209,8 @@ class MainWindow final : public QWidget {
     // --- information panel ---
     // What the panel shows with no item to describe: the prompt, no file, no item buttons.
     void DescribeNoItem();
+    void EnableButtonsForSelectedItem();
+    void DescribeSelection();
     // The panel's text and buttons for an image of `kind` at `path`, read into the records.
     void DescribeImage(const std::string& path, tarvelo::FileKind kind);
     // The headers the panel read last; the repair and the conversion act on them.

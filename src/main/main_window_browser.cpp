@@ -16,12 +16,13 @@ using namespace tarvelo;
 
 namespace {
 
-// Whether an enumeration asked with `mask` returns the entry: the hidden, system, volume-label
-// and folder attributes each keep an entry out unless the mask asks for them (".." is a folder).
-bool ReturnedFor(const FolderEntry& entry, std::uint32_t mask) {
-    constexpr std::uint32_t optional =
-        attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kDirectory;
-    return (entry.attributes & optional & ~mask) == 0;
+// Folders are listed unless hidden (".." is listed), files whether hidden or not.
+bool ListedAsFolder(const FolderEntry& entry) {
+    return (entry.attributes & attr::kDirectory) && !(entry.attributes & attr::kHidden) &&
+           entry.name != ".";
+}
+bool IsFileEntry(const FolderEntry& entry) {
+    return !(entry.attributes & attr::kDirectory);
 }
 
 // The folder that holds `path` ("/" for "/" itself).
@@ -44,13 +45,10 @@ void MainWindow::WireBrowser() {
     Wire(ui->smdFilter, &QCheckBox::clicked, &MainWindow::RefreshListing);
     Wire(ui->fileList, &FileListBox::doubleClickedList, &MainWindow::EnterSelectedFolder);
     Wire(ui->parentFolderButton, &QToolButton::clicked, &MainWindow::GoToParentFolder);
-    connect(ui->fileList, &FileListBox::pressed, this, [this](Qt::MouseButton button) {
-        RunGuarded([this, button] { OnFileListPressed(button); });
-    });
-    connect(ui->fileList, &FileListBox::keyDown, this,
-            [this](int key) { RunGuarded([this, key] { OnFileListKeyPressed(key); }); });
+    Wire(ui->fileList, &FileListBox::pressed, &MainWindow::OnFileListPressed);
+    Wire(ui->fileList, &FileListBox::keyDown, &MainWindow::OnFileListKeyPressed);
     connect(ui->fileList, &FileListBox::keyUp, this,
-            [this](int key) { RunGuarded([this, key] { OnFileListKeyReleased(key); }); });
+            [this](Qt::Key key) { RunGuarded([this, key] { OnFileListKeyReleased(key); }); });
 }
 
 // The one place where the browser's folder changes. The process's folder follows it, so that
@@ -126,20 +124,17 @@ void MainWindow::FillListing() {
         m_listing->Clear();  // a folder deleted under the browser lists nothing
         return;
     }
-    // One enumeration serves both passes: each pass's mask is applied to the attributes here,
-    // so the folder is read and every entry looked at once instead of twice.
+    // Folders first, then the files the type filters let through, each in the enumeration's
+    // order: one reading of the folder serves both.
     const std::vector<FolderEntry> entries =
         EnumerateFolder(m_folder, attr::kFolderPassMask | attr::kFilePassMask);
     std::vector<const FolderEntry*> listed;
     listed.reserve(entries.size());
     for (const FolderEntry& entry : entries)
-        if (ReturnedFor(entry, attr::kFolderPassMask) && (entry.attributes & attr::kDirectory) &&
-            entry.name != ".")
-            listed.push_back(&entry);
+        if (ListedAsFolder(entry)) listed.push_back(&entry);
     const ListingFilters filters{ui->binGenFilter->isChecked(), ui->smdFilter->isChecked()};
     for (const FolderEntry& entry : entries)
-        if (ReturnedFor(entry, attr::kFilePassMask) && PassesFilters(entry.name, filters))
-            listed.push_back(&entry);
+        if (IsFileEntry(entry) && PassesFilters(entry.name, filters)) listed.push_back(&entry);
     m_listing->Assign(listed);
 }
 

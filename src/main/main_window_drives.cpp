@@ -74,7 +74,7 @@ void MainWindow::OnDriveChosen() {
     }
     SetPathLabel();
     RefreshListing();
-    OnFileListKeyReleased(0);
+    DescribeSelectedItem();
 }
 
 void MainWindow::OnRootFolderClicked() {

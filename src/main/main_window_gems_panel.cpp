@@ -117,12 +117,9 @@ void MainWindow::WireGemsPanel() {
          {gemsUi->gemsInputEdit, gemsUi->gemsOutputEdit, gemsUi->gemsFmScale, gemsUi->gemsPsgScale})
         Wire(edit, &QLineEdit::textChanged, &MainWindow::OnGemsFieldChanged);
 
-    auto wireUpDown = [this](ArrowUpDown* upDown, void (MainWindow::*changing)(bool&, int)) {
-        upDown->SetChangeRequest([this, changing](int newValue) {
-            bool allowChange = true;
-            (this->*changing)(allowChange, newValue);
-            return allowChange;
-        });
+    auto wireUpDown = [this](ArrowUpDown* upDown, bool (MainWindow::*changing)(int)) {
+        upDown->SetChangeRequest(
+            [this, changing](int newValue) { return (this->*changing)(newValue); });
         connect(upDown, &ArrowUpDown::stepClicked, this,
                 [this, upDown](int step) { RunGuarded([upDown, step] { upDown->StepBy(step); }); });
     };
@@ -132,20 +129,16 @@ void MainWindow::WireGemsPanel() {
     auto* keys = new EventHook(
         [this](QObject* watched, QEvent* event) {
             if (event->type() != QEvent::KeyPress) return false;
-            QString key = TypedCharacter(*static_cast<QKeyEvent*>(event));
+            const QString key = TypedCharacter(*static_cast<QKeyEvent*>(event));
             if (key.isEmpty()) return false;
-            auto* box = static_cast<QLineEdit*>(watched);
-            RunGuarded([this, box, &key] { OnScaleKeyTyped(box, key); });
-            return key.isEmpty();
+            return !AcceptsScaleKey(static_cast<QLineEdit*>(watched), key);
         },
         this);
     gemsUi->gemsFmScale->installEventFilter(keys);
     gemsUi->gemsPsgScale->installEventFilter(keys);
 
-    connect(gemsUi->gemsChecksumCaption, &ClickableLabel::pressed, this,
-            [this](Qt::MouseButton button) {
-                RunGuarded([this, button] { OnGemsChecksumCaptionPressed(button); });
-            });
+    Wire(gemsUi->gemsChecksumCaption, &ClickableLabel::pressed,
+         &MainWindow::OnGemsChecksumCaptionPressed);
 }
 
 void MainWindow::FillPresetBox() {
@@ -181,8 +174,8 @@ void MainWindow::OnGemsCloseClicked() {
 
 void MainWindow::OnChooseGemsInputClicked() {
     if (m_gemsRunActive) return;
-    std::vector<std::string> chosen;
-    if (!openDialog().Execute(m_openSetup, chosen) || chosen.empty()) return;
+    const std::vector<std::string> chosen = openDialog().Execute(m_openSetup);
+    if (chosen.empty()) return;
     m_gemsInputFile = chosen.front();
     SetGemsText(gemsUi->gemsInputEdit, FittedPath(*this, *gemsUi->gemsInputEdit, m_gemsInputFile));
 }
@@ -190,9 +183,9 @@ void MainWindow::OnChooseGemsInputClicked() {
 void MainWindow::OnChooseGemsOutputClicked() {
     if (m_gemsRunActive) return;
     m_saveSetup.fileName = QStringLiteral("Untitled");
-    m_saveSetup.filterIndex = ImageNameOf(m_gemsInputFile) == ImageName::kPlain ? 1 : 2;
-    std::vector<std::string> chosen;
-    if (!saveDialog().Execute(m_saveSetup, chosen) || chosen.empty()) return;
+    m_saveSetup.filter = ImageNameOf(m_gemsInputFile) == ImageName::kPlain ? 0 : 1;
+    const std::vector<std::string> chosen = saveDialog().Execute(m_saveSetup);
+    if (chosen.empty()) return;
     m_gemsOutputFile = chosen.front();
     SetGemsText(gemsUi->gemsOutputEdit,
                 FittedPath(*this, *gemsUi->gemsOutputEdit, m_gemsOutputFile));
@@ -257,25 +250,27 @@ void MainWindow::OnGemsFieldChanged() {
     MoveUpDownTo(*gemsUi->gemsPsgUpDown, TextToNumber(gemsUi->gemsPsgScale->text()));
 }
 
-void MainWindow::OnFmStepRequested(bool& allowChange, int newValue) {
-    allowChange = newValue > 0;
-    if (allowChange) SetGemsText(gemsUi->gemsFmScale, PositionText(newValue));
+bool MainWindow::OnFmStepRequested(int newValue) {
+    if (newValue <= 0) return false;
+    SetGemsText(gemsUi->gemsFmScale, PositionText(newValue));
+    return true;
 }
 
-void MainWindow::OnPsgStepRequested(bool& allowChange, int newValue) {
-    allowChange = newValue > 0;
-    if (allowChange) SetGemsText(gemsUi->gemsPsgScale, PositionText(newValue));
+bool MainWindow::OnPsgStepRequested(int newValue) {
+    if (newValue <= 0) return false;
+    SetGemsText(gemsUi->gemsPsgScale, PositionText(newValue));
+    return true;
 }
 
-void MainWindow::OnScaleKeyTyped(QLineEdit* box, QString& key) {
+bool MainWindow::AcceptsScaleKey(const QLineEdit* box, const QString& key) const {
     const QString separator = QLocale().decimalPoint();
     const bool digit =
         key.size() == 1 && key.front() >= QLatin1Char('0') && key.front() <= QLatin1Char('9');
     const bool firstSeparator = key == separator && !box->text().contains(separator);
-    if (!digit && !firstSeparator) key.clear();
+    return digit || firstSeparator;
 }
 
-void MainWindow::OnGemsChecksumCaptionPressed(Qt::MouseButton) {
+void MainWindow::OnGemsChecksumCaptionPressed() {
     gemsUi->gemsChecksumBox->setChecked(!gemsUi->gemsChecksumBox->isChecked());
 }
 

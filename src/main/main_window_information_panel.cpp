@@ -19,9 +19,6 @@ using namespace tarvelo;
 
 namespace {
 
-constexpr int kBackspaceKey = 8;
-constexpr int kEnterKey = 13;
-
 const QString kSelectFilePrompt = QStringLiteral("Select file.");
 
 // The composed text keeps every header byte; the label shows it readably, each header field
@@ -52,19 +49,39 @@ void MainWindow::DescribeNoItem() {
     EnableItemButtons({.del = false, .gemsFix = false, .checksum = false, .smdToBin = false});
 }
 
-void MainWindow::OnFileListKeyReleased(int key) {
+void MainWindow::OnFileListKeyReleased(Qt::Key key) {
     // The buttons that depend on the item alone.
     if (SelectedIndex() < 0) SelectItem(0);
     if (SelectedIndex() < 0) {
         DescribeNoItem();  // an empty listing has nothing to describe
         // A folder deleted under the browser lists nothing; Backspace leads out of it as the
         // parent button does.
-        if (key == kBackspaceKey && CurrentFolderIsGone()) {
+        if (key == Qt::Key_Backspace && CurrentFolderIsGone()) {
             GoToParentFolder();
-            OnFileListKeyReleased(0);
+            DescribeSelectedItem();
         }
         return;
     }
+    EnableButtonsForSelectedItem();
+    if (key == Qt::Key_Backspace) GoToParentFolder();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        EnterSelectedFolder();
+        return;
+    }
+    DescribeSelection();
+}
+
+void MainWindow::DescribeSelectedItem() {
+    if (SelectedIndex() < 0) SelectItem(0);
+    if (SelectedIndex() < 0) {
+        DescribeNoItem();  // an empty listing has nothing to describe
+        return;
+    }
+    EnableButtonsForSelectedItem();
+    DescribeSelection();
+}
+
+void MainWindow::EnableButtonsForSelectedItem() {
     // The items of a folder deleted under the browser name no file any more.
     const bool existingFile = ListItem(SelectedIndex()) != ".." && !CurrentFolderIsGone() &&
                               IsExistingFile(ItemPath(SelectedIndex()));
@@ -73,14 +90,10 @@ void MainWindow::OnFileListKeyReleased(int key) {
             {.del = true, .smdToBin = ImageNameOf(ListItem(SelectedIndex())) == ImageName::kSmd});
     else
         EnableItemButtons({.del = false, .checksum = false, .smdToBin = false});
+}
 
-    if (key == kBackspaceKey) GoToParentFolder();
-    if (key == kEnterKey) {
-        EnterSelectedFolder();
-        return;
-    }
-
-    // The panel, for the item selected now (Backspace may have changed the folder).
+// The panel, for the item selected now (Backspace may have changed the folder).
+void MainWindow::DescribeSelection() {
     if (SelectedIndex() < 0) {
         DescribeNoItem();
         return;
@@ -122,11 +135,11 @@ void MainWindow::DescribeImage(const std::string& path, FileKind kind) {
                        .smdToBin = false});
 }
 
-void MainWindow::OnFileListPressed(Qt::MouseButton) {
-    if (SelectedIndex() >= 0) OnFileListKeyReleased(0);
+void MainWindow::OnFileListPressed() {
+    if (SelectedIndex() >= 0) DescribeSelectedItem();
 }
 
-void MainWindow::OnFileListKeyPressed(int) {
+void MainWindow::OnFileListKeyPressed() {
     if (SelectedIndex() < 0 && ListedCount() > 0) SelectItem(0);
 }
 
@@ -134,7 +147,7 @@ void MainWindow::OnRepairChecksumClicked() {
     // The value is the one the last refresh computed for m_currentFile; only its two bytes change,
     // and only while the file is the one read then. Either way the panel shows the file as it is.
     WriteHeaderChecksum(m_currentFile, m_romHeader.FileCrc, m_romHeader.Source);
-    OnFileListKeyReleased(0);
+    DescribeSelectedItem();
 }
 
 void MainWindow::OnSmdToBinClicked() {

@@ -150,10 +150,10 @@ void MainWindow::OnAddGamesClicked() {
     } catch (const IoError&) {
         m_openSetup.initialDir.clear();  // a vanished folder: the dialog starts where it can
     }
-    m_openSetup.filterIndex = 1;
-    std::vector<std::string> chosen;
+    m_openSetup.filter = 0;
     try {
-        if (openDialog().Execute(m_openSetup, chosen)) {
+        const std::vector<std::string> chosen = openDialog().Execute(m_openSetup);
+        if (!chosen.empty()) {
             for (const std::string& path : chosen) {
                 const std::int32_t size = ReadGameSize(path);
                 auto* item = new QListWidgetItem;
@@ -255,8 +255,8 @@ void MainWindow::OnSwapCaptionClicked() {
 void MainWindow::OnMakeMultiRomClicked() {
     const std::vector<std::string> games = GamePaths(multiUi->gameList);
     m_saveSetup.fileName = QString::fromStdString(MultiImageDefaultName(games.size()));
-    std::vector<std::string> chosen;
-    if (!saveDialog().Execute(m_saveSetup, chosen) || chosen.empty()) return;
+    const std::vector<std::string> chosen = saveDialog().Execute(m_saveSetup);
+    if (chosen.empty()) return;
     const MultiBuildOptions options{multiUi->multiFixCrcBox->isChecked(),
                                     multiUi->multiSwapBox->isChecked()};
     const BusyCursor busy;

@@ -20,9 +20,9 @@
 namespace tarvelo::test {
 namespace {
 
-const QString kImageFilter = QStringLiteral(
-    "Super Magic Drive Binary (*.bin;*.gen)|*.bin;*.gen|Super Magic Drive Interleaved "
-    "(*.smd)|*.smd|All files|*.*");
+const QStringList kImageFilters = {QStringLiteral("Super Magic Drive Binary (*.bin *.gen)"),
+                                   QStringLiteral("Super Magic Drive Interleaved (*.smd)"),
+                                   QStringLiteral("All files (*.*)")};
 
 using DialogStep = std::function<void(QFileDialog*)>;
 
@@ -83,15 +83,14 @@ QString Native(const std::string& path) {
 TEST(FileDialogs, SavingAcceptsOnlyAFolderThatExists) {
     TempDir dir;
     FileDialogSetup setup;
-    setup.filter = kImageFilter;
+    setup.nameFilters = kImageFilters;
     setup.defaultExt = QStringLiteral("bin");
     setup.save = true;
     setup.initialDir = Native(dir.path());
     auto dialog = MakeQtFileDialog(nullptr);
-    std::vector<std::string> chosen;
 
     DialogDriver driver({Type(QStringLiteral("missing/out.bin")), Type(QStringLiteral("out.bin"))});
-    ASSERT_TRUE(dialog->Execute(setup, chosen));
+    const std::vector<std::string> chosen = dialog->Execute(setup);
 
     EXPECT_EQ(chosen, std::vector<std::string>{dir / "out.bin"});
     ASSERT_EQ(driver.boxTexts.size(), 1u);
@@ -106,24 +105,20 @@ TEST(FileDialogs, OpeningStartsWhereTheLastUseChose) {
     ::mkdir((dir / "sub").c_str(), 0755);
     WriteFile(dir / "sub/a.bin", MakeRomImage(1024));
     FileDialogSetup setup;
-    setup.filter = kImageFilter;
+    setup.nameFilters = kImageFilters;
     setup.initialDir = Native(dir.path());
     auto dialog = MakeQtFileDialog(nullptr);
-    std::vector<std::string> chosen;
     {
         DialogDriver driver({Type(QStringLiteral("sub/a.bin"))});
-        ASSERT_TRUE(dialog->Execute(setup, chosen));
-        EXPECT_EQ(chosen, std::vector<std::string>{dir / "sub/a.bin"});
+        EXPECT_EQ(dialog->Execute(setup), std::vector<std::string>{dir / "sub/a.bin"});
     }
     QString openedIn;
     DialogDriver driver({[&openedIn](QFileDialog* shown) {
         openedIn = shown->directory().absolutePath();
         Type(QStringLiteral("a.bin"))(shown);
     }});
-    chosen.clear();
-    EXPECT_TRUE(dialog->Execute(setup, chosen));
+    EXPECT_EQ(dialog->Execute(setup), std::vector<std::string>{dir / "sub/a.bin"});
     EXPECT_EQ(openedIn.toStdString(), dir / "sub");
-    EXPECT_EQ(chosen, std::vector<std::string>{dir / "sub/a.bin"});
     EXPECT_TRUE(driver.boxTexts.empty());
 }
 

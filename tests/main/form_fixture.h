@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,7 @@ class RecordingErrorBox final : public ErrorBox {
 struct DialogAnswer {
     bool confirm = false;
     std::vector<std::string> files;
-    int filterIndex = 0;  // 0: leave the index as the dialog was shown with
+    std::optional<int> filter = std::nullopt;  // none: leave the type as the dialog was shown with
 };
 
 // Answers from a queue and records the setup of every showing.
@@ -47,15 +48,14 @@ class ScriptedFileDialog final : public FileDialog {
   public:
     ScriptedFileDialog(std::deque<DialogAnswer>* answers, std::vector<FileDialogSetup>* shown)
         : m_answers(answers), m_shown(shown) {}
-    bool Execute(FileDialogSetup& setup, std::vector<std::string>& chosen) override {
+    std::vector<std::string> Execute(FileDialogSetup& setup) override {
         m_shown->push_back(setup);
-        if (m_answers->empty()) return false;
+        if (m_answers->empty()) return {};
         DialogAnswer answer = m_answers->front();
         m_answers->pop_front();
-        if (!answer.confirm) return false;
-        chosen = answer.files;
-        if (answer.filterIndex > 0) setup.filterIndex = answer.filterIndex;
-        return true;
+        if (!answer.confirm) return {};
+        if (answer.filter) setup.filter = *answer.filter;
+        return answer.files;
     }
 
   private:

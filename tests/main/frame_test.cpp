@@ -63,13 +63,6 @@ TEST(ErrorBoxText, FullStopOnlyAfterCharactersAboveThePoint) {
     EXPECT_EQ(WithFinalFullStop(QStringLiteral("I/O error 77")), QStringLiteral("I/O error 77."));
 }
 
-TEST(QtNameFilters, TurnsPairsIntoQtFilters) {
-    EXPECT_EQ(QtNameFilters(QStringLiteral(
-                  "Super Magic Drive Binary (*.bin;*.gen)|*.bin;*.gen|All files|*.*")),
-              (QStringList{QStringLiteral("Super Magic Drive Binary (*.bin *.gen)"),
-                           QStringLiteral("All files (*.*)")}));
-}
-
 using FrameTest = FormTest;
 
 TEST_F(FrameTest, StartsWithTheDesignedWindowAndButtons) {

@@ -66,11 +66,10 @@ class FolderChangingDialog final : public FileDialog {
         : m_elsewhere(std::move(elsewhere)),
           m_remove(std::move(removeFolder)),
           m_answer(std::move(answer)) {}
-    bool Execute(FileDialogSetup&, std::vector<std::string>& chosen) override {
+    std::vector<std::string> Execute(FileDialogSetup&) override {
         SetCurrentFolder(m_elsewhere);
         if (!m_remove.empty()) ::rmdir(m_remove.c_str());
-        chosen = {m_answer};
-        return true;
+        return {m_answer};
     }
 
   private:
@@ -545,10 +544,10 @@ TEST_F(GemsPanelTest, ClosingGivesBackTheToolBarAndListsTheFolderAgain) {
 TEST_F(GemsPanelTest, TheSaveDialogProposesUntitledOfTheInputsType) {
     struct Case {
         const char* input;
-        int filterIndex;
+        int filter;
     };
-    const Case kCases[] = {{"a.GEN", 1}, {"b.Bin", 1}, {"c.gen", 1},
-                           {"d.smd", 2}, {"e", 2},     {"f.bin.txt", 2}};
+    const Case kCases[] = {{"a.GEN", 0}, {"b.Bin", 0}, {"c.gen", 0},
+                           {"d.smd", 1}, {"e", 1},     {"f.bin.txt", 1}};
     StartForm();
     Click(kGemsFixButton);
     for (const Case& c : kCases) {
@@ -558,13 +557,13 @@ TEST_F(GemsPanelTest, TheSaveDialogProposesUntitledOfTheInputsType) {
         Click(kGemsInputButton);
         EXPECT_EQ(GemsInputFile(), dir / c.input);
         EXPECT_EQ(openShown.back().fileName, openBefore.fileName);
-        EXPECT_EQ(openShown.back().filterIndex, openBefore.filterIndex);
+        EXPECT_EQ(openShown.back().filter, openBefore.filter);
         EXPECT_EQ(openShown.back().initialDir, openBefore.initialDir);
 
         saveAnswers.push_back({false, {}});
         Click(kGemsOutputButton);
         EXPECT_EQ(saveShown.back().fileName, "Untitled");
-        EXPECT_EQ(saveShown.back().filterIndex, c.filterIndex);
+        EXPECT_EQ(saveShown.back().filter, c.filter);
         EXPECT_EQ(saveShown.back().defaultExt, "bin");
     }
     // Cancelled choices change neither path nor edit.

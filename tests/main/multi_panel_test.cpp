@@ -105,8 +105,8 @@ class MultiPanelTest : public FormTest {
         Click(kMultiAddButton);
     }
 
-    void Build(const std::string& output, int filterIndex = 0) {
-        saveAnswers.push_back({true, {output}, filterIndex});
+    void Build(const std::string& output, std::optional<int> filter = std::nullopt) {
+        saveAnswers.push_back({true, {output}, filter});
         Click(kMultiMakeButton);
     }
 
@@ -181,13 +181,13 @@ TEST_F(MultiPanelTest, AddingThroughTheDialogListsMeasuresAndSelectsTheFirstGame
     const std::string c = AddFile("\xE9t\xE9.smd", MakeGame(256 * kKiB, 3));
     StartForm();
     OpenPanel();
-    OpenDialogSetup().filterIndex = 3;  // as another use of the dialog may leave it
+    OpenDialogSetup().filter = 2;  // as another use of the dialog may leave it
     AddGames({a, b, c});
 
     ASSERT_EQ(openShown.size(), 1u);
     EXPECT_TRUE(openShown[0].allowMultiple);
     EXPECT_EQ(openShown[0].initialDir, QFile::decodeName(QByteArray::fromStdString(dir.path())));
-    EXPECT_EQ(openShown[0].filterIndex, 1);
+    EXPECT_EQ(openShown[0].filter, 0);
     EXPECT_FALSE(OpenDialogSetup().allowMultiple);
 
     EXPECT_EQ(Games(), (std::vector<std::string>{a, b, c}));
@@ -530,13 +530,13 @@ TEST_F(MultiBuildTest, EachOptionCombinationGivesItsImage) {
 }
 
 TEST_F(MultiBuildTest, TheSaveDialogOffersTheImageNameAndKeepsTheUsersFileType) {
-    Build(dir / "first.bin", 2);
+    Build(dir / "first.bin", 1);
     ASSERT_EQ(saveShown.size(), 1u);
     EXPECT_EQ(saveShown[0].fileName, "2in1");
     EXPECT_EQ(saveShown[0].defaultExt, "bin");
-    EXPECT_EQ(saveShown[0].filter, SaveDialogSetup().filter);
-    EXPECT_TRUE(saveShown[0].filter.startsWith("Super Magic Drive Binary(*.bin)|*.bin|"));
-    EXPECT_EQ(saveShown[0].filterIndex, 1);
+    EXPECT_EQ(saveShown[0].nameFilters, SaveDialogSetup().nameFilters);
+    EXPECT_EQ(saveShown[0].nameFilters.value(0), "Super Magic Drive Binary (*.bin)");
+    EXPECT_EQ(saveShown[0].filter, 0);
     EXPECT_TRUE(saveShown[0].initialDir.isEmpty());
 
     // Cancelling writes and repairs nothing, even with "Fix CRC" on.
@@ -544,7 +544,7 @@ TEST_F(MultiBuildTest, TheSaveDialogOffersTheImageNameAndKeepsTheUsersFileType) 
     saveAnswers.push_back({false, {}});
     Click(kMultiMakeButton);
     ASSERT_EQ(saveShown.size(), 2u);
-    EXPECT_EQ(saveShown[1].filterIndex, 2);
+    EXPECT_EQ(saveShown[1].filter, 1);
     EXPECT_EQ(ReadFile(big), m_big);
     EXPECT_EQ(ReadFile(small), m_small);
     std::vector<std::string> files;
