@@ -31,7 +31,7 @@ std::string MakeDat(bool xml) {
         seed[1] = static_cast<std::uint8_t>(i >> 8);
         dat::ImageHasher hasher;
         hasher.Update(seed, sizeof seed);
-        const dat::ImageHashes h = hasher.Finish();
+        const auto h = hasher.Finish();
         const std::string name = "Game Number " + std::to_string(i) + " (USA, Europe) (Rev " +
                                  std::to_string(i % 3) + ")";
         const std::string size = std::to_string(131072 << (i % 6));

@@ -1,7 +1,7 @@
 // rename: gives each image the name its DAT gives it, in its own folder, never replacing a file.
 
 #include <cerrno>
-#include <set>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,60 +45,68 @@ std::string UnsafeNameReason(std::string_view name) {
     return "";
 }
 
-// The DAT's name, with the extension that says what the file holds: the image's own where it
-// names the file's kind (a ".bin" stays ".bin" where the DAT says ".md"), else the DAT's where
-// that does, else ".smd" for an SMD image.
-std::string NewName(const std::string& datName, const std::string& ownName, FileKind fileKind) {
-    const ImageName kind = fileKind == FileKind::kSmd ? ImageName::kSmd : ImageName::kPlain;
-    auto nameKind = [](const std::string& name) {
-        return ImageNameOf(name, NameRules::kCommandLine);
-    };
-    if (nameKind(ownName) == kind) return WithoutExtension(datName) + ExtensionOf(ownName);
-    if (nameKind(datName) == kind || kind == ImageName::kPlain) return datName;
-    return WithoutExtension(datName) + ".smd";
-}
+// What rename does with one image.
+struct Decision {
+    bool keep = false;        // ends up with its DAT name as it is
+    std::string target;       // the path to rename to; empty when nothing is to be done
+    std::string newName;      // its last component
+    std::string message;      // the line, where there is nothing to do
+    bool isDatImage = false;  // its bytes are the DAT's image, not an SMD or swapped copy
+};
 
 class Renamer final {
   public:
     Renamer(const DatSession& session, bool dryRun) : m_session(session), m_dryRun(dryRun) {}
 
-    // True when the image ends up with its DAT name.
-    bool Rename(const ScannedImage& image) {
+    Decision Decide(const ScannedImage& image) const {
+        Decision decision;
         const std::string shown = ForTerminal(image.path);
         if (!image.memberName.empty()) {
-            WriteOut(shown + ": not renamed: archives are not renamed inside\n");
-            return false;
+            decision.message = shown + ": not renamed: archives are not renamed inside\n";
+            return decision;
         }
         const std::vector<DatMatch> matches = m_session.index->Match(image.hashes);
         if (matches.empty()) {
-            WriteOut(shown + ": UNKNOWN, not renamed\n");
-            return false;
+            decision.message = shown + ": UNKNOWN, not renamed\n";
+            return decision;
         }
         const DatMatch& best = matches.front();
-        const std::string datName = best.rom->name;
+        const std::string datName = best.RomName();
         if (best.rom->status == dat::DumpStatus::kBadDump) {
-            WriteOut(shown + ": BAD DUMP " + ForTerminal(best.game->name) + " [" +
-                     ForTerminal(datName) + "], not renamed\n");
-            return false;
+            decision.message = shown + ": BAD DUMP " + ForTerminal(best.game->name) + " [" +
+                               ForTerminal(datName) + "], not renamed\n";
+            return decision;
         }
         const std::string ownName = LastComponent(image.path);
-        const std::string newName = NewName(datName, ownName, image.kind);
+        const std::string newName = NameAfterDat(datName, ownName, image.kind);
         std::string reason = UnsafeNameReason(datName);
         if (reason.empty()) reason = UnsafeNameReason(newName);
         if (!reason.empty()) {
-            WriteOut(shown + ": not renamed: the DAT's name \"" + ForTerminal(datName) + "\" " +
-                     reason + "\n");
-            return false;
+            decision.message = shown + ": not renamed: the DAT's name \"" + ForTerminal(datName) +
+                               "\" " + reason + "\n";
+            return decision;
         }
         if (newName == ownName) {
-            WriteOut(shown + ": already named as the DAT names it\n");
-            return true;
+            decision.keep = true;
+            decision.message = shown + ": already named as the DAT names it\n";
+            return decision;
         }
-        const std::string target =
-            image.path.substr(0, image.path.size() - ownName.size()) + newName;
-        const std::string shownNew = ForTerminal(newName);
-        // Two images of one game in a folder: the first takes the name, also in a dry run.
-        if (!m_claimed.insert(target).second || GetAttributes(target) != attr::kFailure) {
+        decision.newName = newName;
+        decision.target = image.path.substr(0, image.path.size() - ownName.size()) + newName;
+        decision.isDatImage = image.kind == FileKind::kPlain && best.gameSize == 0;
+        return decision;
+    }
+
+    // True when the image ends up with its DAT name. `won`: no other file of the run takes
+    // the target instead.
+    bool Apply(const ScannedImage& image, const Decision& decision, bool won) {
+        if (decision.target.empty()) {
+            WriteOut(decision.message);
+            return decision.keep;
+        }
+        const std::string shown = ForTerminal(image.path);
+        const std::string shownNew = ForTerminal(decision.newName);
+        if (!won || GetAttributes(decision.target) != attr::kFailure) {
             WriteOut(shown + ": not renamed: " + shownNew + " is taken\n");
             return false;
         }
@@ -107,7 +115,7 @@ class Renamer final {
             return true;
         }
         try {
-            RenameWithoutReplacing(image.path, target);
+            RenameWithoutReplacing(image.path, decision.target);
         } catch (const IoError& error) {
             // A file that took the name since the check above is never replaced either.
             if (error.code() != EEXIST) throw;
@@ -121,8 +129,21 @@ class Renamer final {
   private:
     const DatSession& m_session;
     bool m_dryRun;
-    std::set<std::string> m_claimed;
 };
+
+// Which image of the run takes each target: the DAT's image itself over an SMD or swapped copy,
+// else the first in the walk's order.
+std::vector<bool> Winners(const std::vector<Decision>& decisions) {
+    std::map<std::string, std::size_t> winner;
+    for (std::size_t i = 0; i < decisions.size(); ++i) {
+        if (decisions[i].target.empty()) continue;
+        const auto [it, first] = winner.emplace(decisions[i].target, i);
+        if (!first && decisions[i].isDatImage && !decisions[it->second].isDatImage) it->second = i;
+    }
+    std::vector<bool> won(decisions.size(), false);
+    for (const auto& [target, i] : winner) won[i] = true;
+    return won;
+}
 
 }  // namespace
 
@@ -139,19 +160,32 @@ int RunRename(std::span<const std::string> args) {
         CollectFiles(parsed.operands(), parsed.Has("recursive"),
                      [](const std::string& path) { return dat::IsImageName(path); });
     Renamer renamer(session, parsed.Has("dry-run"));
+    // Every file is hashed before any is renamed, so that the winner of a name does not
+    // depend on the walk's order.
+    std::vector<ScannedFile> scannedFiles;
+    ScanFiles(list, session.index->Plan(0),
+              [&](ScannedFile& scanned) { scannedFiles.push_back(std::move(scanned)); });
+    std::vector<Decision> decisions;
+    for (const ScannedFile& scanned : scannedFiles)
+        for (const ScannedImage& image : scanned.images)
+            decisions.push_back(image.failed ? Decision{} : renamer.Decide(image));
+    const std::vector<bool> won = Winners(decisions);
+
     int status = kExitSuccess;
-    ScanFiles(list, session.index->NeededHashes(), [&](ScannedFile& scanned) {
+    std::size_t next = 0;
+    for (const ScannedFile& scanned : scannedFiles) {
         if (!scanned.file->error.empty()) {
             ReportFileError(scanned.file->path, scanned.file->error);
             status = kExitFailure;
-            return;
+            continue;
         }
         for (const ScannedImage& image : scanned.images) {
+            const std::size_t i = next++;
             try {
                 if (image.failed) {
                     ReportFileError(image.path, image.error);
                     status = kExitFailure;
-                } else if (!renamer.Rename(image)) {
+                } else if (!renamer.Apply(image, decisions[i], won[i])) {
                     status = kExitFailure;
                 }
             } catch (...) {
@@ -159,7 +193,7 @@ int RunRename(std::span<const std::string> args) {
                 status = kExitFailure;
             }
         }
-    });
+    }
     return status;
 }
 

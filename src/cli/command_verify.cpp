@@ -1,7 +1,10 @@
 // verify: each image against the DATs, by the digests of the plain image it holds.
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/cli_args.h"
@@ -41,48 +44,82 @@ const char* KindName(FileKind kind) {
 
 enum class Verdict { kOk, kBadDump, kUnknown };
 
+// The best match decides.
 Verdict VerdictOf(const std::vector<DatMatch>& matches) {
     if (matches.empty()) return Verdict::kUnknown;
     return matches.front().rom->status == dat::DumpStatus::kBadDump ? Verdict::kBadDump
                                                                     : Verdict::kOk;
 }
 
-// What the line says beyond the verdict, in parentheses.
-std::string Notes(const ScannedImage& image, const std::vector<DatMatch>& matches,
-                  bool severalDats) {
-    std::vector<std::string> notes;
-    if (!matches.empty()) {
-        const DatMatch& best = matches.front();
-        if (best.rom->status == dat::DumpStatus::kVerified) notes.push_back("verified");
-        if (best.strength == dat::MatchStrength::kCrc32)
+std::string VerdictText(const DatMatch& match) {
+    return (match.rom->status == dat::DumpStatus::kBadDump ? "BAD DUMP " : "OK ") +
+           ForTerminal(match.game->name) + " [" + ForTerminal(match.RomName()) + "]";
+}
+
+// What a match says beyond its verdict.
+void AddMatchNotes(const ScannedImage& image, const DatMatch& match, bool severalDats,
+                   std::vector<std::string>& notes) {
+    if (match.rom->status == dat::DumpStatus::kVerified) notes.push_back("verified");
+    switch (match.strength) {
+        case dat::MatchStrength::kSha1:
+            break;
+        case dat::MatchStrength::kMd5:
+            notes.push_back("by size and MD5: the DAT gives no SHA-1");
+            break;
+        case dat::MatchStrength::kParts:
+            notes.push_back("by the digests of its " +
+                            std::to_string(match.dat->Parts(match.romIndex).size()) + " parts");
+            break;
+        case dat::MatchStrength::kSizeCrc32:
             notes.push_back("by size and CRC32 only: the DAT gives no SHA-1");
-        if (severalDats) notes.push_back("in " + ForTerminal(best.dat->path));
-        if (OwnName(image) != best.rom->name) notes.push_back("file name differs");
+            break;
+        case dat::MatchStrength::kCrc32:
+            notes.push_back("by CRC32 alone: the DAT gives no size or other digest");
+            break;
     }
-    if (image.kind != FileKind::kPlain) notes.push_back(KindText(image.kind));
+    if (match.gameSize != 0)
+        notes.push_back("the game's " + std::to_string(match.gameSize) +
+                        " bytes, the rest of its last block fill");
+    if (severalDats) notes.push_back("in " + ForTerminal(match.dat->path));
+    if (!NamedAsDat(image, match)) notes.push_back("file name differs");
+}
+
+std::string InParentheses(const std::vector<std::string>& notes) {
     std::string text;
     for (const std::string& note : notes) text += (text.empty() ? " (" : "; ") + note;
     return text.empty() ? text : text + ")";
 }
 
+// The best match in each DAT that has one, in the DATs' order.
+std::vector<const DatMatch*> BestPerDat(const std::vector<DatMatch>& matches) {
+    std::vector<const DatMatch*> best;
+    for (const DatMatch& match : matches)
+        if (std::none_of(best.begin(), best.end(),
+                         [&](const DatMatch* b) { return b->datIndex == match.datIndex; }))
+            best.push_back(&match);
+    std::stable_sort(
+        best.begin() + (best.empty() ? 0 : 1), best.end(),
+        [](const DatMatch* a, const DatMatch* b) { return a->datIndex < b->datIndex; });
+    return best;
+}
+
+// The verdict of the best match, then each other DAT's: one line however many DATs.
 std::string ResultLine(const ScannedImage& image, const std::vector<DatMatch>& matches,
                        bool severalDats) {
     std::string line = ForTerminal(image.path) + ": ";
-    switch (VerdictOf(matches)) {
-        case Verdict::kOk:
-            line += "OK ";
-            break;
-        case Verdict::kBadDump:
-            line += "BAD DUMP ";
-            break;
-        case Verdict::kUnknown:
-            line += "UNKNOWN";
-            break;
+    if (matches.empty()) {
+        line += "UNKNOWN";
+        if (image.kind != FileKind::kPlain) line += " (" + std::string(KindText(image.kind)) + ")";
+        return line + "\n";
     }
-    if (!matches.empty())
-        line += ForTerminal(matches.front().game->name) + " [" +
-                ForTerminal(matches.front().rom->name) + "]";
-    return line + Notes(image, matches, severalDats) + "\n";
+    const std::vector<const DatMatch*> best = BestPerDat(matches);
+    for (std::size_t i = 0; i < best.size(); ++i) {
+        std::vector<std::string> notes;
+        AddMatchNotes(image, *best[i], severalDats, notes);
+        if (i == 0 && image.kind != FileKind::kPlain) notes.push_back(KindText(image.kind));
+        line += (i == 0 ? "" : "; ") + VerdictText(*best[i]) + InParentheses(notes);
+    }
+    return line + "\n";
 }
 
 // One object of the --json array.
@@ -115,10 +152,12 @@ std::string MatchJson(const ScannedImage& image, const DatMatch& match) {
     object.String("dat", match.dat->path);
     object.String("datName", match.dat->name);
     object.String("game", match.game->name);
-    object.String("rom", match.rom->name);
+    object.String("rom", match.RomName());
     object.String("romStatus", dat::DumpStatusName(match.rom->status));
-    object.String("matchedBy", match.strength == dat::MatchStrength::kSha1 ? "sha1" : "crc32");
-    object.Boolean("nameDiffers", OwnName(image) != match.rom->name);
+    static constexpr const char* kMatchedBy[] = {"sha1", "md5", "parts", "crc32", "crc32Alone"};
+    object.String("matchedBy", kMatchedBy[static_cast<int>(match.strength)]);
+    if (match.gameSize != 0) object.Number("gameSize", match.gameSize);
+    object.Boolean("nameDiffers", !NamedAsDat(image, match));
     return object.Finish();
 }
 
@@ -135,6 +174,7 @@ std::string ImageJson(const ScannedImage& image, const std::vector<DatMatch>& ma
     object.String("kind", KindName(image.kind));
     object.Number("size", image.hashes.size);
     object.String("crc32", dat::HexCrc32(image.hashes.crc32));
+    if (image.hashes.Has(dat::kHashMd5)) object.String("md5", dat::HexDigest(image.hashes.md5));
     if (image.hashes.Has(dat::kHashSha1)) object.String("sha1", dat::HexDigest(image.hashes.sha1));
     std::string list = "[";
     for (const DatMatch& match : matches)
@@ -170,19 +210,19 @@ class Output final {
 };
 
 // The games of each DAT that no image matched; a game is had when every rom of it that was
-// dumped is.
+// dumped is. A name the DAT lists several times is listed once, with its count.
 void ReportMissing(const DatSession& session, const std::vector<bool>& had, Output& out) {
     std::size_t id = 0;  // the index numbers roms in this same order
     for (const dat::DatFile& file : session.dats) {
         std::size_t games = 0, have = 0;
+        std::vector<std::string_view> order;
+        std::unordered_map<std::string_view, std::size_t> missingCount;
         for (const dat::DatGame& game : file.games) {
             bool dumped = false, complete = true;
-            for (const dat::DatRom& rom : game.roms) {
-                if (rom.status != dat::DumpStatus::kNoDump) {
-                    dumped = true;
-                    complete = complete && had[id];
-                }
-                ++id;
+            for (std::uint32_t r = 0; r < game.romCount; ++r, ++id) {
+                if (file.roms[game.firstRom + r].status == dat::DumpStatus::kNoDump) continue;
+                dumped = true;
+                complete = complete && had[id];
             }
             if (!dumped) continue;
             ++games;
@@ -190,11 +230,17 @@ void ReportMissing(const DatSession& session, const std::vector<bool>& had, Outp
                 ++have;
                 continue;
             }
+            if (missingCount[game.name]++ == 0) order.push_back(game.name);
+        }
+        for (const std::string_view name : order) {
+            const std::size_t count = missingCount[name];
             JsonObject missing;
             missing.String("status", "missing");
             missing.String("dat", file.path);
-            missing.String("game", game.name);
-            out.Line(ForTerminal(file.path) + ": MISSING " + ForTerminal(game.name) + "\n",
+            missing.String("game", std::string(name));
+            missing.Number("count", count);
+            out.Line(ForTerminal(file.path) + ": MISSING " + ForTerminal(std::string(name)) +
+                         (count > 1 ? " (listed " + std::to_string(count) + " times)" : "") + "\n",
                      missing.Finish());
         }
         JsonObject report;
@@ -204,6 +250,8 @@ void ReportMissing(const DatSession& session, const std::vector<bool>& had, Outp
         report.Number("games", games);
         report.Number("have", have);
         report.Number("missing", games - have);
+        report.Number("unmatchable", session.index->UnmatchableCount(
+                                         static_cast<std::size_t>(&file - &session.dats[0])));
         out.Line(ForTerminal(file.path) + ": have " + std::to_string(have) + " of " +
                      std::to_string(games) + " games, missing " + std::to_string(games - have) +
                      "\n",
@@ -227,7 +275,7 @@ int RunVerify(std::span<const std::string> args) {
     Output out(parsed.Has("json"));
     std::vector<bool> had(session.index->RomCount());
     int status = kExitSuccess;
-    ScanFiles(list, dat::kHashSha1 | session.index->NeededHashes(), [&](ScannedFile& scanned) {
+    ScanFiles(list, session.index->Plan(dat::kHashSha1), [&](ScannedFile& scanned) {
         if (!scanned.file->error.empty()) {
             ReportFileError(scanned.file->path, scanned.file->error);
             out.Line("", FailureJson(scanned.file->path, scanned.file->error));

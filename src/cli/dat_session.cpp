@@ -20,12 +20,23 @@ constexpr unsigned kMaxWorkers = 16;
 
 bool LoadDats(const std::vector<std::string>& paths, DatSession& session) {
     try {
-        for (const std::string& path : paths) session.dats.push_back(dat::LoadDat(path));
+        for (const std::string& path : paths)
+            for (dat::DatFile& file : dat::LoadDats(path)) session.dats.push_back(std::move(file));
     } catch (const dat::DatError& error) {
         ReportError(error.what());
         return false;
     }
     session.index = std::make_unique<dat::DatIndex>(session.dats);
+    for (std::size_t d = 0; d < session.dats.size(); ++d) {
+        const dat::DatFile& file = session.dats[d];
+        if (!file.headerSkipper.empty())
+            ReportError("note: " + file.path + " names the header rule \"" + file.headerSkipper +
+                        "\": images are matched by the plain game they hold");
+        if (const std::size_t count = session.index->UnmatchableCount(d))
+            ReportError("note: " + file.path + ": " + std::to_string(count) +
+                        (count == 1 ? " entry" : " entries") +
+                        " can never match (no digest, or not dumped)");
+    }
     return true;
 }
 
@@ -33,7 +44,7 @@ bool IsImageOrArchive(const std::string& path) {
     return dat::IsImageName(path) || dat::IsArchiveName(path);
 }
 
-void ScanFiles(const FileList& list, unsigned kinds,
+void ScanFiles(const FileList& list, const dat::HashPlan& plan,
                const std::function<void(ScannedFile&)>& found) {
     RunInOrder<ScannedFile>(
         list.files.size(), std::min(UsableProcessorCount(), kMaxWorkers),
@@ -41,7 +52,7 @@ void ScanFiles(const FileList& list, unsigned kinds,
             ScannedFile scanned;
             scanned.file = &list.files[i];
             if (scanned.file->error.empty())
-                dat::ScanImages(scanned.file->path, kinds, [&](dat::ScannedImage image) {
+                dat::ScanImages(scanned.file->path, plan, [&](dat::ScannedImage image) {
                     scanned.images.push_back(std::move(image));
                 });
             return scanned;
@@ -57,6 +68,21 @@ void ScanFiles(const FileList& list, unsigned kinds,
 
 std::string OwnName(const dat::ScannedImage& image) {
     return image.memberName.empty() ? LastComponent(image.path) : LastComponent(image.memberName);
+}
+
+std::string NameAfterDat(const std::string& datName, const std::string& ownName, FileKind kind) {
+    const ImageName wanted = kind == FileKind::kSmd ? ImageName::kSmd : ImageName::kPlain;
+    auto nameKind = [](const std::string& name) {
+        return ImageNameOf(name, NameRules::kCommandLine);
+    };
+    if (nameKind(ownName) == wanted) return WithoutExtension(datName) + ExtensionOf(ownName);
+    if (nameKind(datName) == wanted || wanted == ImageName::kPlain) return datName;
+    return WithoutExtension(datName) + ".smd";
+}
+
+bool NamedAsDat(const dat::ScannedImage& image, const dat::DatMatch& match) {
+    const std::string ownName = OwnName(image);
+    return NameAfterDat(match.RomName(), ownName, image.kind) == ownName;
 }
 
 }  // namespace tarvelo::cli

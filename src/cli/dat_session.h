@@ -10,6 +10,7 @@
 #include "dat/dat_file.h"
 #include "dat/dat_index.h"
 #include "dat/image_scan.h"
+#include "rom/file_kind.h"
 
 namespace tarvelo::cli {
 
@@ -19,8 +20,9 @@ struct DatSession {
     std::unique_ptr<dat::DatIndex> index;
 };
 
-// Loads every DAT named by --dat. A DAT that cannot be read is reported as
-// "tarvelo-cli: FILE:LINE: message" and the result is false: nothing else may run.
+// Loads every DAT named by --dat (a file, the DATs in an archive or a folder). A DAT that
+// cannot be read is reported as "tarvelo-cli: FILE:LINE: message" and the result is false:
+// nothing else may run. What a DAT holds that no image can match is said on standard error.
 bool LoadDats(const std::vector<std::string>& paths, DatSession& session);
 
 // The files a DAT run takes from a folder: images and the archives that may hold them.
@@ -32,13 +34,22 @@ struct ScannedFile {
     std::vector<dat::ScannedImage> images;  // empty when the file failed before the scan
 };
 
-// Hashes the images of every file in the list, computing `kinds`, on all the processors the
+// Hashes the images of every file in the list as `plan` asks, on all the processors the
 // process may use (at most 16), one file per worker; hands each file to `found` on the calling
 // thread in the list's order.
-void ScanFiles(const FileList& list, unsigned kinds,
+void ScanFiles(const FileList& list, const dat::HashPlan& plan,
                const std::function<void(ScannedFile&)>& found);
 
 // The last component of a path, or the member's own name in its archive.
 std::string OwnName(const dat::ScannedImage& image);
+
+// The name a file of `kind` named `ownName` takes for the DAT's `datName`: the DAT's, with the
+// extension that says what the file holds (the file's own where it names the file's kind, a
+// ".bin" staying ".bin" where the DAT says ".md"; else the DAT's where that does; else ".smd"
+// for an SMD image).
+std::string NameAfterDat(const std::string& datName, const std::string& ownName, FileKind kind);
+
+// The file is named as the DAT names it: rename would leave it as it is.
+bool NamedAsDat(const dat::ScannedImage& image, const dat::DatMatch& match);
 
 }  // namespace tarvelo::cli

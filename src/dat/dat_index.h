@@ -1,10 +1,8 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "dat/dat_file.h"
@@ -12,51 +10,77 @@
 
 namespace tarvelo::dat {
 
-// How an image was found in a DAT: by size and SHA-1, or only by size and CRC32 because the
-// DAT gives no SHA-1 for the entry (a weaker match).
-enum class MatchStrength { kSha1, kCrc32 };
+// How an image was found in a DAT, strongest first: by its SHA-1 (and size where the DAT gives
+// one), by its MD5 where the entry has no SHA-1, by each part's digests for an image the DAT
+// lists in parts, by size and CRC32, or by the CRC32 alone where the entry gives no size.
+enum class MatchStrength { kSha1, kMd5, kParts, kSizeCrc32, kCrc32 };
 
 struct DatMatch {
     std::size_t datIndex = 0;  // in the list the index was built from
     const DatFile* dat = nullptr;
     const DatGame* game = nullptr;
     const DatRom* rom = nullptr;
-    std::size_t romId = 0;  // 0 to RomCount() - 1, the same for the same entry in every call
+    std::size_t romId = 0;       // 0 to RomCount() - 1, the same for the same entry in every call
+    std::uint32_t romIndex = 0;  // in its DAT's roms
     MatchStrength strength = MatchStrength::kSha1;
+    std::uint64_t gameSize = 0;  // where the image's game was cut to match: its size, else 0
+
+    std::string RomName() const { return dat->RomName(*rom); }
 };
 
-// The entries of any number of DATs, found by their digests. The DATs must outlive it.
+// The entries of any number of DATs, found by their digests. The DATs must outlive it. Held in
+// tables of 32-bit entry numbers, a few bytes per entry.
 class DatIndex final {
   public:
     explicit DatIndex(const std::vector<DatFile>& dats);
 
-    // The digests Match needs beside the size and CRC32 (none when no entry gives a SHA-1).
+    // The digests Match needs beside the size and CRC32.
     unsigned NeededHashes() const { return m_needed; }
+    // What an image is hashed for: the digests Match needs, the ranges of the entries listed
+    // in parts, the game sizes an SMD image's last block may hide. Uses the index.
+    HashPlan Plan(unsigned kinds) const;
 
-    // Every entry the image matches, SHA-1 matches first, each group in the order of the DATs
-    // and their games. An entry with a SHA-1 matches only by it (and the size when it gives
-    // one); one without matches by size and CRC32. A "nodump" entry matches nothing.
+    // Every entry the image matches, strongest first, each strength in the order of the DATs
+    // and their games; where the whole image matches none, those its game cut matches
+    // (ImageHashes::trimmed), the shortest cut that matches anything. A "nodump" entry matches
+    // nothing.
     std::vector<DatMatch> Match(const ImageHashes& hashes) const;
 
-    std::size_t RomCount() const { return m_roms.size(); }
-    const DatMatch& Rom(std::size_t romId) const { return m_roms[romId]; }
+    std::size_t RomCount() const { return m_starts.back(); }
+    DatMatch Rom(std::size_t romId) const;
+    // The entries of the DAT that no image can match: no digest, or "nodump".
+    std::size_t UnmatchableCount(std::size_t datIndex) const { return m_unmatchable[datIndex]; }
 
   private:
-    struct Sha1Hash {
-        std::size_t operator()(const std::array<std::uint8_t, 20>& digest) const;
-    };
-    struct SizeCrc {
-        std::uint64_t size;
-        std::uint32_t crc;
-        bool operator==(const SizeCrc&) const = default;
-    };
-    struct SizeCrcHash {
-        std::size_t operator()(const SizeCrc& key) const;
+    // Open addressing over entry numbers: no node per entry.
+    class IdTable final {
+      public:
+        void Reserve(std::size_t count);
+        void Insert(std::uint64_t hash, std::uint32_t id);
+        template <typename Visit>
+        void ForEach(std::uint64_t hash, Visit visit) const {
+            if (m_slots.empty()) return;
+            for (std::size_t at = hash & m_mask; m_slots[at] != kEmpty; at = (at + 1) & m_mask)
+                visit(m_slots[at]);
+        }
+
+      private:
+        static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+        std::vector<std::uint32_t> m_slots;
+        std::size_t m_mask = 0;
     };
 
-    std::vector<DatMatch> m_roms;
-    std::unordered_multimap<std::array<std::uint8_t, 20>, std::size_t, Sha1Hash> m_bySha1;
-    std::unordered_multimap<SizeCrc, std::size_t, SizeCrcHash> m_bySizeCrc;
+    const DatRom& RomAt(std::size_t romId) const;
+    void MatchDigests(const Digests& digests, const ImageHashes& whole,
+                      std::vector<std::pair<MatchStrength, std::uint32_t>>& found) const;
+    bool PartsMatch(const DatRom& rom, std::size_t romId, const ImageHashes& whole) const;
+
+    const std::vector<DatFile>& m_dats;
+    std::vector<std::size_t> m_starts;  // the first entry number of each DAT, then the total
+    IdTable m_bySha1, m_byMd5, m_bySizeCrc, m_byCrc;
+    std::vector<std::uint32_t> m_splitIds;
+    std::vector<std::uint64_t> m_sizes;  // of the entries with a size and a digest, ascending
+    std::vector<std::size_t> m_unmatchable;
     unsigned m_needed = 0;
 };
 

@@ -72,7 +72,22 @@ void ImageHasher::Update(const std::uint8_t* data, std::size_t count) {
             throw OperationError("the crypto library failed to compute a digest");
 }
 
-ImageHashes ImageHasher::Finish() {
+std::unique_ptr<ImageHasher> ImageHasher::Clone() const {
+    auto copy = std::make_unique<ImageHasher>(kHashCrc32);
+    copy->m_result = m_result;
+    const auto copyContext = [](EVP_MD_CTX* from, EVP_MD_CTX*& to) {
+        if (from == nullptr) return;
+        to = EVP_MD_CTX_new();
+        if (to == nullptr || EVP_MD_CTX_copy_ex(to, from) != 1)
+            throw OperationError("the crypto library cannot compute digests");
+    };
+    copyContext(m_md5, copy->m_md5);
+    copyContext(m_sha1, copy->m_sha1);
+    copyContext(m_sha256, copy->m_sha256);
+    return copy;
+}
+
+Digests ImageHasher::Finish() {
     FinishDigest(m_md5, m_result.md5.data());
     FinishDigest(m_sha1, m_result.sha1.data());
     FinishDigest(m_sha256, m_result.sha256.data());

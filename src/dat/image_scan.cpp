@@ -26,12 +26,12 @@ bool IsImageName(std::string_view name) {
     return ImageNameOf(std::string(name), NameRules::kCommandLine) != ImageName::kNone;
 }
 
-void ScanImages(const std::string& path, unsigned kinds,
+void ScanImages(const std::string& path, const HashPlan& plan,
                 const std::function<void(ScannedImage)>& found) {
     if (!IsArchiveName(path)) {
         ScannedImage image;
         try {
-            const HashedImage hashed = HashPlainImageFile(path, kinds);
+            const HashedImage hashed = HashPlainImageFile(path, plan);
             image.kind = hashed.kind;
             image.hashes = hashed.hashes;
         } catch (...) {
@@ -47,7 +47,7 @@ void ScanImages(const std::string& path, unsigned kinds,
             if (!gzip && !IsImageName(member)) return;
             ScannedImage image;
             try {
-                const HashedImage hashed = HashPlainImage(source, member, kinds);
+                const HashedImage hashed = HashPlainImage(source, member, plan);
                 image.kind = hashed.kind;
                 image.hashes = hashed.hashes;
             } catch (const ArchiveError& error) {

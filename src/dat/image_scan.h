@@ -22,11 +22,11 @@ struct ScannedImage {
 // A name that an image file carries: .bin, .gen, .md or .smd (any case).
 bool IsImageName(std::string_view name);
 
-// Hashes what `path` holds, computing the digests in `kinds`: the file itself, or for an
+// Hashes what `path` holds as `plan` asks: the file itself, or for an
 // archive (IsArchiveName) each member with an image name, in the archive's order (a .gz file's
 // one member whatever its name). Every failure is an entry of its own: a file that cannot be
 // read, a damaged member, an archive that cannot be opened or listed further.
-void ScanImages(const std::string& path, unsigned kinds,
+void ScanImages(const std::string& path, const HashPlan& plan,
                 const std::function<void(ScannedImage)>& found);
 
 }  // namespace tarvelo::dat

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -19,8 +20,18 @@ namespace tarvelo::dat {
 
 namespace {
 
-// Where in the document the parser stands; only what matching needs is kept.
-enum class Place { kOutside, kRoot, kHeader, kHeaderField, kGame, kGameDescription };
+// Where in the document the parser stands; only what matching needs is kept. A software
+// list's <software> is a game whose <part>s hold <dataarea>s of <rom>s.
+enum class Place {
+    kOutside,
+    kRoot,
+    kHeader,
+    kHeaderField,
+    kGame,
+    kGameDescription,
+    kPart,
+    kDataArea
+};
 
 std::string_view View(const xmlChar* text) {
     return text == nullptr ? std::string_view() : reinterpret_cast<const char*>(text);
@@ -65,23 +76,48 @@ class LogiqxReader final {
     LogiqxReader(const LogiqxReader&) = delete;
     LogiqxReader& operator=(const LogiqxReader&) = delete;
 
-    DatFile Read(std::string_view bytes) {
+    DatFile Read(ByteSource& source, std::string_view probe) {
+        // Bytes in no declared character set are taken as UTF-8 where they are, else as Latin-1.
+        const bool repair = !DeclaresOtherEncoding(probe);
         // The parser takes int lengths: feed it in pieces.
         constexpr std::size_t kPiece = 1 << 20;
-        std::size_t done = 0;
-        do {
-            const std::size_t piece = std::min(kPiece, bytes.size() - done);
-            const bool last = done + piece == bytes.size();
+        std::vector<std::uint8_t> piece(kPiece);
+        std::string repaired, pending;
+        for (;;) {
+            const std::size_t got = ReadFully(source, piece.data(), kPiece);
+            const bool last = got < kPiece;
+            std::string_view bytes(reinterpret_cast<const char*>(piece.data()), got);
+            if (repair) {
+                pending.append(bytes);
+                repaired.clear();
+                pending.erase(0, values::AppendAsUtf8(repaired, pending, !last));
+                bytes = repaired;
+            }
             const int status =
-                xmlParseChunk(m_parser, bytes.data() + done, static_cast<int>(piece), last);
+                xmlParseChunk(m_parser, bytes.data(), static_cast<int>(bytes.size()), last);
             if (!m_error.empty() || status != 0) Fail();
-            done += piece;
-        } while (done < bytes.size());
+            if (last) break;
+        }
         if (!m_sawRoot) throw DatError(m_dat.path, 1, "not a DAT file: no root element");
         return std::move(m_dat);
     }
 
   private:
+    // The XML declaration at the start names a character set other than UTF-8.
+    static bool DeclaresOtherEncoding(std::string_view probe) {
+        if (probe.substr(0, 3) == "\xEF\xBB\xBF") probe.remove_prefix(3);
+        if (!probe.starts_with("<?xml")) return false;
+        probe = probe.substr(0, probe.find("?>"));
+        const std::size_t at = probe.find("encoding");
+        if (at == std::string_view::npos) return false;
+        std::string_view rest = probe.substr(at + 8);
+        const std::size_t quote = rest.find_first_of("\"'");
+        if (quote == std::string_view::npos) return false;
+        rest.remove_prefix(quote + 1);
+        const std::string_view name = rest.substr(0, rest.find_first_of("\"'"));
+        return !values::IsKey(name, "utf-8") && !values::IsKey(name, "utf8");
+    }
+
     [[noreturn]] void Fail() {
         if (m_error.empty()) {
             m_error = "not well-formed XML";
@@ -97,6 +133,13 @@ class LogiqxReader final {
         xmlStopParser(m_parser);
     }
 
+    static std::string_view AttributeValue(int attributeCount, const xmlChar** attributes,
+                                           std::string_view name) {
+        for (int i = 0; i < attributeCount; ++i)
+            if (AttributeAt(attributes, i).name == name) return AttributeAt(attributes, i).value;
+        return {};
+    }
+
     void Start(std::string_view element, int attributeCount, const xmlChar** attributes) {
         if (!m_error.empty()) return;
         if (m_skipDepth > 0) {
@@ -105,7 +148,7 @@ class LogiqxReader final {
         }
         switch (m_place) {
             case Place::kOutside:
-                if (element != "datafile" && element != "mame")
+                if (element != "datafile" && element != "mame" && element != "softwarelist")
                     return Stop("not a DAT file: the root element is <" + std::string(element) +
                                 ">, not <datafile>");
                 m_sawRoot = true;
@@ -114,13 +157,13 @@ class LogiqxReader final {
             case Place::kRoot:
                 if (element == "header") {
                     m_place = Place::kHeader;
-                } else if (element == "game" || element == "machine") {
-                    std::string_view name;
-                    for (int i = 0; i < attributeCount; ++i)
-                        if (AttributeAt(attributes, i).name == "name")
-                            name = AttributeAt(attributes, i).value;
-                    if (name.empty()) return Stop("<" + std::string(element) + "> without a name");
-                    m_dat.games.push_back(DatGame{std::string(name), {}, {}});
+                } else if (element == "game" || element == "machine" || element == "software") {
+                    m_gameName = AttributeValue(attributeCount, attributes, "name");
+                    if (m_gameName.empty())
+                        return Stop("<" + std::string(element) + "> without a name");
+                    m_software = element == "software";
+                    m_description.clear();
+                    m_roms.clear();
                     m_place = Place::kGame;
                 } else {
                     m_skipDepth = 1;
@@ -131,18 +174,35 @@ class LogiqxReader final {
                 m_headerField = element == "name"      ? &m_dat.name
                                 : element == "version" ? &m_dat.version
                                                        : nullptr;
+                if (element == "clrmamepro")
+                    m_dat.headerSkipper = AttributeValue(attributeCount, attributes, "header");
                 m_place = Place::kHeaderField;
                 return;
             case Place::kGame:
-                if (element == "rom") {
+                if (element == "rom" && !m_software) {
                     StartRom(attributeCount, attributes);
                     m_skipDepth = 1;  // a rom has no children that matter
                 } else if (element == "description") {
                     m_text.clear();
                     m_place = Place::kGameDescription;
+                } else if (element == "part" && m_software) {
+                    m_place = Place::kPart;
                 } else {
                     m_skipDepth = 1;
                 }
+                return;
+            case Place::kPart:
+                if (element == "dataarea") {
+                    m_area.clear();
+                    m_areaLaidOut = true;
+                    m_place = Place::kDataArea;
+                } else {
+                    m_skipDepth = 1;
+                }
+                return;
+            case Place::kDataArea:
+                if (element == "rom") StartAreaRom(attributeCount, attributes);
+                m_skipDepth = 1;
                 return;
             case Place::kHeaderField:
             case Place::kGameDescription:
@@ -151,15 +211,69 @@ class LogiqxReader final {
         }
     }
 
-    void StartRom(int attributeCount, const xmlChar** attributes) {
-        DatRom rom;
+    bool ReadRomFields(values::RomDraft& rom, int attributeCount, const xmlChar** attributes) {
         for (int i = 0; i < attributeCount; ++i) {
             const Attribute a = AttributeAt(attributes, i);
             std::string problem = values::SetRomField(rom, a.name, a.value);
-            if (!problem.empty()) return Stop(problem);
+            if (!problem.empty()) {
+                Stop(problem);
+                return false;
+            }
         }
+        return true;
+    }
+
+    void StartRom(int attributeCount, const xmlChar** attributes) {
+        values::RomDraft& rom = m_roms.emplace_back().rom;
+        if (!ReadRomFields(rom, attributeCount, attributes)) return;
         if (rom.name.empty()) return Stop("<rom> without a name");
-        m_dat.games.back().roms.push_back(std::move(rom));
+    }
+
+    // A software list's rom: a file laid at its offset. One without a name continues or fills
+    // the one before; a loading rule other than a plain or word-swapped copy (the list's own
+    // byte order in memory) leaves an image that is no file's bytes in order.
+    void StartAreaRom(int attributeCount, const xmlChar** attributes) {
+        values::RomDraft rom;
+        if (!ReadRomFields(rom, attributeCount, attributes)) return;
+        const std::string_view rule = AttributeValue(attributeCount, attributes, "loadflag");
+        if (!rule.empty() && rule != "load16_word_swap" && rule != "load16_word")
+            m_areaLaidOut = false;
+        if (rom.name.empty()) return;
+        m_area.push_back(std::move(rom));
+    }
+
+    void EndDataArea() {
+        if (m_area.empty()) return;
+        std::sort(m_area.begin(), m_area.end(), [](const auto& a, const auto& b) {
+            return a.offset.value_or(0) < b.offset.value_or(0);
+        });
+        std::uint64_t end = 0;
+        for (const values::RomDraft& rom : m_area)
+            end = std::max(end, rom.offset.value_or(0) + rom.size.value_or(0));
+        Entry& entry = m_roms.emplace_back();
+        if (!m_areaLaidOut) {
+            // Listed without digests, so that it counts among the entries that can never match.
+            entry.rom.name = m_area.front().name;
+            entry.rom.size = end;
+        } else if (m_area.size() == 1 && m_area.front().offset.value_or(0) == 0) {
+            entry.rom = std::move(m_area.front());
+        } else {
+            entry.rom.name = m_area.front().name;
+            entry.rom.size = end;
+            entry.parts = std::move(m_area);
+        }
+        m_area.clear();
+    }
+
+    void EndGame() {
+        const std::string& name = m_software && !m_description.empty() ? m_description : m_gameName;
+        values::AddGame(m_dat, name);
+        for (const Entry& entry : m_roms) {
+            if (entry.parts.empty())
+                values::AddRom(m_dat, entry.rom);
+            else
+                values::AddSplitRom(m_dat, entry.rom, *entry.rom.size, entry.parts);
+        }
     }
 
     void End() {
@@ -174,11 +288,21 @@ class LogiqxReader final {
                 m_place = Place::kHeader;
                 return;
             case Place::kGameDescription:
-                m_dat.games.back().description = m_text;
+                m_description = m_text;
                 m_place = Place::kGame;
                 return;
-            case Place::kHeader:
+            case Place::kDataArea:
+                EndDataArea();
+                m_place = Place::kPart;
+                return;
+            case Place::kPart:
+                m_place = Place::kGame;
+                return;
             case Place::kGame:
+                EndGame();
+                m_place = Place::kRoot;
+                return;
+            case Place::kHeader:
                 m_place = Place::kRoot;
                 return;
             case Place::kRoot:
@@ -213,8 +337,20 @@ class LogiqxReader final {
         reader->m_errorLine = static_cast<std::size_t>(std::max(1, error->line));
     }
 
+    // A rom of a game, or the image its parts make.
+    struct Entry {
+        values::RomDraft rom;
+        std::vector<values::RomDraft> parts;
+    };
+
     xmlParserCtxtPtr m_parser = nullptr;
     DatFile m_dat;
+    std::string m_gameName;
+    std::string m_description;
+    bool m_software = false;
+    std::vector<Entry> m_roms;             // of the game being read
+    std::vector<values::RomDraft> m_area;  // of the data area being read
+    bool m_areaLaidOut = true;
     Place m_place = Place::kOutside;
     int m_skipDepth = 0;
     bool m_sawRoot = false;
@@ -226,9 +362,9 @@ class LogiqxReader final {
 
 }  // namespace
 
-DatFile ParseLogiqxXml(std::string_view bytes, const std::string& path) {
+DatFile ParseLogiqxXml(ByteSource& source, std::string_view probe, const std::string& path) {
     LogiqxReader reader(path);
-    return reader.Read(bytes);
+    return reader.Read(source, probe);
 }
 
 }  // namespace tarvelo::dat

@@ -1,9 +1,12 @@
 #include "dat/plain_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "rom/smd_convert.h"
 #include "rom/smd_header.h"
@@ -21,43 +24,107 @@ void SwapPairs(std::uint8_t* data, std::size_t count) {
     for (std::size_t i = 0; i + 1 < count; i += 2) std::swap(data[i], data[i + 1]);
 }
 
-// The file kinds' reader as a source of chunks.
-class PlainFileSource final : public ByteSource {
+// The hashing of one plain image as a plan asks: the whole, the ranges of an image of its size,
+// and for an SMD image the game cut inside its last block. That last block is held back from
+// the whole's hasher until the end, so that each cut goes on from one copy of its state.
+class PlanHasher final {
   public:
-    PlainFileSource(const std::string& path, FileKind kind) : m_reader(path, kind) {}
-    std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override {
-        return m_reader.Read(buffer, capacity);
+    // `size`: the plain image's size where it is known before its bytes; ranges need it.
+    PlanHasher(const HashPlan& plan, std::optional<std::uint64_t> size, bool trim)
+        : m_plan(plan), m_whole(plan.kinds), m_trim(trim && plan.sizesIn) {
+        if (size && plan.rangesFor)
+            for (const ByteRange& range : plan.rangesFor(*size))
+                m_ranges.push_back({range, std::make_unique<ImageHasher>(kHashSha1)});
+        if (m_trim) m_tail.reserve(kBlock);
+    }
+
+    void Update(const std::uint8_t* data, std::size_t count) {
+        for (Range& range : m_ranges) {
+            const std::uint64_t from = std::max(range.range.offset, m_fed);
+            const std::uint64_t to = std::min(range.range.offset + range.range.size, m_fed + count);
+            if (from < to) range.hasher->Update(data + (from - m_fed), to - from);
+        }
+        m_fed += count;
+        if (!m_trim) return m_whole.Update(data, count);
+        if (count >= kBlock) {
+            m_whole.Update(m_tail.data(), m_tail.size());
+            m_whole.Update(data, count - kBlock);
+            m_tail.assign(data + count - kBlock, data + count);
+            return;
+        }
+        const std::size_t over =
+            m_tail.size() + count > kBlock ? m_tail.size() + count - kBlock : 0;
+        m_whole.Update(m_tail.data(), over);
+        m_tail.erase(m_tail.begin(), m_tail.begin() + static_cast<std::ptrdiff_t>(over));
+        m_tail.insert(m_tail.end(), data, data + count);
+    }
+
+    ImageHashes Finish() {
+        ImageHashes result;
+        if (m_trim) AddTrims(result);
+        m_whole.Update(m_tail.data(), m_tail.size());
+        static_cast<Digests&>(result) = m_whole.Finish();
+        for (Range& range : m_ranges)
+            if (range.range.offset + range.range.size <= m_fed)
+                result.ranges.push_back({range.range, range.hasher->Finish()});
+        return result;
     }
 
   private:
-    PlainImageReader m_reader;
+    struct Range {
+        ByteRange range;
+        std::unique_ptr<ImageHasher> hasher;
+    };
+
+    // A game of a size inside the last block, followed there only by the fill (the last
+    // byte's value).
+    void AddTrims(ImageHashes& result) {
+        if (m_tail.empty()) return;
+        const std::uint64_t base = m_fed - m_tail.size();
+        std::size_t fillFrom = m_tail.size() - 1;
+        while (fillFrom > 0 && m_tail[fillFrom - 1] == m_tail.back()) --fillFrom;
+        for (const std::uint64_t size : m_plan.sizesIn(base + fillFrom, m_fed - 1)) {
+            const std::unique_ptr<ImageHasher> cut = m_whole.Clone();
+            cut->Update(m_tail.data(), static_cast<std::size_t>(size - base));
+            result.trimmed.push_back(cut->Finish());
+        }
+    }
+
+    const HashPlan& m_plan;
+    ImageHasher m_whole;
+    bool m_trim;
+    std::vector<std::uint8_t> m_tail;
+    std::vector<Range> m_ranges;
+    std::uint64_t m_fed = 0;
 };
 
 }  // namespace
 
-HashedImage HashPlainImageFile(const std::string& path, unsigned kinds) {
+HashedImage HashPlainImageFile(const std::string& path, const HashPlan& plan) {
     HashedImage result;
     result.kind = KindOfFile(path, NameRules::kCommandLine);
-    PlainFileSource source(path, result.kind);
+    PlainImageReader reader(path, result.kind);
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
-    ImageHasher hasher(kinds);
-    while (const std::size_t got = source.Read(buffer.get(), kChunk))
+    PlanHasher hasher(plan, static_cast<std::uint64_t>(reader.size()),
+                      result.kind == FileKind::kSmd);
+    while (const std::size_t got = reader.Read(buffer.get(), kChunk))
         hasher.Update(buffer.get(), got);
     result.hashes = hasher.Finish();
     return result;
 }
 
-HashedImage HashPlainImage(ByteSource& source, const std::string& name, unsigned kinds) {
+HashedImage HashPlainImage(ByteSource& source, const std::string& name, const HashPlan& plan) {
     // Not cleared: only what a stream fills is ever read, and a short one touches few pages.
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(2 * kChunk);
     std::uint8_t* in = buffer.get();
     std::uint8_t* out = buffer.get() + kChunk;
-    ImageHasher hasher(kinds);
     HashedImage result;
 
     std::size_t got = ReadFully(source, in, kKindProbeSize);
     result.kind = KindOfBytes(std::span<const std::uint8_t>(in, got),
                               ImageNameOf(name, NameRules::kCommandLine));
+    // A stream has no size to know its ranges by before its end.
+    PlanHasher hasher(plan, std::nullopt, result.kind == FileKind::kSmd);
     switch (result.kind) {
         case FileKind::kPlain:
         case FileKind::kNone:

@@ -21,82 +21,119 @@ struct Token {
     std::size_t line = 0;
 };
 
+// The tokens of a stream read in pieces. A token never spans a line (a quoted string must close
+// on its line), so the window always ends after a line end: a token begun in it ends in it.
 class Tokenizer final {
   public:
-    Tokenizer(std::string_view bytes, const std::string& path) : m_bytes(bytes), m_path(path) {}
+    Tokenizer(ByteSource& source, const std::string& path) : m_source(source), m_path(path) {}
 
+    // The token's text lasts until the next call.
     Token Next() {
         SkipSpace();
         Token token;
         token.line = m_line;
-        if (m_at == m_bytes.size()) return token;
-        const char c = m_bytes[m_at];
+        if (m_at == m_safe) return token;
+        const std::string_view bytes(m_window.data(), m_safe);
+        const char c = bytes[m_at];
         if (c == '(' || c == ')') {
             token.kind = c == '(' ? TokenKind::kOpen : TokenKind::kClose;
-            token.text = m_bytes.substr(m_at++, 1);
+            token.text = bytes.substr(m_at++, 1);
         } else if (c == '"') {
             const std::size_t start = ++m_at;
-            while (m_at < m_bytes.size() && m_bytes[m_at] != '"' && m_bytes[m_at] != '\n' &&
-                   m_bytes[m_at] != '\r')
+            while (m_at < bytes.size() && bytes[m_at] != '"' && bytes[m_at] != '\n' &&
+                   bytes[m_at] != '\r')
                 ++m_at;
-            if (m_at == m_bytes.size() || m_bytes[m_at] != '"')
+            if (m_at == bytes.size() || bytes[m_at] != '"')
                 throw DatError(m_path, token.line, "a quoted string is not closed on its line");
             token.kind = TokenKind::kString;
-            token.text = m_bytes.substr(start, m_at++ - start);
+            token.text = bytes.substr(start, m_at++ - start);
         } else {
             const std::size_t start = m_at;
-            while (m_at < m_bytes.size() && !IsSpace(m_bytes[m_at]) && m_bytes[m_at] != '(' &&
-                   m_bytes[m_at] != ')' && m_bytes[m_at] != '"')
+            while (m_at < bytes.size() && !IsSpace(bytes[m_at]) && bytes[m_at] != '(' &&
+                   bytes[m_at] != ')' && bytes[m_at] != '"')
                 ++m_at;
             token.kind = TokenKind::kWord;
-            token.text = m_bytes.substr(start, m_at - start);
+            token.text = bytes.substr(start, m_at - start);
         }
         return token;
     }
 
   private:
+    static constexpr std::size_t kPiece = 1 << 20;
+
     static bool IsSpace(char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
     }
 
     // A line ends in LF, CR LF or a lone CR, as editors and the XML format count them.
     bool IsLineEnd(std::size_t at) const {
-        return m_bytes[at] == '\n' ||
-               (m_bytes[at] == '\r' && (at + 1 == m_bytes.size() || m_bytes[at + 1] != '\n'));
+        return m_window[at] == '\n' ||
+               (m_window[at] == '\r' && (at + 1 == m_window.size() || m_window[at + 1] != '\n'));
     }
 
     void SkipSpace() {
-        while (m_at < m_bytes.size() && IsSpace(m_bytes[m_at])) {
-            if (IsLineEnd(m_at)) ++m_line;
-            ++m_at;
+        for (;;) {
+            while (m_at < m_safe && IsSpace(m_window[m_at])) {
+                if (IsLineEnd(m_at)) ++m_line;
+                ++m_at;
+            }
+            if (m_at < m_safe || m_ended) return;
+            Refill();
         }
     }
 
-    std::string_view m_bytes;
+    // Drops what was read and reads on to the next line end, or to the end of the stream.
+    void Refill() {
+        m_window.erase(0, m_at);
+        m_at = 0;
+        m_safe = 0;
+        while (!m_ended && m_safe == 0) {
+            const std::size_t had = m_window.size();
+            m_window.resize(had + kPiece);
+            const std::size_t got =
+                ReadFully(m_source, reinterpret_cast<std::uint8_t*>(m_window.data() + had), kPiece);
+            m_window.resize(had + got);
+            m_ended = got == 0;
+            const std::size_t lineEnd = m_window.rfind('\n');
+            if (m_ended)
+                m_safe = m_window.size();
+            else if (lineEnd != std::string::npos)
+                m_safe = lineEnd + 1;
+        }
+        if (!m_started && m_window.starts_with("\xEF\xBB\xBF")) m_at = 3;
+        m_started = true;
+    }
+
+    ByteSource& m_source;
     const std::string& m_path;
+    std::string m_window;
     std::size_t m_at = 0;
+    std::size_t m_safe = 0;  // the end of the whole lines in the window
+    bool m_ended = false;
+    bool m_started = false;
     std::size_t m_line = 1;
 };
 
 class TextDatReader final {
   public:
-    TextDatReader(std::string_view bytes, const std::string& path)
-        : m_tokens(bytes, path), m_path(path) {
+    TextDatReader(ByteSource& source, const std::string& path)
+        : m_tokens(source, path), m_path(path) {
         m_dat.path = path;
     }
 
     DatFile Read() {
         bool sawBlock = false;
         for (Token name = m_tokens.Next(); name.kind != TokenKind::kEnd; name = m_tokens.Next()) {
+            const std::string kind(name.text);
             if (name.kind != TokenKind::kWord || m_tokens.Next().kind != TokenKind::kOpen)
                 throw DatError(m_path, name.line,
                                sawBlock ? "expected a block such as 'game ('"
                                         : "not a DAT file: expected a block such as 'game ('");
             sawBlock = true;
-            const std::string_view kind = name.text;
-            if (kind == "clrmamepro" || kind == "header")
+            if (values::IsKey(kind, "clrmamepro") || values::IsKey(kind, "header"))
                 ReadHeader(name.line);
-            else if (kind == "game" || kind == "machine" || kind == "resource")
+            else if (values::IsKey(kind, "game") || values::IsKey(kind, "machine") ||
+                     values::IsKey(kind, "resource"))
                 ReadGame(name.line);
             else
                 SkipBlock(name.line);
@@ -111,26 +148,28 @@ class TextDatReader final {
     template <typename Field, typename Block>
     void ReadBlock(std::size_t openLine, Field field, Block block) {
         for (;;) {
-            const Token key = m_tokens.Next();
-            if (key.kind == TokenKind::kClose) return;
-            if (key.kind == TokenKind::kEnd) Unclosed(openLine);
-            if (key.kind != TokenKind::kWord)
+            const Token keyToken = m_tokens.Next();
+            if (keyToken.kind == TokenKind::kClose) return;
+            if (keyToken.kind == TokenKind::kEnd) Unclosed(openLine);
+            if (keyToken.kind != TokenKind::kWord)
                 throw DatError(
-                    m_path, key.line,
-                    "expected a key, found '" + std::string(key.text.substr(0, 80)) + "'");
+                    m_path, keyToken.line,
+                    "expected a key, found '" + values::AsUtf8(keyToken.text.substr(0, 80)) + "'");
+            // The next token may move the window.
+            const std::string key(keyToken.text.substr(0, 80));
             const Token value = m_tokens.Next();
             switch (value.kind) {
                 case TokenKind::kWord:
                 case TokenKind::kString:
-                    field(key.text, value);
+                    field(key, value);
                     break;
                 case TokenKind::kOpen:
-                    block(key.text, value.line);
+                    block(key, value.line);
                     break;
                 case TokenKind::kClose:
                 case TokenKind::kEnd:
-                    throw DatError(m_path, key.line,
-                                   "the key '" + std::string(key.text) + "' has no value");
+                    throw DatError(m_path, keyToken.line,
+                                   "the key '" + values::AsUtf8(key) + "' has no value");
             }
         }
     }
@@ -149,32 +188,34 @@ class TextDatReader final {
         ReadBlock(
             openLine,
             [this](std::string_view key, const Token& value) {
-                if (key == "name") m_dat.name = value.text;
-                if (key == "version") m_dat.version = value.text;
+                if (values::IsKey(key, "name")) m_dat.name = values::AsUtf8(value.text);
+                if (values::IsKey(key, "version")) m_dat.version = values::AsUtf8(value.text);
+                if (values::IsKey(key, "header")) m_dat.headerSkipper = values::AsUtf8(value.text);
             },
             [this](std::string_view, std::size_t line) { SkipBlock(line); });
     }
 
     void ReadGame(std::size_t openLine) {
-        DatGame game;
+        std::string name;
+        m_roms.clear();
         ReadBlock(
             openLine,
             [&](std::string_view key, const Token& value) {
-                if (key == "name") game.name = value.text;
-                if (key == "description") game.description = value.text;
+                if (values::IsKey(key, "name")) name = values::AsUtf8(value.text);
             },
             [&](std::string_view key, std::size_t line) {
-                if (key == "rom")
-                    game.roms.push_back(ReadRom(line));
+                if (values::IsKey(key, "rom"))
+                    ReadRom(line);
                 else
                     SkipBlock(line);
             });
-        if (game.name.empty()) throw DatError(m_path, openLine, "a game without a name");
-        m_dat.games.push_back(std::move(game));
+        if (name.empty()) throw DatError(m_path, openLine, "a game without a name");
+        values::AddGame(m_dat, name);
+        for (const values::RomDraft& rom : m_roms) values::AddRom(m_dat, rom);
     }
 
-    DatRom ReadRom(std::size_t openLine) {
-        DatRom rom;
+    void ReadRom(std::size_t openLine) {
+        values::RomDraft& rom = m_roms.emplace_back();
         ReadBlock(
             openLine,
             [&](std::string_view key, const Token& value) {
@@ -183,7 +224,7 @@ class TextDatReader final {
             },
             [this](std::string_view, std::size_t line) { SkipBlock(line); });
         if (rom.name.empty()) throw DatError(m_path, openLine, "a rom without a name");
-        return rom;
+        rom.name = values::AsUtf8(rom.name);
     }
 
     [[noreturn]] void Unclosed(std::size_t openLine) {
@@ -194,12 +235,13 @@ class TextDatReader final {
     Tokenizer m_tokens;
     const std::string& m_path;
     DatFile m_dat;
+    std::vector<values::RomDraft> m_roms;  // of the game being read, kept for its buffers
 };
 
 }  // namespace
 
-DatFile ParseClrMameProText(std::string_view bytes, const std::string& path) {
-    return TextDatReader(bytes, path).Read();
+DatFile ParseClrMameProText(ByteSource& source, const std::string& path) {
+    return TextDatReader(source, path).Read();
 }
 
 }  // namespace tarvelo::dat

@@ -24,7 +24,7 @@ struct Digests {
 Digests DigestsOf(const Bytes& image) {
     dat::ImageHasher hasher;
     hasher.Update(image.data(), image.size());
-    const dat::ImageHashes h = hasher.Finish();
+    const auto h = hasher.Finish();
     return {std::to_string(h.size), dat::HexCrc32(h.crc32), dat::HexDigest(h.sha1),
             dat::HexDigest(h.md5), dat::HexDigest(h.sha256)};
 }
@@ -139,9 +139,10 @@ TEST_F(DatCommands, VerifyGivesTheSameAsJson) {
             DigestsOf(Bytes(3, 'x')).crc + "\", \"sha1\": \"" + DigestsOf(Bytes(3, 'x')).sha1 +
             "\", \"matches\": []},\n"
             "  {\"file\": \"gone.bin\", \"status\": \"error\", \"error\": \"File not found\"},\n"
-            "  {\"status\": \"missing\", \"dat\": \"games.dat\", \"game\": \"Two\"},\n"
+            "  {\"status\": \"missing\", \"dat\": \"games.dat\", \"game\": \"Two\", \"count\": "
+            "1},\n"
             "  {\"status\": \"report\", \"dat\": \"games.dat\", \"datName\": \"Test\", "
-            "\"games\": 2, \"have\": 1, \"missing\": 1}\n"
+            "\"games\": 2, \"have\": 1, \"missing\": 1, \"unmatchable\": 0}\n"
             "]\n");
     EXPECT_EQ(run.err, "tarvelo-cli: gone.bin: File not found\n");
     EXPECT_EQ(run.status, 1);
@@ -285,3 +286,172 @@ TEST_F(DatCommands, RenameRefusesHostileDatNames) {
 }
 
 }  // namespace
+
+namespace {
+
+Bytes AsBytes(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+}  // namespace
+
+// The groups ship their DATs zipped; a folder stands for the DATs in it; a DAT that holds no
+// game, and an archive or folder with no DAT, is an error naming it.
+TEST_F(DatCommands, VerifyReadsDatsZippedGzippedAndInFolders) {
+    const Bytes one = AsBytes(TextDat({Entry("One", "One.bin", m_one)}));
+    Write("set.zip", MakeArchive(ARCHIVE_FORMAT_ZIP, {{"readme.txt", AsBytes("hello")},
+                                                      {"Sega - Mega Drive.dat", one}}));
+    Write("set.dat.gz", Gzip(AsBytes(XmlDat({Entry("Two", "Two.bin", m_two)}))));
+    std::filesystem::create_directories(m_dir / "dats/sub");
+    Write("dats/a.7z", MakeArchive(ARCHIVE_FORMAT_7ZIP, {{"a.DAT", one}}));
+    Write("dats/b.xml", XmlDat({Entry("Two", "Two.bin", m_two)}, "B"));
+    Write("dats/notes.txt", std::string("not a DAT"));
+    Write("dats/sub/c.dat", std::string("not read: folders are not walked"));
+    Write("One.bin", m_one);
+    Write("Two.bin", m_two);
+
+    const CliRun zipped =
+        Run({"verify", "--dat", "set.zip", "--dat", "set.dat.gz", "One.bin", "Two.bin"});
+    EXPECT_EQ(zipped.out,
+              "One.bin: OK One [One.bin] (in set.zip/Sega - Mega Drive.dat)\n"
+              "Two.bin: OK Two [Two.bin] (in set.dat.gz/set.dat)\n");
+    EXPECT_EQ(zipped.err, "");
+    const CliRun folder = Run({"verify", "--dat", "dats", "--missing", "Two.bin"});
+    EXPECT_EQ(folder.out,
+              "Two.bin: OK Two [Two.bin] (in dats/b.xml)\n"
+              "dats/a.7z/a.DAT: MISSING One\n"
+              "dats/a.7z/a.DAT: have 0 of 1 games, missing 1\n"
+              "dats/b.xml: have 1 of 1 games, missing 0\n");
+    EXPECT_EQ(folder.status, 0);
+
+    std::filesystem::create_directories(m_dir / "empty");
+    Write("none.dat", XmlDat({}));
+    Write("images.zip", MakeArchive(ARCHIVE_FORMAT_ZIP, {{"One.bin", m_one}}));
+    const struct {
+        std::string dat, error;
+    } errors[] = {
+        {"none.dat", "none.dat: holds no game"},
+        {"images.zip", "images.zip: holds no DAT file (.dat or .xml)"},
+        {"empty", "empty: holds no DAT file (.dat, .xml or an archive)"},
+    };
+    for (const auto& e : errors) {
+        const CliRun run = Run({"verify", "--dat", e.dat, "One.bin"});
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "tarvelo-cli: " + e.error + "\n");
+        EXPECT_EQ(run.status, 1);
+    }
+}
+
+// Upper-case keywords, names in Latin-1, an MD5-only entry, a CRC-only one, a software list
+// whose image is two roms laid out at their offsets, and what a DAT says that matches nothing.
+TEST_F(DatCommands, VerifyReadsEveryFormatAndMatchesEveryEntryThatCan) {
+    const Digests one = DigestsOf(m_one), two = DigestsOf(m_two), three = DigestsOf(m_three);
+    Write("upper.dat",
+          "CLRMAMEPRO ( NAME \"Upper\" HEADER \"copier.xml\" )\nGAME ( NAME \"Caf\xE9\" "
+          "ROM ( NAME \"Caf\xE9.bin\" SIZE " +
+              one.size + " CRC " + one.crc + " SHA1 " + one.sha1 +
+              " ) )\nGAME ( NAME \"By MD5\" ROM ( NAME \"m.bin\" MD5 " + two.md5 +
+              " ) )\nGAME ( NAME \"Sizes only\" ROM ( NAME \"s.bin\" SIZE 3 ) )\n");
+    const Bytes split = [&] {
+        Bytes image = m_three;
+        image.insert(image.end(), m_one.begin(), m_one.end());
+        return image;
+    }();
+    Write(
+        "list.xml",
+        "<?xml version=\"1.0\"?>\n<softwarelist name=\"md\">\n"
+        "<software name=\"pair\"><description>Pair (Proto)</description>"
+        "<part name=\"cart\" interface=\"md_cart\"><dataarea name=\"rom\" size=\"0x" +
+            [] {
+                char hex[16];
+                std::snprintf(hex, sizeof hex, "%x", 4 * 16384);
+                return std::string(hex);
+            }() +
+            "\"><rom name=\"hi.ic1\" size=\"32768\" crc=\"" + three.crc + "\" sha1=\"" +
+            three.sha1 +
+            "\" offset=\"0x000000\" loadflag=\"load16_word_swap\"/>"
+            "<rom name=\"lo.ic2\" size=\"0x8000\" crc=\"" +
+            one.crc + "\" sha1=\"" + one.sha1 +
+            "\" offset=\"0x8000\"/></dataarea></part></software>"
+            "<software name=\"crc\"><description>By CRC</description><part "
+            "name=\"cart\"><dataarea name=\"rom\"><rom name=\"c.bin\" crc=\"" +
+            three.crc + "\"/></dataarea></part></software></softwarelist>\n");
+    Write("one.bin", m_one);
+    Write("two.bin", m_two);
+    Write("three.bin", m_three);
+    Write("pair.bin", split);
+
+    const CliRun run = Run({"verify", "--dat", "upper.dat", "--dat", "list.xml", "one.bin",
+                            "two.bin", "three.bin", "pair.bin"});
+    EXPECT_EQ(run.out,
+              "one.bin: OK Caf\xC3\xA9 [Caf\xC3\xA9.bin] (in upper.dat; file name differs)\n"
+              "two.bin: OK By MD5 [m.bin] (by size and MD5: the DAT gives no SHA-1; in "
+              "upper.dat; file name differs)\n"
+              "three.bin: OK By CRC [c.bin] (by CRC32 alone: the DAT gives no size or other "
+              "digest; in list.xml; file name differs)\n"
+              "pair.bin: OK Pair (Proto) [hi.ic1] (by the digests of its 2 parts; in list.xml; "
+              "file name differs)\n");
+    EXPECT_EQ(run.err,
+              "tarvelo-cli: note: upper.dat names the header rule \"copier.xml\": images are "
+              "matched by the plain game they hold\n"
+              "tarvelo-cli: note: upper.dat: 1 entry can never match (no digest, or not "
+              "dumped)\n");
+    EXPECT_EQ(run.status, 0);
+
+    const CliRun json = Run({"verify", "--dat", "upper.dat", "--json", "one.bin"});
+    EXPECT_NE(json.out.find("\"game\": \"Caf\xC3\xA9\""), std::string::npos) << json.out;
+}
+
+// An SMD image holds its game in whole 16 KiB blocks: the entry whose size falls inside the last
+// one matches where only the fill follows.
+TEST_F(DatCommands, VerifyFindsTheGameOfAnSmdImageOfAnyGameSize) {
+    const Bytes game = MakeRomImage(40000, true);
+    Bytes padded = game;
+    padded.resize(3 * kSmdBlock, 0xFF);
+    Bytes notFill = padded;
+    notFill[45000] = 0;
+    Write("games.dat", TextDat({Entry("Odd", "Odd.md", game)}));
+    Write("odd.smd", ToSmd(padded));
+    Write("other.smd", ToSmd(notFill));
+    const CliRun run = Run({"verify", "--dat", "games.dat", "odd.smd", "other.smd"});
+    EXPECT_EQ(run.out,
+              "odd.smd: OK Odd [Odd.md] (the game's 40000 bytes, the rest of its last block fill; "
+              "file name differs; SMD image)\n"
+              "other.smd: UNKNOWN (SMD image)\n");
+    EXPECT_EQ(Run({"rename", "--dat", "games.dat", "-n", "odd.smd"}).out,
+              "odd.smd: would be renamed to Odd.smd\n");
+}
+
+// Several DATs each give their answer; a name listed twice is missing once, with its count.
+TEST_F(DatCommands, VerifyGivesEveryDatsMatchAndCountsRepeatedNames) {
+    Write("a.dat", TextDat({Entry("One", "One.bin", m_one), Entry("Two", "Two.bin", m_two),
+                            Entry("Two", "Two.bin", m_three)}));
+    Write("b.xml", XmlDat({Entry("One (World)", "One (World).md", m_one, "baddump")}));
+    Write("One.bin", m_one);
+    const CliRun run = Run({"verify", "--dat", "a.dat", "--dat", "b.xml", "--missing", "One.bin"});
+    EXPECT_EQ(run.out,
+              "One.bin: OK One [One.bin] (in a.dat); BAD DUMP One (World) [One (World).md] (in "
+              "b.xml; file name differs)\n"
+              "a.dat: MISSING Two (listed 2 times)\n"
+              "a.dat: have 1 of 3 games, missing 2\n"
+              "b.xml: have 1 of 1 games, missing 0\n");
+}
+
+// The DAT's image itself takes the name over a swapped or SMD copy, whatever the order; a
+// file that rename leaves as it is does not "differ" for verify.
+TEST_F(DatCommands, RenameGivesTheNameToTheDatsImageAndAgreesWithVerify) {
+    Write("games.dat", TextDat({Entry("One", "One.md", m_one)}));
+    Write("a copy.bin", ToSwapped(m_one));
+    Write("b dump.bin", m_one);
+    Write("Two.bin", m_two);
+    const CliRun run = Run({"rename", "--dat", "games.dat", "a copy.bin", "b dump.bin"});
+    EXPECT_EQ(run.out,
+              "a copy.bin: not renamed: One.bin is taken\n"
+              "b dump.bin: renamed to One.bin\n");
+    EXPECT_EQ(Names(m_dir.path()),
+              (std::set<std::string>{"games.dat", "a copy.bin", "One.bin", "Two.bin"}));
+
+    EXPECT_EQ(Run({"rename", "--dat", "games.dat", "One.bin"}).out,
+              "One.bin: already named as the DAT names it\n");
+    EXPECT_EQ(Run({"verify", "--dat", "games.dat", "One.bin"}).out, "One.bin: OK One [One.md]\n");
+}

@@ -27,6 +27,14 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
+const DatRom& RomOf(const DatFile& dat, std::size_t game, std::size_t rom = 0) {
+    return dat.roms[dat.games[game].firstRom + rom];
+}
+
+std::string Sha1Of(const DatRom& rom) {
+    return rom.Has(kRomSha1) ? HexDigest(rom.digest) : "";
+}
+
 DatError ParseFails(const std::string& bytes) {
     try {
         ParseDat(bytes, "bad.dat");
@@ -49,21 +57,20 @@ TEST(ParseDat, ReadsBothFormatsAlike) {
         EXPECT_EQ(dat.name, "Sega & Co");
         EXPECT_EQ(dat.version, "1");
         ASSERT_EQ(dat.games.size(), 3u);
-        EXPECT_EQ(dat.games[1].name, "Beta & Co (Beta)");
-        EXPECT_EQ(dat.games[1].description, "Beta & Co (Beta)");
-        ASSERT_EQ(dat.games[0].roms.size(), 1u);
-        const DatRom& alpha = dat.games[0].roms[0];
-        EXPECT_EQ(alpha.name, "Alpha (World).md");
+        EXPECT_EQ(std::string(dat.games[1].name), "Beta & Co (Beta)");
+        ASSERT_EQ(dat.games[0].romCount, 1u);
+        const DatRom& alpha = RomOf(dat, 0);
+        EXPECT_EQ(dat.RomName(alpha), "Alpha (World).md");
         EXPECT_EQ(alpha.size, 524288u);
         EXPECT_EQ(alpha.crc32, 0x0A1B2C3Du);
-        ASSERT_TRUE(alpha.sha1);
-        EXPECT_EQ(HexDigest(*alpha.sha1), "0123456789abcdef0123456789abcdef01234567");
+        EXPECT_EQ(Sha1Of(alpha), "0123456789abcdef0123456789abcdef01234567");
         EXPECT_EQ(alpha.status, DumpStatus::kVerified);
-        const DatRom& beta = dat.games[1].roms[0];
-        EXPECT_FALSE(beta.sha1);
+        const DatRom& beta = RomOf(dat, 1);
+        EXPECT_EQ(dat.RomName(beta), "Beta.bin");
+        EXPECT_FALSE(beta.Has(kRomSha1));
         EXPECT_EQ(beta.status, DumpStatus::kBadDump);
-        EXPECT_EQ(dat.games[2].roms[0].crc32, 0x12u);
-        EXPECT_EQ(dat.games[2].roms[0].status, DumpStatus::kGood);
+        EXPECT_EQ(RomOf(dat, 2).crc32, 0x12u);
+        EXPECT_EQ(RomOf(dat, 2).status, DumpStatus::kGood);
     }
 }
 
@@ -76,19 +83,19 @@ TEST(ParseDat, SkipsWhatMatchingDoesNotUse) {
         "serial=\"x\"/><rom name=\"n.bin\" status=\"nodump\"/></machine></datafile>",
         "x.xml");
     ASSERT_EQ(xml.games.size(), 1u);
-    ASSERT_EQ(xml.games[0].roms.size(), 2u);
-    EXPECT_FALSE(xml.games[0].roms[0].crc32);
-    EXPECT_TRUE(xml.games[0].roms[0].md5);
-    EXPECT_EQ(xml.games[0].roms[1].status, DumpStatus::kNoDump);
+    ASSERT_EQ(xml.games[0].romCount, 2u);
+    EXPECT_FALSE(RomOf(xml, 0, 0).Has(kRomCrc32));
+    EXPECT_TRUE(RomOf(xml, 0, 0).Has(kRomMd5));
+    EXPECT_EQ(RomOf(xml, 0, 1).status, DumpStatus::kNoDump);
 
     const DatFile text = ParseDat(
         "emulator ( name \"e\" )\r\ngame ( name g year 1991 sample ( name s ) rom ( name g.bin "
         "size 4 crc 1 serial \"T-1\" ) disk ( name d sha1 zz ) )\r\n",
         "x.dat");
     ASSERT_EQ(text.games.size(), 1u);
-    EXPECT_EQ(text.games[0].name, "g");
-    ASSERT_EQ(text.games[0].roms.size(), 1u);
-    EXPECT_EQ(text.games[0].roms[0].name, "g.bin");
+    EXPECT_EQ(std::string(text.games[0].name), "g");
+    ASSERT_EQ(text.games[0].romCount, 1u);
+    EXPECT_EQ(text.RomName(RomOf(text, 0)), "g.bin");
 }
 
 // A DAT that cannot be read is one error naming the file and the line.

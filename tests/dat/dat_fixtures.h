@@ -49,6 +49,7 @@ struct DatEntry {
     std::string crc;
     std::string sha1;
     std::string status;
+    std::string md5 = {};
 };
 
 inline std::string XmlDat(const std::vector<DatEntry>& entries, const std::string& name = "Test") {
@@ -64,6 +65,7 @@ inline std::string XmlDat(const std::vector<DatEntry>& entries, const std::strin
         if (!e.size.empty()) xml += " size=\"" + e.size + "\"";
         if (!e.crc.empty()) xml += " crc=\"" + e.crc + "\"";
         if (!e.sha1.empty()) xml += " sha1=\"" + e.sha1 + "\"";
+        if (!e.md5.empty()) xml += " md5=\"" + e.md5 + "\"";
         if (!e.status.empty()) xml += " status=\"" + e.status + "\"";
         xml += "/>\n\t</game>\n";
     }
@@ -78,6 +80,7 @@ inline std::string TextDat(const std::vector<DatEntry>& entries, const std::stri
         if (!e.size.empty()) text += " size " + e.size;
         if (!e.crc.empty()) text += " crc " + e.crc;
         if (!e.sha1.empty()) text += " sha1 " + e.sha1;
+        if (!e.md5.empty()) text += " md5 " + e.md5;
         if (!e.status.empty()) text += " flags " + e.status;
         text += " )\n)\n";
     }

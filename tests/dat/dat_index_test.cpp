@@ -14,26 +14,34 @@ using namespace tarvelo::test;
 
 namespace {
 
-ImageHashes HashesOf(const std::string& text) {
-    ImageHasher hasher;
+ImageHashes HashesOf(const std::string& text, unsigned kinds = kAllHashes) {
+    ImageHasher hasher(kinds);
     hasher.Update(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    return hasher.Finish();
+    ImageHashes hashes;
+    static_cast<Digests&>(hashes) = hasher.Finish();
+    return hashes;
 }
 
 const ImageHashes kAbc = HashesOf("abc");
 const std::string kAbcSha1 = HexDigest(kAbc.sha1);
 const std::string kAbcCrc = HexCrc32(kAbc.crc32);
+const std::string kAbcMd5 = HexDigest(kAbc.md5);
 const std::string kOtherSha1(40, 'e');
 
 std::vector<std::string> GamesMatched(const DatIndex& index, const ImageHashes& hashes) {
     std::vector<std::string> names;
     for (const DatMatch& m : index.Match(hashes))
-        names.push_back(m.game->name + (m.strength == MatchStrength::kCrc32 ? " (crc)" : ""));
+        names.push_back(m.game->name +
+                        std::string(m.strength == MatchStrength::kSizeCrc32 ? " (crc)"
+                                    : m.strength == MatchStrength::kCrc32   ? " (crc alone)"
+                                    : m.strength == MatchStrength::kMd5     ? " (md5)"
+                                                                            : ""));
     return names;
 }
 
-// The DAT's SHA-1 decides where it has one; CRC32 and size only where it does not.
-TEST(DatIndex, MatchesBySha1WhereGivenElseByCrc32AndSize) {
+// The DAT's SHA-1 decides where it has one, else its MD5, else CRC32 and size, else the CRC32
+// alone; an entry with none of them, or not dumped, can never match.
+TEST(DatIndex, MatchesByTheStrongestDigestAnEntryGives) {
     std::vector<DatFile> dats;
     dats.push_back(ParseDat(XmlDat({
                                 {"sha1 and size", "a.bin", "3", kAbcCrc, kAbcSha1, ""},
@@ -44,27 +52,32 @@ TEST(DatIndex, MatchesBySha1WhereGivenElseByCrc32AndSize) {
                                 {"crc, size wrong", "a.bin", "5", kAbcCrc, "", ""},
                                 {"crc without size", "a.bin", "", kAbcCrc, "", ""},
                                 {"no dump", "a.bin", "3", kAbcCrc, kAbcSha1, "nodump"},
+                                {"md5 only", "a.bin", "3", "", "", "", kAbcMd5},
+                                {"md5 and crc", "a.bin", "", kAbcCrc, "", "", kAbcMd5},
+                                {"md5 wrong", "a.bin", "3", kAbcCrc, "", "", kOtherSha1.substr(8)},
+                                {"size only", "a.bin", "3", "", "", ""},
                             }),
                             "one.dat"));
     dats.push_back(
         ParseDat(TextDat({{"second dat", "b.bin", "3", kAbcCrc, kAbcSha1, "baddump"}}), "two.dat"));
     const DatIndex index(dats);
-    EXPECT_EQ(index.NeededHashes(), unsigned{kHashSha1});
+    EXPECT_EQ(index.NeededHashes(), unsigned{kHashSha1 | kHashMd5});
     EXPECT_EQ(GamesMatched(index, kAbc),
               (std::vector<std::string>{"sha1 and size", "sha1 without size", "second dat",
-                                        "crc and size (crc)"}));
+                                        "md5 only (md5)", "md5 and crc (md5)", "crc and size (crc)",
+                                        "crc without size (crc alone)"}));
+    EXPECT_EQ(index.UnmatchableCount(0), 2u);
+    EXPECT_EQ(index.UnmatchableCount(1), 0u);
 
     const std::vector<DatMatch> matches = index.Match(kAbc);
     EXPECT_EQ(matches[2].datIndex, 1u);
     EXPECT_EQ(matches[2].dat->path, "two.dat");
     EXPECT_EQ(matches[2].rom->status, DumpStatus::kBadDump);
-    EXPECT_EQ(&index.Rom(matches[2].romId).rom->name, &matches[2].rom->name);
+    EXPECT_EQ(index.Rom(matches[2].romId).rom, matches[2].rom);
 
-    // Without a SHA-1 of the image only the weaker matches can be made.
-    ImageHasher crcOnly(kHashCrc32);
-    crcOnly.Update(reinterpret_cast<const std::uint8_t*>("abc"), 3);
-    EXPECT_EQ(GamesMatched(index, crcOnly.Finish()),
-              (std::vector<std::string>{"crc and size (crc)"}));
+    // Without a SHA-1 or MD5 of the image only the weaker matches can be made.
+    EXPECT_EQ(GamesMatched(index, HashesOf("abc", kHashCrc32)),
+              (std::vector<std::string>{"crc and size (crc)", "crc without size (crc alone)"}));
     EXPECT_TRUE(GamesMatched(index, HashesOf("abd")).empty());
 }
 

@@ -65,7 +65,7 @@ TEST(ImageHasher, GivesThePublishedDigestsWhateverTheChunks) {
             hasher.Update(bytes.data() + at, n);
             at += n;
         }
-        const ImageHashes h = hasher.Finish();
+        const Digests h = hasher.Finish();
         EXPECT_EQ(h.size, bytes.size());
         EXPECT_EQ(HexCrc32(h.crc32), c.crc32);
         EXPECT_EQ(HexDigest(h.md5), c.md5);
@@ -77,7 +77,7 @@ TEST(ImageHasher, GivesThePublishedDigestsWhateverTheChunks) {
 TEST(ImageHasher, ComputesOnlyTheDigestsAskedFor) {
     ImageHasher hasher(kHashSha1);
     hasher.Update(reinterpret_cast<const std::uint8_t*>("abc"), 3);
-    const ImageHashes h = hasher.Finish();
+    const Digests h = hasher.Finish();
     EXPECT_TRUE(h.Has(kHashSha1));
     EXPECT_FALSE(h.Has(kHashMd5));
     EXPECT_FALSE(h.Has(kHashSha256));
@@ -130,7 +130,7 @@ TEST(HashPlainImage, HashesOtherFilesAsTheyAre) {
         ImageHasher hasher;
         const Bytes expected = file == &odd ? ToSwapped(odd) : *file;
         hasher.Update(expected.data(), expected.size());
-        const ImageHashes want = hasher.Finish();
+        const Digests want = hasher.Finish();
         TrickleSource source(*file);
         const HashedImage got = HashPlainImage(source, "notes.txt");
         EXPECT_EQ(got.kind, file == &odd ? FileKind::kSwapped : FileKind::kNone);
