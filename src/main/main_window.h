@@ -246,8 +246,6 @@ class MainWindow final : public QWidget {
     void EnableGameListButtons();
     // "Up" (-1) and "Dn" (+1): the selected game changes places with its neighbour.
     void MoveSelectedGame(int step);
-    // The size of a game for the layout; the checksum repair waits for the browser's next read.
-    std::int32_t ReadGameSize(const std::string& path);
     std::int32_t m_largestGameSize = 0;
 
     // --- the desktop: error box, the shared file dialogs and the settings they carry over ---

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QListWidgetItem>
 #include <QPixmap>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ using namespace tarvelo;
 namespace {
 
 constexpr int kPathRole = Qt::UserRole;
+// The game's file size, measured once when it was added.
+constexpr int kSizeRole = Qt::UserRole + 1;
 constexpr int kGameItemHeight = 11;
 constexpr int kMapWidth = 240;
 constexpr int kMapHeight = 73;
@@ -64,9 +67,14 @@ std::string GamePath(const QListWidgetItem* item) {
     return item->data(kPathRole).toByteArray().toStdString();
 }
 
-void SetGameItem(QListWidgetItem* item, const std::string& path) {
+std::int32_t GameSize(const QListWidgetItem* item) {
+    return item->data(kSizeRole).toInt();
+}
+
+void SetGameItem(QListWidgetItem* item, const std::string& path, std::int32_t size) {
     item->setText(DisplayName(path));
     item->setData(kPathRole, QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+    item->setData(kSizeRole, size);
     item->setSizeHint(QSize(0, kGameItemHeight));
 }
 
@@ -74,6 +82,20 @@ std::vector<std::string> GamePaths(const QListWidget* list) {
     std::vector<std::string> paths;
     for (int i = 0; i < list->count(); ++i) paths.push_back(GamePath(list->item(i)));
     return paths;
+}
+
+std::vector<std::int64_t> GameSizes(const QListWidget* list) {
+    std::vector<std::int64_t> sizes;
+    for (int i = 0; i < list->count(); ++i) sizes.push_back(GameSize(list->item(i)));
+    return sizes;
+}
+
+// The size of a game for the layout, from a header record of its own: the browser's record,
+// which the checksum repair acts on, stays the browser's.
+std::int32_t ReadGameSize(const std::string& path) {
+    iBIN_ header;
+    ReadRomHeaderInto(path, header);
+    return header.FileSize;
 }
 
 // Selects without telling the list's click handler: only the user's selections refresh it.
@@ -87,14 +109,6 @@ void SelectGame(QListWidget* list, int index) {
 }
 
 }  // namespace
-
-// m_romHeader then describes a game, no longer the browser's file: its checksum must not be
-// written there, so the repair waits until the browser's selection is read again.
-std::int32_t MainWindow::ReadGameSize(const std::string& path) {
-    EnableItemButtons({.checksum = false});
-    ReadRomHeaderInto(path, m_romHeader);
-    return m_romHeader.FileSize;
-}
 
 void MainWindow::WireMultiPanel() {
     multiUi = std::make_unique<Ui::MultiPanelContents>();
@@ -157,7 +171,7 @@ void MainWindow::OnAddGamesClicked() {
             for (const std::string& path : chosen) {
                 const std::int32_t size = ReadGameSize(path);
                 auto* item = new QListWidgetItem;
-                SetGameItem(item, path);
+                SetGameItem(item, path, size);
                 multiUi->gameList->addItem(item);
                 if (size > m_largestGameSize) m_largestGameSize = size;
             }
@@ -165,15 +179,11 @@ void MainWindow::OnAddGamesClicked() {
         }
     } catch (...) {
         // The games added before the failing one are listed, so they can be removed or built,
-        // and the size text and the map describe them. The failure is the one reported: a
-        // listed game that cannot be measured again leaves its refresh where it stopped.
+        // and the size text and the map describe them.
         m_openSetup.allowMultiple = false;
         EnableGameListButtons();
         if (multiUi->gameList->SelectedRow() < 0) SelectGame(multiUi->gameList, 0);
-        try {
-            OnGameSelected();
-        } catch (...) {
-        }
+        OnGameSelected();
         throw;
     }
     multiUi->gameList->setFocus();
@@ -194,10 +204,8 @@ void MainWindow::OnRemoveGameClicked() {
     else
         SelectGame(list, n - 1);
     m_largestGameSize = 0;
-    for (const std::string& path : GamePaths(list)) {
-        const std::int32_t size = ReadGameSize(path);
-        if (size > m_largestGameSize) m_largestGameSize = size;
-    }
+    for (int i = 0; i < list->count(); ++i)
+        m_largestGameSize = std::max(m_largestGameSize, GameSize(list->item(i)));
     OnGameSelected();
 }
 
@@ -207,8 +215,9 @@ void MainWindow::MoveSelectedGame(int step) {
     const int to = from + step;
     if (from < 0 || to < 0 || to >= list->count()) return;
     const std::string moved = GamePath(list->item(from));
-    SetGameItem(list->item(from), GamePath(list->item(to)));
-    SetGameItem(list->item(to), moved);
+    const std::int32_t movedSize = GameSize(list->item(from));
+    SetGameItem(list->item(from), GamePath(list->item(to)), GameSize(list->item(to)));
+    SetGameItem(list->item(to), moved, movedSize);
     SelectGame(list, to);
     OnGameSelected();
 }
@@ -233,15 +242,7 @@ void MainWindow::OnGameSelected() {
         ShowMap(multiUi->multiMap, {});
         return;
     }
-    std::vector<std::int64_t> sizes;
-    try {
-        for (const std::string& path : GamePaths(list)) sizes.push_back(ReadGameSize(path));
-    } catch (...) {
-        // The games measured keep their cells; the slots after them stay placeholders.
-        ShowMap(multiUi->multiMap, ComputeMultiMapCells(n, m_largestGameSize, s, sizes));
-        throw;
-    }
-    ShowMap(multiUi->multiMap, ComputeMultiMapCells(n, m_largestGameSize, s, sizes));
+    ShowMap(multiUi->multiMap, ComputeMultiMapCells(n, m_largestGameSize, s, GameSizes(list)));
 }
 
 void MainWindow::OnFixCrcCaptionClicked() {

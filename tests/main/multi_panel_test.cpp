@@ -307,7 +307,8 @@ TEST_F(MultiPanelTest, ASingleGameDrawsOnlyItsWholeCells) {
     }
 }
 
-TEST_F(MultiPanelTest, ARefreshThatCannotReadAGameKeepsTheCellsDrawnBeforeIt) {
+// Each game is measured once, when it is added: a selection reads no file.
+TEST_F(MultiPanelTest, SelectingAGameReadsNoFile) {
     const std::string a = AddFile("a.bin", MakeGame(64 * kKiB, 1));
     const std::string b = AddFile("b.bin", MakeGame(64 * kKiB, 2));
     const std::string c = AddFile("c.bin", MakeGame(64 * kKiB, 3));
@@ -318,15 +319,15 @@ TEST_F(MultiPanelTest, ARefreshThatCannotReadAGameKeepsTheCellsDrawnBeforeIt) {
     ::unlink(b.c_str());
     ClickGame(0);
 
-    EXPECT_EQ(errors, (std::vector<QString>{"File not found."}));
+    EXPECT_TRUE(errors.empty());
     EXPECT_EQ(SizeText(), "192kbit");
     EXPECT_FALSE(Enabled(kMultiUpButton));
     EXPECT_TRUE(Enabled(kMultiDownButton));
-    // Four cells a game: the first game's, then the placeholders of the second slot.
+    // Four cells a game, the selected first one filled.
     const QImage map = Map();
     for (int n = 0; n < 4; ++n) EXPECT_EQ(CellAt(map, n), (CellLook{kRed, kAqua}));
-    for (int n = 4; n < 8; ++n) EXPECT_EQ(CellAt(map, n), (CellLook{kSilver, kWhite}));
-    ExpectOnlyCellsDrawn(map, 8);
+    for (int n = 4; n < 12; ++n) EXPECT_EQ(CellAt(map, n).outline, kRed);
+    ExpectOnlyCellsDrawn(map, 12);
 }
 
 TEST_F(MultiPanelTest, RemovingSelectsTheFollowingGameAndMeasuresAgain) {
@@ -389,7 +390,7 @@ TEST_F(MultiPanelTest, RemovingTheLastGameEmptiesThePanelAndNoSelectionRemovesNo
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(MultiPanelTest, RemovingStopsMeasuringAtAGameThatVanished) {
+TEST_F(MultiPanelTest, RemovingMeasuresNoGameAgain) {
     const std::string a = AddFile("a.bin", MakeGame(32 * kKiB, 1));
     const std::string b = AddFile("b.bin", MakeGame(64 * kKiB, 2));
     const std::string c = AddFile("c.bin", MakeGame(16 * kKiB, 3));
@@ -399,10 +400,10 @@ TEST_F(MultiPanelTest, RemovingStopsMeasuringAtAGameThatVanished) {
     AddGames({a, b, c, d});
     ::unlink(c.c_str());
     Click(kMultiRemoveButton);  // removes a
-    EXPECT_EQ(errors, (std::vector<QString>{"File not found."}));
+    EXPECT_TRUE(errors.empty());
     EXPECT_EQ(Games(), (std::vector<std::string>{b, c, d}));
     EXPECT_EQ(SelectedGame(), 0);
-    EXPECT_EQ(LargestGameSize(), 64 * 1024);
+    EXPECT_EQ(LargestGameSize(), 128 * 1024);
 }
 
 TEST_F(MultiPanelTest, UpAndDownMoveTheSelectedGame) {
@@ -602,9 +603,9 @@ TEST_F(MultiBuildTest, AFullDiskLeavesAnExistingOutputAsItWas) {
     EXPECT_EQ(ReadFile(output), (Bytes{1, 2, 3}));
 }
 
-// The repair writes the checksum the last header read computed. The panel reads games, so a
-// repair enabled by the browser before must not write a game's checksum into another file.
-TEST_F(MultiPanelTest, ChecksumStaysOffOnceThePanelHasReadAGame) {
+// The panel measures games in a record of its own: the browser's, which the repair writes
+// from, still describes the browser's file.
+TEST_F(MultiPanelTest, TheRepairStillActsOnTheBrowsersFileAfterThePanelReadAGame) {
     const Bytes wrong = MakeRomImage(4096);
     const std::string browsed = AddFile("bad.bin", wrong);
     const std::string game = AddFile("game.gen", MakeGame(64 * kKiB, 1));
@@ -613,16 +614,14 @@ TEST_F(MultiPanelTest, ChecksumStaysOffOnceThePanelHasReadAGame) {
     ASSERT_TRUE(Enabled(kChecksumButton));
     OpenPanel();
     AddGames({game});
-
     // The browser stays usable beside the panel and enables the repair for its file again.
     PressItemNamed("bad.bin");
-    ASSERT_TRUE(Enabled(kChecksumButton));
     ClickGame(0);
-    EXPECT_FALSE(Enabled(kChecksumButton));
+    EXPECT_TRUE(Enabled(kChecksumButton));
     Click(kChecksumButton);
-    EXPECT_EQ(ReadFile(browsed), wrong);
-
-    ClosePanel();
+    Bytes repaired = wrong;
+    PutBigEndian16(repaired, 0x18E, ExpectedChecksum(wrong));
+    EXPECT_EQ(ReadFile(browsed), repaired);
     EXPECT_FALSE(Enabled(kChecksumButton));
     EXPECT_TRUE(errors.empty());
 }
