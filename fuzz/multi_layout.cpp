@@ -1,6 +1,6 @@
 // The multi-game size text and slot map for arbitrary counts, sizes and selections, negative
-// and huge ones included. The map never holds 440 cells or more, every cell lies inside the
-// 240 x 73 map, and within the 2 GiB image limit the figures are the ones of the plain formulas.
+// and huge ones included. The map never holds 440 cells or more (so every cell lies inside the
+// window's map), and within the 2 GiB image limit the figures are the ones of the plain formulas.
 //
 // Input: a mode byte, then little-endian 64-bit values: the game count N, the slot size M,
 // the selection S and the file sizes. Mode bits fold N, M, S and the sizes into small ranges
@@ -23,8 +23,6 @@ using namespace tarvelo;
 using Wide = __int128;
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMapWidth = 240;
-constexpr std::int64_t kMapHeight = 73;
 
 class Reader {
   public:
@@ -112,14 +110,10 @@ void CheckCells(std::int64_t n, std::int64_t m, std::int64_t selected,
     for (std::size_t k = 0; k < cells.size(); ++k) {
         const MapCell& cell = cells[k];
         FUZZ_CHECK(cell.index >= 0 && cell.index < count && cell.index < map_geometry::kCellLimit);
-        const CellRect rect = MultiMapCellRect(cell.index);
-        FUZZ_CHECK(rect.left >= 0 && rect.top >= 0 && rect.right < kMapWidth &&
-                   rect.bottom < kMapHeight);
         const auto position = static_cast<std::int64_t>(k);
         if (position < placeholders) {
             FUZZ_CHECK(cell.index == position);
-            FUZZ_CHECK(cell.fill == map_colour::kPlaceholderFill);
-            FUZZ_CHECK(cell.outline == map_colour::kPlaceholderOutline);
+            FUZZ_CHECK(cell.kind == MapCellKind::kPlaceholder && !cell.selected);
             continue;
         }
         // Game cells follow each other from cell 0, P to a game.
@@ -128,12 +122,10 @@ void CheckCells(std::int64_t n, std::int64_t m, std::int64_t selected,
         const std::int64_t game = g / perGame;
         const std::int64_t j = g % perGame;
         const bool isSelected = game == selected;
-        FUZZ_CHECK(cell.fill ==
-                   (isSelected ? map_colour::kSelectedFill : map_colour::kUnselectedFill));
+        FUZZ_CHECK(cell.selected == isSelected);
         const bool ownBytes =
             Wide{j} * scale.cellKiB * 1024 < sizes[static_cast<std::size_t>(game)];
-        FUZZ_CHECK(cell.outline ==
-                   (ownBytes ? map_colour::kGameOutline : map_colour::kFillerOutline));
+        FUZZ_CHECK(cell.kind == (ownBytes ? MapCellKind::kGame : MapCellKind::kFiller));
     }
 }
 

@@ -14,6 +14,7 @@
 #include "main/clickable_label.h"
 #include "main/display_text.h"
 #include "main/main_window.h"
+#include "main/multi_map.h"
 #include "main/selection_list_box.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
@@ -31,35 +32,8 @@ constexpr int kPathRole = Qt::UserRole;
 // The game's file size, measured once when it was added.
 constexpr int kSizeRole = Qt::UserRole + 1;
 constexpr int kGameItemHeight = 11;
-constexpr int kMapWidth = 240;
-constexpr int kMapHeight = 73;
-
-QColor ToColor(Rgb rgb) {
-    return QColor(rgb.r, rgb.g, rgb.b);
-}
-
-QImage BlackMap() {
-    QImage map(kMapWidth, kMapHeight, QImage::Format_RGB32);
-    map.fill(ToColor(map_colour::kBackground));
-    return map;
-}
-
 void ShowMap(QLabel* mapLabel, const std::vector<MapCell>& cells) {
-    QImage map = BlackMap();
-    auto put = [&map](std::int64_t x, std::int64_t y, const QColor& colour) {
-        if (x >= 0 && y >= 0 && x < kMapWidth && y < kMapHeight)
-            map.setPixelColor(static_cast<int>(x), static_cast<int>(y), colour);
-    };
-    for (const MapCell& cell : cells) {
-        const CellRect r = MultiMapCellRect(cell.index);
-        const QColor outline = ToColor(cell.outline);
-        const QColor fill = ToColor(cell.fill);
-        for (std::int64_t y = r.top; y <= r.bottom; ++y)
-            for (std::int64_t x = r.left; x <= r.right; ++x) {
-                const bool edge = x == r.left || x == r.right || y == r.top || y == r.bottom;
-                put(x, y, edge ? outline : fill);
-            }
-    }
+    const QImage map = DrawMultiMap(cells);
     mapLabel->setPixmap(QPixmap::fromImage(map));
 }
 

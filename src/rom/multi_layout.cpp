@@ -53,7 +53,6 @@ MultiMapScale ComputeMultiMapScale(std::int64_t gameCount, std::int64_t maxGameS
 std::vector<MapCell> ComputeMultiMapCells(std::int64_t gameCount, std::int64_t maxGameSize,
                                           std::int64_t selected,
                                           std::span<const std::int64_t> fileSizes) {
-    using namespace map_colour;
     std::int64_t games = NonNegative(gameCount);
     MultiMapScale scale = ComputeMultiMapScale(games, maxGameSize);
     std::vector<MapCell> cells;
@@ -63,28 +62,22 @@ std::vector<MapCell> ComputeMultiMapCells(std::int64_t gameCount, std::int64_t m
         std::min(SaturatingMultiply(games - 1, scale.cellsPerGame), scale.cellCount);
     cells.reserve(static_cast<std::size_t>(placeholders + scale.cellCount));
     for (std::int64_t n = 0; n < placeholders; ++n)
-        cells.push_back({n, kPlaceholderFill, kPlaceholderOutline});
+        cells.push_back({n, MapCellKind::kPlaceholder, false});
 
     std::int64_t measured = std::min(games, static_cast<std::int64_t>(fileSizes.size()));
     std::int64_t cellBytes = scale.cellKiB * kKiB;
     std::int64_t next = 0;
     for (std::int64_t i = 0; i < measured; ++i) {
-        Rgb fill = i == selected ? kSelectedFill : kUnselectedFill;
+        const bool isSelected = i == selected;
         std::int64_t fileSize = fileSizes[static_cast<std::size_t>(i)];
         // j x cellBytes stays below M, so it cannot overflow.
         for (std::int64_t j = 0; j < scale.cellsPerGame && next < scale.cellCount; ++j, ++next) {
-            Rgb outline = j * cellBytes < fileSize ? kGameOutline : kFillerOutline;
-            cells.push_back({next, fill, outline});
+            const MapCellKind kind =
+                j * cellBytes < fileSize ? MapCellKind::kGame : MapCellKind::kFiller;
+            cells.push_back({next, kind, isSelected});
         }
     }
     return cells;
-}
-
-CellRect MultiMapCellRect(std::int64_t index) {
-    using namespace map_geometry;
-    std::int64_t left = index % kColumns * kPitch;
-    std::int64_t top = index / kColumns * kPitch;
-    return {left, top, left + kCellSpan - 1, top + kCellSpan - 1};
 }
 
 }  // namespace tarvelo

@@ -9,7 +9,6 @@
 #include "rom/multi_layout.h"
 
 using namespace tarvelo;
-using namespace tarvelo::map_colour;
 
 namespace {
 
@@ -74,41 +73,22 @@ TEST(MultiLayout, TwoGamesDrawPlaceholdersThenGameCells) {
     auto cells = ComputeMultiMapCells(2, kMiB, 0, sizes);
     ASSERT_EQ(cells.size(), 64u + 128u);
     for (std::int64_t n = 0; n < 64; ++n)
-        EXPECT_EQ(cells[n], (MapCell{n, kPlaceholderFill, kPlaceholderOutline})) << n;
+        EXPECT_EQ(cells[n], (MapCell{n, MapCellKind::kPlaceholder, false})) << n;
     for (std::int64_t j = 0; j < 64; ++j)
-        EXPECT_EQ(cells[64 + j], (MapCell{j, kSelectedFill, kGameOutline})) << j;
+        EXPECT_EQ(cells[64 + j], (MapCell{j, MapCellKind::kGame, true})) << j;
     for (std::int64_t j = 0; j < 64; ++j) {
-        Rgb outline = j < 32 ? kGameOutline : kFillerOutline;
-        EXPECT_EQ(cells[128 + j], (MapCell{64 + j, kUnselectedFill, outline})) << j;
+        const MapCellKind kind = j < 32 ? MapCellKind::kGame : MapCellKind::kFiller;
+        EXPECT_EQ(cells[128 + j], (MapCell{64 + j, kind, false})) << j;
     }
-    // The second game starts at cell 64: row 1, column 24.
-    EXPECT_EQ(MultiMapCellRect(64), (CellRect{144, 6, 148, 10}));
 }
 
 TEST(MultiLayout, SingleGames) {
     auto cells = ComputeMultiMapCells(1, 512 * kKiB, 0, SameSizes(1, 512 * kKiB));
     ASSERT_EQ(cells.size(), 32u);
-    for (std::int64_t j = 0; j < 32; ++j) {
-        EXPECT_EQ(cells[j], (MapCell{j, kSelectedFill, kGameOutline})) << j;
-        EXPECT_EQ(MultiMapCellRect(j).top, 0) << j;
-    }
+    for (std::int64_t j = 0; j < 32; ++j)
+        EXPECT_EQ(cells[j], (MapCell{j, MapCellKind::kGame, true})) << j;
     // A slot smaller than one cell draws nothing.
     EXPECT_TRUE(ComputeMultiMapCells(1, 8 * kKiB, 0, SameSizes(1, 8 * kKiB)).empty());
-}
-
-TEST(MultiLayout, CellGeometry) {
-    struct Case {
-        std::int64_t index;
-        CellRect rect;
-    };
-    constexpr Case kCases[] = {
-        {0, {0, 0, 4, 4}},   {1, {6, 0, 10, 4}},        {39, {234, 0, 238, 4}},
-        {40, {0, 6, 4, 10}}, {439, {234, 60, 238, 64}},
-    };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.index);
-        EXPECT_EQ(MultiMapCellRect(c.index), c.rect);
-    }
 }
 
 // A refresh that stopped at an unreadable game keeps the placeholders of the games after it.
@@ -117,8 +97,8 @@ TEST(MultiLayout, FewerSizesLeavePlaceholdersAfterTheMeasuredGames) {
     auto cells = ComputeMultiMapCells(3, kMiB, 2, measured);
     // Placeholders 0..127, then the first game's 64 cells; nothing for games 1 and 2.
     ASSERT_EQ(cells.size(), 128u + 64u);
-    EXPECT_EQ(cells.back(), (MapCell{63, kUnselectedFill, kGameOutline}));
-    EXPECT_EQ(cells[127], (MapCell{127, kPlaceholderFill, kPlaceholderOutline}));
+    EXPECT_EQ(cells.back(), (MapCell{63, MapCellKind::kGame, false}));
+    EXPECT_EQ(cells[127], (MapCell{127, MapCellKind::kPlaceholder, false}));
 }
 
 TEST(MultiLayout, GrownOrSelectedOutOfRange) {
@@ -127,7 +107,7 @@ TEST(MultiLayout, GrownOrSelectedOutOfRange) {
     for (std::int64_t selected : {std::int64_t{-1}, std::int64_t{1}, std::int64_t{-7}}) {
         SCOPED_TRACE(selected);
         for (const MapCell& cell : ComputeMultiMapCells(1, kMiB, selected, sizes))
-            EXPECT_EQ(cell, (MapCell{cell.index, kUnselectedFill, kGameOutline}));
+            EXPECT_EQ(cell, (MapCell{cell.index, MapCellKind::kGame, false}));
     }
 }
 
