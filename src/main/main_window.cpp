@@ -110,9 +110,7 @@ MainWindow::MainWindow(FormEnvironment environment, QWidget* parent)
     WireBrowser();
     WireInformationPanel();
     WireDrives();
-    WireAboutAndSoundEngines();
-    WireGemsPanel();
-    WireMultiPanel();
+    WireOverlayButtons();
     WireKeyboard();
 
     RunGuarded([this] { SetUpAtStart(); });
@@ -138,6 +136,7 @@ void MainWindow::WireFrame() {
     ui->titleStrip->installEventFilter(this);
     Wire(ui->closeWindowButton, &QToolButton::clicked, &MainWindow::OnCloseWindowClicked);
     Wire(ui->minimizeButton, &QToolButton::clicked, &MainWindow::OnMinimizeClicked);
+    Wire(m_titleWaveTimer, &QTimer::timeout, &MainWindow::StepTitleWave);
 }
 
 void MainWindow::SetUpAtStart() {
@@ -163,10 +162,7 @@ void MainWindow::SetUpAtStart() {
         EnableItemButtons({.del = ListItem(0) != ".."});
         SelectStartFile();
     }
-    MakeOverlayCaptionLabels();
-    SetAboutText();
     FillDriveBox();
-    FillPresetBox();
     PlaceEdgeControls();
 }
 
@@ -207,19 +203,17 @@ void MainWindow::showEvent(QShowEvent* event) {
     RunGuarded([this] { OnShown(); });
 }
 
-void MainWindow::MakeOverlayCaptionLabels() {
-    for (const OverlayPanel& overlay : m_overlays) {
-        QGroupBox* box = overlay.box;
-        auto* caption = new QLabel(box->title(), box);
-        caption->setObjectName(box->objectName() + QStringLiteral("Caption"));
-        caption->setFont(box->font());
-        caption->setStyleSheet(
-            QStringLiteral("background: black; color: %1;").arg(overlay.captionColour.name()));
-        caption->setAutoFillBackground(true);
-        caption->adjustSize();
-        caption->move(kCaptionLeft, 0);
-        caption->show();
-    }
+void MainWindow::MakeCaptionLabel(const OverlayPanel& overlay) {
+    QGroupBox* box = overlay.box;
+    auto* caption = new QLabel(box->title(), box);
+    caption->setObjectName(box->objectName() + QStringLiteral("Caption"));
+    caption->setFont(box->font());
+    caption->setStyleSheet(
+        QStringLiteral("background: black; color: %1;").arg(overlay.captionColour.name()));
+    caption->setAutoFillBackground(true);
+    caption->adjustSize();
+    caption->move(kCaptionLeft, 0);
+    caption->show();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
@@ -374,6 +368,40 @@ const OverlayPanel& MainWindow::PanelOf(Overlay panel) const {
 
 void MainWindow::SetControlsEnabled(const std::vector<QWidget*>& controls, bool enabled) {
     for (QWidget* control : controls) control->setEnabled(enabled);
+}
+
+void MainWindow::WireOverlayButtons() {
+    Wire(ui->aboutButton, &QToolButton::clicked, &MainWindow::OnAboutClicked);
+    Wire(ui->aboutCloseButton, &QToolButton::clicked, &MainWindow::OnAboutCloseClicked);
+    Wire(ui->soundEngineButton, &QToolButton::clicked, &MainWindow::OnSoundEngineListClicked);
+    Wire(ui->soundEngineCloseButton, &QToolButton::clicked, &MainWindow::OnSoundEngineCloseClicked);
+    Wire(ui->gemsFixButton, &QToolButton::clicked, &MainWindow::OnGemsFixClicked);
+    Wire(ui->gemsCloseButton, &QToolButton::clicked, &MainWindow::OnGemsCloseClicked);
+    Wire(ui->multiButton, &QToolButton::clicked, &MainWindow::OnMultiClicked);
+    Wire(ui->multiCloseButton, &QToolButton::clicked, &MainWindow::OnMultiCloseClicked);
+}
+
+// The caption goes on after the contents, so that it lies above them.
+void MainWindow::BuildPanelOnce(Overlay panel) {
+    switch (panel) {
+        case Overlay::About:
+            if (aboutUi) return;
+            BuildAboutPanel();
+            break;
+        case Overlay::SoundEngines:
+            if (soundEngineUi) return;
+            BuildSoundEnginePanel();
+            break;
+        case Overlay::Gems:
+            if (gemsUi) return;
+            WireGemsPanel();
+            break;
+        case Overlay::Multi:
+            if (multiUi) return;
+            WireMultiPanel();
+            break;
+    }
+    MakeCaptionLabel(PanelOf(panel));
 }
 
 void MainWindow::OpenOverlay(Overlay panel) {

@@ -145,7 +145,13 @@ class MainWindow final : public QWidget {
     void WireBrowser();
     void WireInformationPanel();
     void WireDrives();
-    void WireAboutAndSoundEngines();
+    // The buttons that open and close the panels over the list.
+    void WireOverlayButtons();
+    // A panel's contents are built and wired when it is first opened, so that the window's
+    // start does not pay for controls that may never be seen.
+    void BuildPanelOnce(Overlay panel);
+    void BuildAboutPanel();
+    void BuildSoundEnginePanel();
     void WireGemsPanel();
     void WireMultiPanel();
     // The tool bar's shortcuts, shown in the tool tips; Escape closes the panel on top.
@@ -162,7 +168,7 @@ class MainWindow final : public QWidget {
     bool m_shownOnce = false;
 
     // --- overlay panels ---
-    void MakeOverlayCaptionLabels();
+    static void MakeCaptionLabel(const OverlayPanel& overlay);
     void OpenOverlay(Overlay panel);
     void CloseOverlay(Overlay panel);
     const OverlayPanel& PanelOf(Overlay panel) const;

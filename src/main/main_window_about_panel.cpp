@@ -77,21 +77,19 @@ void FitOnOneLine(QLabel* label) {
 
 }  // namespace
 
-void MainWindow::WireAboutAndSoundEngines() {
+void MainWindow::BuildAboutPanel() {
     aboutUi = std::make_unique<Ui::AboutPanelContents>();
     aboutUi->setupUi(ui->aboutPanel);
+    SetAboutText();
+}
+
+void MainWindow::BuildSoundEnginePanel() {
     soundEngineUi = std::make_unique<Ui::SoundEnginePanelContents>();
     soundEngineUi->setupUi(ui->soundEnginePanel);
     FillSoundEngineGrid(soundEngineUi->soundEngineGrid);
     soundEngineUi->soundEngineNote->setText(
         soundEngineUi->soundEngineNote->text().arg(QString::fromUtf8(kSoundEnginesAddress)));
     FitOnOneLine(soundEngineUi->soundEngineNote);
-
-    Wire(ui->aboutButton, &QToolButton::clicked, &MainWindow::OnAboutClicked);
-    Wire(ui->aboutCloseButton, &QToolButton::clicked, &MainWindow::OnAboutCloseClicked);
-    Wire(ui->soundEngineButton, &QToolButton::clicked, &MainWindow::OnSoundEngineListClicked);
-    Wire(ui->soundEngineCloseButton, &QToolButton::clicked, &MainWindow::OnSoundEngineCloseClicked);
-    Wire(m_titleWaveTimer, &QTimer::timeout, &MainWindow::StepTitleWave);
 }
 
 void MainWindow::SetAboutText() {
@@ -106,6 +104,7 @@ void MainWindow::SetAboutText() {
 }
 
 void MainWindow::OnAboutClicked() {
+    BuildPanelOnce(Overlay::About);
     OpenOverlay(Overlay::About);
 }
 
@@ -114,6 +113,7 @@ void MainWindow::OnAboutCloseClicked() {
 }
 
 void MainWindow::OnSoundEngineListClicked() {
+    BuildPanelOnce(Overlay::SoundEngines);
     OpenOverlay(Overlay::SoundEngines);
     soundEngineUi->soundEngineGrid->setFocus();
 }

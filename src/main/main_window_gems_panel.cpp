@@ -104,8 +104,6 @@ void MainWindow::WireGemsPanel() {
     gemsUi = std::make_unique<Ui::GemsPanelContents>();
     gemsUi->setupUi(ui->gemsPanel);
 
-    Wire(ui->gemsFixButton, &QToolButton::clicked, &MainWindow::OnGemsFixClicked);
-    Wire(ui->gemsCloseButton, &QToolButton::clicked, &MainWindow::OnGemsCloseClicked);
     Wire(gemsUi->gemsInputButton, &QToolButton::clicked, &MainWindow::OnChooseGemsInputClicked);
     Wire(gemsUi->gemsOutputButton, &QToolButton::clicked, &MainWindow::OnChooseGemsOutputClicked);
     Wire(gemsUi->gemsRunButton, &QToolButton::clicked, &MainWindow::OnRunGemsFixClicked);
@@ -139,6 +137,7 @@ void MainWindow::WireGemsPanel() {
 
     Wire(gemsUi->gemsChecksumCaption, &ClickableLabel::pressed,
          &MainWindow::OnGemsChecksumCaptionPressed);
+    FillPresetBox();
 }
 
 void MainWindow::FillPresetBox() {
@@ -154,6 +153,7 @@ void MainWindow::FillPresetBox() {
 
 void MainWindow::OnGemsFixClicked() {
     if (m_gemsRunActive) return;
+    BuildPanelOnce(Overlay::Gems);
     try {
         m_gemsInputFile = m_currentFile;
         SetGemsText(gemsUi->gemsOutputEdit, QString());

@@ -88,8 +88,6 @@ void MainWindow::WireMultiPanel() {
     multiUi = std::make_unique<Ui::MultiPanelContents>();
     multiUi->setupUi(ui->multiPanel);
     ShowMap(multiUi->multiMap, {});
-    Wire(ui->multiButton, &QToolButton::clicked, &MainWindow::OnMultiClicked);
-    Wire(ui->multiCloseButton, &QToolButton::clicked, &MainWindow::OnMultiCloseClicked);
     Wire(multiUi->addGamesButton, &QToolButton::clicked, &MainWindow::OnAddGamesClicked);
     Wire(multiUi->removeGameButton, &QToolButton::clicked, &MainWindow::OnRemoveGameClicked);
     Wire(multiUi->moveGameUpButton, &QToolButton::clicked, &MainWindow::OnMoveGameUpClicked);
@@ -107,6 +105,7 @@ void MainWindow::WireMultiPanel() {
 }
 
 void MainWindow::OnMultiClicked() {
+    BuildPanelOnce(Overlay::Multi);
     OpenOverlay(Overlay::Multi);
     ShowMap(multiUi->multiMap, {});
     m_largestGameSize = 0;

@@ -58,6 +58,7 @@ bool HasColour(const QImage& image, QColor colour) {
 }
 
 TEST_F(AboutPanelTest, TextNamesProgramVersionAndTwoContacts) {
+    Click(kAboutButton);
     QLabel* text = Control<QLabel>(kAboutText);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->parentWidget(), Control(kAboutPanel));
@@ -106,6 +107,7 @@ TEST_F(AboutPanelTest, OpeningDisablesEveryOtherTaskAndClosingRefreshesTheBrowse
 }
 
 TEST_F(SoundEngineListTest, GridShowsTheCompiledTableInOrderReadOnly) {
+    Click(kSoundEngineButton);
     QTableWidget* grid = Grid();
     const std::span<const SoundEngineRow> rows = SoundEngineRows();
     ASSERT_EQ(grid->rowCount(), static_cast<int>(rows.size()));
@@ -252,6 +254,7 @@ TEST_F(SoundEngineListTest, ReopensAtTheRowAndScrollPositionLeft) {
 }
 
 TEST_F(SoundEngineListTest, LabelGivesTheProgramsOwnAddress) {
+    Click(kSoundEngineButton);
     const QString text = LabelText(kSoundEngineNote);
     EXPECT_TRUE(text.startsWith(QStringLiteral("Only for information")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("(" TARVELO_SOUND_ENGINES_ADDRESS ")")))

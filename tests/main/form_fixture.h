@@ -120,6 +120,8 @@ class FormTest : public ::testing::Test {
     bool DragActive() const { return form->m_dragActive; }
     FileDialogSetup& OpenDialogSetup() { return form->m_openSetup; }
     FileDialogSetup& SaveDialogSetup() { return form->m_saveSetup; }
+    // A panel's controls as its first opening builds them, without opening it.
+    void BuildPanel(Overlay panel) { form->BuildPanelOnce(panel); }
     // The browser's selection and its names as the file system spells them.
     int SelectedIndex() const { return form->SelectedIndex(); }
     void SelectItem(int index) { form->SelectItem(index); }

@@ -142,6 +142,8 @@ TEST_F(FrameTest, LayoutFollowsTheWindowSizeAndCentresThePanels) {
 // The label over a panel's title once left a pixel or two of the title showing beside it.
 TEST_F(FrameTest, EachPanelShowsItsCaptionLabelAndNothingOfItsTitleBesideIt) {
     StartForm();
+    for (Overlay panel : {Overlay::About, Overlay::Gems, Overlay::SoundEngines, Overlay::Multi})
+        BuildPanel(panel);
     const std::pair<const char*, QColor> panels[] = {{kAboutPanel, QColor(255, 0, 0)},
                                                      {kGemsPanel, QColor(0, 255, 0)},
                                                      {kSoundEnginePanel, QColor(255, 255, 0)},
@@ -178,6 +180,36 @@ TEST_F(FrameTest, PanelsLaterInTheTableLieAbove) {
     EXPECT_LT(stackIndex(kGemsPanel), stackIndex(kSoundEnginePanel));
     EXPECT_LT(stackIndex(kSoundEnginePanel), stackIndex(kMultiPanel));
     EXPECT_LT(stackIndex(kFileList), stackIndex(kAboutPanel));
+}
+
+// The start builds no panel's contents; the first opening builds them, and only that once.
+TEST_F(FrameTest, APanelsContentsAreBuiltWhenItIsFirstOpened) {
+    WriteFile(dir / "game.bin", MakeRomImage(4096));
+    startSelection = "game.bin";
+    StartForm();
+    const char* const contents[] = {kAboutText, kSoundEngineGrid, kGemsPresetBox, kMultiGameList};
+    auto copies = [this](const char* name) {
+        return form->findChildren<QWidget*>(QString::fromLatin1(name)).size();
+    };
+    for (const char* control : contents) EXPECT_EQ(copies(control), 0) << control;
+    const std::pair<void (MainWindow::*)(), void (MainWindow::*)()> openAndClose[] = {
+        {&MainWindow::OnAboutClicked, &MainWindow::OnAboutCloseClicked},
+        {&MainWindow::OnSoundEngineListClicked, &MainWindow::OnSoundEngineCloseClicked},
+        {&MainWindow::OnGemsFixClicked, &MainWindow::OnGemsCloseClicked},
+        {&MainWindow::OnMultiClicked, &MainWindow::OnMultiCloseClicked}};
+    for (int round = 0; round < 2; ++round)
+        for (const auto& [open, close] : openAndClose) {
+            Run(open);
+            Run(close);
+        }
+    for (const char* control : contents) EXPECT_EQ(copies(control), 1) << control;
+    for (const char* panel : kOverlayPanels) {
+        auto* box = Control(panel);
+        EXPECT_EQ(box->findChildren<QLabel*>(box->objectName() + QStringLiteral("Caption")).size(),
+                  1)
+            << panel;
+    }
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(FrameTest, DragsByTheTitleStripWithAnyButtonOnly) {

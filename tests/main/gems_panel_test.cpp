@@ -117,6 +117,8 @@ class GemsPanelTest : public FormTest {
         PressItemNamed(name);
         Click(kGemsFixButton);
     }
+    // Opens the panel as its button does, with no image selected (the button is disabled then).
+    void OpenPanelWithoutImage() { Run(&MainWindow::OnGemsFixClicked); }
     void ChooseOutput(const std::string& path) {
         saveAnswers.push_back({true, {path}});
         Click(kGemsOutputButton);
@@ -146,6 +148,7 @@ class GemsPanelTest : public FormTest {
 TEST_F(GemsPanelTest, StartsWithTheFirstPresetAndAnIdlePanel) {
     StartForm();
     EXPECT_FALSE(Control(kGemsPanel)->isVisible());
+    OpenPanelWithoutImage();
     ASSERT_EQ(gems().presets->count(), 7);
     EXPECT_EQ(gems().presets->currentText(), "Pellomar");
     EXPECT_EQ(gems().fmScale->text(), "1.250");
@@ -297,7 +300,7 @@ TEST_F(GemsPanelTest, PresetsSetTheScalesAndWhetherTheyMayBeEdited) {
         {"Custom", "0.001", "0.001", 1, 1, true},
     };
     StartForm();
-    Click(kGemsFixButton);
+    OpenPanelWithoutImage();
     for (int i = 0; i < 7; ++i) {
         const Case& c = kCases[i];
         SCOPED_TRACE(c.label);
@@ -322,7 +325,7 @@ TEST_F(GemsPanelTest, PresetsSetTheScalesAndWhetherTheyMayBeEdited) {
 
 TEST_F(GemsPanelTest, ArrowsStepByAThousandthAndNeverReachZero) {
     StartForm();
-    Click(kGemsFixButton);
+    OpenPanelWithoutImage();
     ChoosePreset(6);
     TypeOver(gems().fmScale, "1.299");
     ASSERT_EQ(gems().fmUpDown->position(), 1299);
@@ -364,7 +367,7 @@ TEST_F(GemsPanelTest, ChangedTextsMoveTheUpDownsToTheirRoundedThousandths) {
         {"1", "40", "40", 32767},
     };
     StartForm();
-    Click(kGemsFixButton);
+    OpenPanelWithoutImage();
     ChoosePreset(6);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -395,7 +398,7 @@ TEST_F(GemsPanelTest, AScaleBeyondTheUpDownsRangeIsTheOneTheRunUses) {
 
 TEST_F(GemsPanelTest, ScaleBoxesTakeDigitsAndOneSeparatorOnly) {
     StartForm();
-    Click(kGemsFixButton);
+    OpenPanelWithoutImage();
     ChoosePreset(6);
     QLineEdit* box = gems().psgScale;
     QTest::keyClick(box, Qt::Key_End);
@@ -422,7 +425,7 @@ TEST_F(GemsPanelTest, ScaleBoxesTakeDigitsAndOneSeparatorOnly) {
 TEST_F(GemsPanelTest, AnotherLocaleShowsAndTakesItsOwnSeparator) {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     StartForm();
-    Click(kGemsFixButton);
+    OpenPanelWithoutImage();
     EXPECT_EQ(gems().fmScale->text(), "1,250");
     ChoosePreset(6);
     QLineEdit* box = gems().fmScale;
@@ -479,7 +482,7 @@ TEST_F(GemsPanelTest, ThePanelOpensWhileAScaleIsNoNumber) {
 
 TEST_F(GemsPanelTest, AnyButtonOnTheCaptionTogglesTheCheckBox) {
     StartForm();
-    Click(kGemsFixButton);
+    OpenPanelWithoutImage();
     bool expected = true;
     for (Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton, Qt::MiddleButton}) {
         SCOPED_TRACE(button);
@@ -549,7 +552,7 @@ TEST_F(GemsPanelTest, TheSaveDialogProposesUntitledOfTheInputsType) {
     const Case kCases[] = {{"a.GEN", 0}, {"b.Bin", 0}, {"c.gen", 0},
                            {"d.smd", 1}, {"e", 1},     {"f.bin.txt", 1}};
     StartForm();
-    Click(kGemsFixButton);
+    OpenPanelWithoutImage();
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.input);
         const FileDialogSetup openBefore = OpenDialogSetup();
@@ -589,7 +592,7 @@ TEST_F(GemsPanelTest, AFileChoiceLeavesTheBrowserInItsFolder) {
         dir / "elsewhere", dir / "browsed", dir / "elsewhere/out.bin");
     form = std::make_unique<MainWindow>(std::move(environment));
     form->show();
-    Click(kGemsFixButton);
+    OpenPanelWithoutImage();
 
     Click(kGemsInputButton);
     EXPECT_EQ(GemsInputFile(), dir / "elsewhere/in.bin");
