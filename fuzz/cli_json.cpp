@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     header.HdrCrc = in.ConsumeIntegral<std::uint16_t>();
     header.RomStart = in.ConsumeIntegral<std::int32_t>();
     const std::vector<std::uint8_t> head = in.ConsumeBytes<std::uint8_t>(512);
-    const std::string object = HeaderJson(name, FileKind::kPlain, header, head);
+    const std::string object = HeaderJson(name, FileKind::kPlain, "Mega Drive", header, head);
     FUZZ_CHECK(JsonChecker(object).Document());
     FUZZ_CHECK((object.find("\n    \"fileHex\": ") != std::string::npos) == !IsValidUtf8(name));
 

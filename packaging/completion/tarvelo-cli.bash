@@ -13,7 +13,7 @@ _tarvelo_cli_files() {
 
 _tarvelo_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local commands='info checksum smd2bin gems multi engines verify rename'
+    local commands='info checksum smd2bin gems multi engines verify rename check'
     local presets='Pellomar Very-Hi Little-Hi Default Little-Low Very-Low'
     COMPREPLY=()
     # "--preset=Very" arrives as three words: "--preset", "=", "Very".
@@ -57,6 +57,7 @@ _tarvelo_cli() {
         engines) options='--help -h' ;;
         verify) options='--dat -r --recursive --missing --json --help -h' ;;
         rename) options='--dat -r --recursive -n --dry-run --help -h' ;;
+        check) options='--fix-rom-end --json -r --recursive --help -h' ;;
         *) return ;;
     esac
     if [ "$options_ended" = 0 ] && [[ $cur == -* ]]; then
@@ -66,7 +67,7 @@ _tarvelo_cli() {
 
     # Extensions in any case, as the program takes them.
     case $command in
-        info|checksum|gems|multi) _tarvelo_cli_files '@([bB][iI][nN]|[gG][eE][nN]|[sS][mM][dD]|[mM][dD])' ;;
+        info|checksum|gems|multi|check) _tarvelo_cli_files '@([bB][iI][nN]|[gG][eE][nN]|[sS][mM][dD]|[mM][dD])' ;;
         smd2bin) _tarvelo_cli_files '@([sS][mM][dD]|[mM][dD])' ;;
         verify) _tarvelo_cli_files '@([bB][iI][nN]|[gG][eE][nN]|[sS][mM][dD]|[mM][dD]|[zZ][iI][pP]|7[zZ]|[gG][zZ])' ;;
         rename) _tarvelo_cli_files '@([bB][iI][nN]|[gG][eE][nN]|[sS][mM][dD]|[mM][dD])' ;;

@@ -1,6 +1,6 @@
 # fish completion for tarvelo-cli
 
-set -l commands info checksum smd2bin gems multi engines verify rename
+set -l commands info checksum smd2bin gems multi engines verify rename check
 
 # Folders, and the files whose extension (any case) is one of $argv[1], e.g. 'smd|md'.
 function __tarvelo_cli_files
@@ -22,13 +22,16 @@ complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a multi 
 complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a engines -d 'Look up games in the sound-engine table'
 complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a verify -d 'Look up images in DAT files'
 complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a rename -d "Give images their DAT's names"
+complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a check -d "Check each image's header field by field"
 complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -s V -l version -d 'Show the version'
 complete -c tarvelo-cli -s h -l help -d 'Show the help'
 
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from info' -l json -d 'Every header field as JSON'
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from checksum' -l fix -d 'Write the computed checksum into bad images'
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from checksum' -l json -d 'The verdicts as JSON'
-complete -c tarvelo-cli -n '__fish_seen_subcommand_from info checksum smd2bin' -s r -l recursive -d 'Take folders and their subfolders too'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from check' -l fix-rom-end -d 'Write the ROM end and checksum for the whole file'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from check' -l json -d 'The findings as JSON'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from info checksum smd2bin check' -s r -l recursive -d 'Take folders and their subfolders too'
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from gems' -l preset -x -a 'Pellomar Very-Hi Little-Hi Default Little-Low Very-Low' -d 'Preset scale'
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from gems' -l fm -x -d 'FM scale'
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from gems' -l psg -x -d 'PSG scale'
@@ -45,5 +48,5 @@ complete -c tarvelo-cli -n '__fish_seen_subcommand_from rename' -s n -l dry-run 
 
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from verify' -a "(__tarvelo_cli_files 'bin|gen|smd|md|zip|7z|gz')"
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from rename' -a "(__tarvelo_cli_files 'bin|gen|smd|md')"
-complete -c tarvelo-cli -n '__fish_seen_subcommand_from info checksum gems multi' -a "(__tarvelo_cli_files 'bin|gen|smd|md')"
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from info checksum gems multi check' -a "(__tarvelo_cli_files 'bin|gen|smd|md')"
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from smd2bin' -a "(__tarvelo_cli_files 'smd|md')"

@@ -22,6 +22,7 @@ int RunSmdToBin(std::span<const std::string> args);
 int RunGems(std::span<const std::string> args);
 int RunMulti(std::span<const std::string> args);
 int RunEngines(std::span<const std::string> args);
+int RunCheck(std::span<const std::string> args);
 
 // Only in the program that links the DAT library (see tarvelo_cli.cpp); `digests` likewise,
 // null in the other.

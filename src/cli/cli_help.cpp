@@ -26,6 +26,8 @@ Commands:
       UNKNOWN.
   rename --dat FILE [--dat FILE]... [-r] [-n] PATH...
       Give each image found in a DAT the DAT's name for it, in its own folder.
+  check [--fix-rom-end] [--json] [-r] FILE...
+      Check each image's header field by field; repair its ROM end.
 
 'tarvelo-cli COMMAND --help' shows the command's own help.
 
@@ -37,7 +39,8 @@ Options:
 
 Exit status: 0 when everything succeeded, 1 when a file failed (or, for checksum
 without --fix, was BAD; for engines, when no title matched; for verify, when an
-image is unknown), 2 for a mistake in the command line.
+image is unknown; for check, when an error was found), 2 for a mistake in the
+command line.
 )";
 
 const std::string_view kInfoHelp = R"(Usage: tarvelo-cli info [--json] [-r] FILE...
@@ -177,6 +180,31 @@ Options:
 
 Exit status: 0 when every image has its DAT's name, 1 when one has not (or a
 DAT cannot be read), 2 for a mistake in the command line.
+)";
+
+const std::string_view kCheckHelp =
+    R"(Usage: tarvelo-cli check [--fix-rom-end] [--json] [-r] FILE...
+Check the header of each .bin, .gen, .md or .smd image field by field and print
+one line for each finding, with its severity, what the field holds and what is
+expected, or OK. Errors: a wrong checksum, a ROM end past the file or past 4 MiB
+without the SSF mapper's system text, that text with backup RAM, a malformed
+backup-RAM field, a system text that does not start with SEGA. Warnings: bytes
+past the ROM end that change the sum, an unknown system text, region code,
+device letter or serial form. A disc image is refused.
+
+Options:
+  --fix-rom-end    write the file's size - 1 as the ROM end and the sum over the
+                   whole file as the checksum into each plain image where they
+                   differ (not above 4 MiB without the SSF mapper's text); the
+                   file is replaced as a whole, and the lines describe it after
+  --json           one JSON array with an object for each file: its system,
+                   its findings and whether it was fixed, or the file's error
+  -r, --recursive  take folders too: the images in them and their subfolders,
+                   disc images left out
+  -h, --help       show this help and exit
+
+Exit status: 0 when no error was found (warnings aside), 1 when one was or a
+file failed, 2 for a mistake in the command line.
 )";
 
 }  // namespace tarvelo::cli

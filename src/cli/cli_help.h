@@ -16,5 +16,6 @@ extern const std::string_view kMultiHelp;
 extern const std::string_view kEnginesHelp;
 extern const std::string_view kVerifyHelp;
 extern const std::string_view kRenameHelp;
+extern const std::string_view kCheckHelp;
 
 }  // namespace tarvelo::cli

@@ -69,6 +69,8 @@ std::string KindJson(FileKind kind) {
             return "\"smd\"";
         case FileKind::kSwapped:
             return "\"byte-swapped\"";
+        case FileKind::kDisc:
+            return "\"disc\"";
         case FileKind::kNone:
             break;
     }
@@ -133,10 +135,12 @@ std::string JsonString(std::string_view text) {
     return json + "\"";
 }
 
-std::string HeaderJson(const std::string& path, FileKind kind, const iBIN_& header,
-                       std::span<const std::uint8_t> plainHead, const JsonMembers& extra) {
+std::string HeaderJson(const std::string& path, FileKind kind, const std::string& system,
+                       const iBIN_& header, std::span<const std::uint8_t> plainHead,
+                       const JsonMembers& extra) {
     ObjectWriter object(path);
     object.Member("kind", KindJson(kind));
+    object.Member("system", JsonString(system));
     object.Bytes("Platform", header.Platform);
     object.Bytes("Copyright", header.Copyright);
     object.Bytes("DName", header.DName);
@@ -157,16 +161,27 @@ std::string HeaderJson(const std::string& path, FileKind kind, const iBIN_& head
     return object.Finish(extra);
 }
 
-std::string SmdJson(const std::string& path, const SmdInfo_& smd, std::uint8_t countByte,
-                    std::span<const std::uint8_t> plainHead, const JsonMembers& extra) {
+std::string SmdJson(const std::string& path, const std::string& system, const SmdInfo_& smd,
+                    std::uint8_t countByte, std::span<const std::uint8_t> plainHead,
+                    const JsonMembers& extra) {
     ObjectWriter object(path);
     object.Member("kind", KindJson(FileKind::kSmd));
+    object.Member("system", JsonString(system));
     object.Number("Blocks", smd.Blocks);
     object.Number("blockCountByte", countByte);
     object.Boolean("Split", smd.Split);
     object.Number("RomSize", smd.RomSize);
     object.Number("FileSize", smd.FileSize);
     AddHeadFields(object, plainHead);
+    return object.Finish(extra);
+}
+
+std::string DiscJson(const std::string& path, const std::string& system, std::int64_t fileSize,
+                     const JsonMembers& extra) {
+    ObjectWriter object(path);
+    object.Member("kind", KindJson(FileKind::kDisc));
+    object.Member("system", JsonString(system));
+    object.Number("FileSize", fileSize);
     return object.Finish(extra);
 }
 
@@ -182,6 +197,16 @@ std::string ChecksumJson(const std::string& path, std::uint16_t stored, std::uin
     object.Number("HdrCrc", stored);
     object.Number("FileCrc", computed);
     object.Boolean("ok", stored == computed);
+    object.Boolean("fixed", fixed);
+    if (!error.empty()) object.Member("error", JsonString(error));
+    return object.Finish();
+}
+
+std::string CheckJson(const std::string& path, const std::string& system,
+                      const std::string& findings, bool fixed, const std::string& error) {
+    ObjectWriter object(path);
+    object.Member("system", JsonString(system));
+    object.Member("findings", findings);
     object.Boolean("fixed", fixed);
     if (!error.empty()) object.Member("error", JsonString(error));
     return object.Finish();

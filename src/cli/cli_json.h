@@ -20,16 +20,21 @@ std::string JsonString(std::string_view text);
 
 // Every field of the header as one JSON object, indented for a place in a top-level array.
 // Byte fields give their readable form and their bytes in hex. `kind` is the file's kind
-// ("plain", "byte-swapped", "smd"); `plainHead` the first 512 bytes of the plain image the
-// file holds (empty when it has none), for the product code with both version digits
-// (0x180 to 0x18D) and the region read in both of its forms.
-// `extra` members (a key and its JSON value each) close the object.
+// ("plain", "byte-swapped", "smd"), `system` its SystemText; `plainHead` the first 512 bytes of the
+// plain image the file holds (empty when it has none), for the product code with both version
+// digits (0x180 to 0x18D) and the region read in both of its forms. `extra` members (a key and its
+// JSON value each) close the object.
 using JsonMembers = std::vector<std::pair<std::string, std::string>>;
-std::string HeaderJson(const std::string& path, FileKind kind, const iBIN_& header,
-                       std::span<const std::uint8_t> plainHead, const JsonMembers& extra = {});
+std::string HeaderJson(const std::string& path, FileKind kind, const std::string& system,
+                       const iBIN_& header, std::span<const std::uint8_t> plainHead,
+                       const JsonMembers& extra = {});
 // `Blocks` is the count used; `blockCountByte` the header's byte 0 as it stands.
-std::string SmdJson(const std::string& path, const SmdInfo_& smd, std::uint8_t countByte,
-                    std::span<const std::uint8_t> plainHead, const JsonMembers& extra = {});
+std::string SmdJson(const std::string& path, const std::string& system, const SmdInfo_& smd,
+                    std::uint8_t countByte, std::span<const std::uint8_t> plainHead,
+                    const JsonMembers& extra = {});
+// A disc image: its kind ("disc"), system and size.
+std::string DiscJson(const std::string& path, const std::string& system, std::int64_t fileSize,
+                     const JsonMembers& extra = {});
 
 // A file that failed: its path and the error as standard error gives it.
 std::string ErrorJson(const std::string& path, const std::string& error);
@@ -38,6 +43,11 @@ std::string ErrorJson(const std::string& path, const std::string& error);
 // whether the file was fixed, and the error of a repair that failed (empty: none).
 std::string ChecksumJson(const std::string& path, std::uint16_t stored, std::uint16_t computed,
                          bool fixed, const std::string& error);
+
+// A header check: the image's system, its findings (a JSON array), whether the file was fixed,
+// and the error of a repair that was refused or failed (empty: none).
+std::string CheckJson(const std::string& path, const std::string& system,
+                      const std::string& findings, bool fixed, const std::string& error);
 
 // Writes "[", the objects one by one as they come, and "]" at the end: a script gets one array
 // whatever the number of files.

@@ -12,6 +12,7 @@
 #include "cli/terminal_text.h"
 #include "platform/byte_file.h"
 #include "platform/errors.h"
+#include "rom/console_system.h"
 #include "rom/file_kind.h"
 #include "rom/header_text.h"
 #include "rom/image_header.h"
@@ -29,8 +30,10 @@ constexpr char kNotAnImageText[] = "not a .bin, .gen, .md or .smd image";
 // What a file turned out to be, with the header that describes it.
 struct Described {
     FileKind kind = FileKind::kNone;
-    iBIN_ header;  // plain and byte-swapped images
-    SmdInfo_ smd;  // SMD images
+    ConsoleSystem system = ConsoleSystem::kUnknown;
+    iBIN_ header;               // plain and byte-swapped images
+    SmdInfo_ smd;               // SMD images
+    std::int64_t discSize = 0;  // disc images: no header of a cartridge to read
 };
 
 // Reads the image as its bytes and name say; throws what the header readers throw.
@@ -39,7 +42,10 @@ Described Describe(const std::string& path) {
         throw OperationError(kNotAnImageText);
     Described described;
     described.kind = KindOfFile(path, NameRules::kCommandLine);
-    if (described.kind == FileKind::kSmd)
+    described.system = SystemOfFile(path, described.kind);
+    if (described.kind == FileKind::kDisc)
+        described.discSize = ByteFile::OpenRead(path).Size();
+    else if (described.kind == FileKind::kSmd)
         ReadSmdHeaderInto(path, described.smd);
     else
         ReadImageHeaderInto(path, described.kind, described.header);
@@ -48,8 +54,11 @@ Described Describe(const std::string& path) {
 
 std::string PanelText(const std::string& path) {
     const Described described = Describe(path);
-    std::vector<TextPiece> pieces = {{KindNoteLine(described.kind, path), false}};
-    if (described.kind == FileKind::kSmd) {
+    std::vector<TextPiece> pieces = {
+        {SystemNoteLine(described.system) + KindNoteLine(described.kind, path), false}};
+    if (described.kind == FileKind::kDisc) {
+        pieces.push_back({FormatDiscText(described.discSize), false});
+    } else if (described.kind == FileKind::kSmd) {
         pieces.push_back({FormatSmdText(described.smd), false});
     } else {
         const std::vector<TextPiece> header = HeaderTextPieces(described.header);
@@ -74,12 +83,15 @@ std::vector<std::uint8_t> PlainHead(const std::string& path, FileKind kind) {
 
 std::string FieldsJson(const std::string& path, InfoDigests digests) {
     const Described described = Describe(path);
+    const char* system = SystemText(described.system);
+    if (described.kind == FileKind::kDisc)
+        return DiscJson(path, system, described.discSize, digests(path));
     const std::vector<std::uint8_t> head = PlainHead(path, described.kind);
     if (described.kind == FileKind::kSmd) {
         const std::uint8_t countByte = ByteFile::OpenRead(path).ReadByte();
-        return SmdJson(path, described.smd, countByte, head, digests(path));
+        return SmdJson(path, system, described.smd, countByte, head, digests(path));
     }
-    return HeaderJson(path, described.kind, described.header, head, digests(path));
+    return HeaderJson(path, described.kind, system, described.header, head, digests(path));
 }
 
 // A folder's files are those the command would take by name.

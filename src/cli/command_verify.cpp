@@ -36,6 +36,8 @@ const char* KindName(FileKind kind) {
             return "smd";
         case FileKind::kSwapped:
             return "byte-swapped";
+        case FileKind::kDisc:
+            return "disc";
         case FileKind::kNone:
             break;
     }
@@ -103,20 +105,29 @@ std::vector<const DatMatch*> BestPerDat(const std::vector<DatMatch>& matches) {
     return best;
 }
 
+// What the line says of the image itself: its kind where it is no plain image, its system where
+// it is no Mega Drive game (a disc image's kind says that).
+std::vector<std::string> ImageNotes(const ScannedImage& image) {
+    std::vector<std::string> notes;
+    if (image.kind != FileKind::kPlain) notes.push_back(KindText(image.kind));
+    if (image.system != ConsoleSystem::kMegaDrive && image.kind != FileKind::kDisc)
+        notes.push_back(SystemText(image.system));
+    return notes;
+}
+
 // The verdict of the best match, then each other DAT's: one line however many DATs.
 std::string ResultLine(const ScannedImage& image, const std::vector<DatMatch>& matches,
                        bool severalDats) {
     std::string line = ForTerminal(image.path) + ": ";
     if (matches.empty()) {
-        line += "UNKNOWN";
-        if (image.kind != FileKind::kPlain) line += " (" + std::string(KindText(image.kind)) + ")";
-        return line + "\n";
+        return line + "UNKNOWN" + InParentheses(ImageNotes(image)) + "\n";
     }
     const std::vector<const DatMatch*> best = BestPerDat(matches);
     for (std::size_t i = 0; i < best.size(); ++i) {
         std::vector<std::string> notes;
         AddMatchNotes(image, *best[i], severalDats, notes);
-        if (i == 0 && image.kind != FileKind::kPlain) notes.push_back(KindText(image.kind));
+        if (i == 0)
+            for (const std::string& note : ImageNotes(image)) notes.push_back(note);
         line += (i == 0 ? "" : "; ") + VerdictText(*best[i]) + InParentheses(notes);
     }
     return line + "\n";
@@ -172,6 +183,7 @@ std::string ImageJson(const ScannedImage& image, const std::vector<DatMatch>& ma
     static constexpr const char* kStatus[] = {"ok", "badDump", "unknown"};
     object.String("status", kStatus[static_cast<int>(VerdictOf(matches))]);
     object.String("kind", KindName(image.kind));
+    object.String("system", SystemText(image.system));
     object.Number("size", image.hashes.size);
     object.String("crc32", dat::HexCrc32(image.hashes.crc32));
     if (image.hashes.Has(dat::kHashMd5)) object.String("md5", dat::HexDigest(image.hashes.md5));

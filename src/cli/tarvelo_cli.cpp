@@ -54,6 +54,7 @@ const Command kCommands[] = {
     {"smd2bin", RunSmdToBin, &kSmdToBinHelp}, {"gems", RunGems, &kGemsHelp},
     {"multi", RunMulti, &kMultiHelp},         {"engines", RunEngines, &kEnginesHelp},
     {"verify", RunVerify, &kVerifyHelp},      {"rename", RunRename, &kRenameHelp},
+    {"check", RunCheck, &kCheckHelp},
 };
 
 // --help anywhere before "--" asks for help, whatever else the line holds.

@@ -33,6 +33,7 @@ void ScanImages(const std::string& path, const HashPlan& plan,
         try {
             const HashedImage hashed = HashPlainImageFile(path, plan);
             image.kind = hashed.kind;
+            image.system = hashed.system;
             image.hashes = hashed.hashes;
         } catch (...) {
             image = Failed(path, "", CurrentErrorText());
@@ -49,6 +50,7 @@ void ScanImages(const std::string& path, const HashPlan& plan,
             try {
                 const HashedImage hashed = HashPlainImage(source, member, plan);
                 image.kind = hashed.kind;
+                image.system = hashed.system;
                 image.hashes = hashed.hashes;
             } catch (const ArchiveError& error) {
                 image = Failed("", "", error.what());

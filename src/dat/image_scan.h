@@ -16,6 +16,7 @@ struct ScannedImage {
     bool failed = false;
     std::string error;  // why it failed
     FileKind kind = FileKind::kPlain;
+    ConsoleSystem system = ConsoleSystem::kUnknown;
     ImageHashes hashes;
 };
 

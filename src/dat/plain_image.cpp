@@ -39,6 +39,8 @@ class PlanHasher final {
     }
 
     void Update(const std::uint8_t* data, std::size_t count) {
+        const std::size_t keep = std::min(count, kSystemProbeSize - m_head.size());
+        m_head.insert(m_head.end(), data, data + keep);
         for (Range& range : m_ranges) {
             const std::uint64_t from = std::max(range.range.offset, m_fed);
             const std::uint64_t to = std::min(range.range.offset + range.range.size, m_fed + count);
@@ -57,6 +59,11 @@ class PlanHasher final {
         m_whole.Update(m_tail.data(), over);
         m_tail.erase(m_tail.begin(), m_tail.begin() + static_cast<std::ptrdiff_t>(over));
         m_tail.insert(m_tail.end(), data, data + count);
+    }
+
+    // The system of the image, from its first bytes.
+    ConsoleSystem System(FileKind kind) const {
+        return kind == FileKind::kDisc ? ConsoleSystem::kMegaCdDisc : SystemOfPlainImage(m_head);
     }
 
     ImageHashes Finish() {
@@ -96,6 +103,7 @@ class PlanHasher final {
     std::vector<std::uint8_t> m_tail;
     std::vector<Range> m_ranges;
     std::uint64_t m_fed = 0;
+    std::vector<std::uint8_t> m_head;  // the first kSystemProbeSize bytes
 };
 
 }  // namespace
@@ -109,6 +117,7 @@ HashedImage HashPlainImageFile(const std::string& path, const HashPlan& plan) {
                       result.kind == FileKind::kSmd);
     while (const std::size_t got = reader.Read(buffer.get(), kChunk))
         hasher.Update(buffer.get(), got);
+    result.system = hasher.System(result.kind);
     result.hashes = hasher.Finish();
     return result;
 }
@@ -127,6 +136,7 @@ HashedImage HashPlainImage(ByteSource& source, const std::string& name, const Ha
     PlanHasher hasher(plan, std::nullopt, result.kind == FileKind::kSmd);
     switch (result.kind) {
         case FileKind::kPlain:
+        case FileKind::kDisc:
         case FileKind::kNone:
             while (got != 0) {
                 hasher.Update(in, got);
@@ -159,6 +169,7 @@ HashedImage HashPlainImage(ByteSource& source, const std::string& name, const Ha
             break;
         }
     }
+    result.system = hasher.System(result.kind);
     result.hashes = hasher.Finish();
     return result;
 }

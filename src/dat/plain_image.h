@@ -4,12 +4,14 @@
 
 #include "dat/byte_source.h"
 #include "dat/image_hashes.h"
+#include "rom/console_system.h"
 #include "rom/file_kind.h"
 
 namespace tarvelo::dat {
 
 struct HashedImage {
     FileKind kind = FileKind::kPlain;
+    ConsoleSystem system = ConsoleSystem::kUnknown;  // from the plain image's first bytes
     ImageHashes hashes;
 };
 

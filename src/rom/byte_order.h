@@ -20,6 +20,11 @@ inline void WriteBigEndian16(std::uint8_t* p, std::uint16_t value) {
     p[1] = static_cast<std::uint8_t>(value & 0xFF);
 }
 
+inline void WriteBigEndian32(std::uint8_t* p, std::uint32_t value) {
+    WriteBigEndian16(p, static_cast<std::uint16_t>(value >> 16));
+    WriteBigEndian16(p + 2, static_cast<std::uint16_t>(value & 0xFFFF));
+}
+
 inline std::uint16_t ReadLittleEndian16(const std::uint8_t* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }

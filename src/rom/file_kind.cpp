@@ -20,6 +20,9 @@ constexpr std::uint8_t kCopierMark[] = {0xAA, 0xBB};
 constexpr std::size_t kHeaderOffset = 0x100;
 constexpr char kConsoleName[] = "SEGA";
 constexpr std::size_t kConsoleNameSize = 4;
+constexpr char kDiscMark[] = "SEGADISCSYSTEM";
+constexpr std::size_t kDiscMarkSize = sizeof kDiscMark - 1;
+constexpr std::size_t kRawSectorMarkOffset = 0x10;  // after a raw sector's sync and address
 
 bool HasAt(std::span<const std::uint8_t> bytes, std::size_t offset, const void* text,
            std::size_t size) {
@@ -75,6 +78,8 @@ const char* KindText(FileKind kind) {
             return "SMD image";
         case FileKind::kSwapped:
             return "byte-swapped image";
+        case FileKind::kDisc:
+            return "disc image";
         case FileKind::kNone:
             break;
     }
@@ -90,12 +95,16 @@ bool IsAsNamed(FileKind kind, const std::string& path) {
 std::string DescribeKind(FileKind kind, const std::string& path) {
     std::string words = KindText(kind);
     const bool named = ImageNameOf(path, NameRules::kCommandLine) != ImageName::kNone;
-    if (named && !IsAsNamed(kind, path) && kind != FileKind::kSwapped && kind != FileKind::kNone)
+    if (named && !IsAsNamed(kind, path) && kind != FileKind::kSwapped && kind != FileKind::kDisc &&
+        kind != FileKind::kNone)
         words += " named " + ExtensionOf(path);
     return words;
 }
 
 FileKind KindOfBytes(std::span<const std::uint8_t> head, ImageName name) {
+    if (HasAt(head, 0, kDiscMark, kDiscMarkSize) ||
+        HasAt(head, kRawSectorMarkOffset, kDiscMark, kDiscMarkSize))
+        return FileKind::kDisc;
     const bool smd = HasAt(head, kCopierMarkOffset, kCopierMark, sizeof kCopierMark) ||
                      HasConsoleHeader(FirstBlockHeaderArea(head));
     const bool plain = HasConsoleHeader(head);

@@ -35,10 +35,11 @@ enum class FileKind {
     kPlain,    // the cartridge ROM as the console sees it, header at 0x100
     kSmd,      // an SMD copier image: a 512-byte header, then interleaved 16 KiB blocks
     kSwapped,  // a plain image with the two bytes of every 16-bit word exchanged
+    kDisc,     // a Mega-CD disc image: no cartridge, read as it stands, never repaired
     kNone,     // none of these
 };
 
-// "plain image", "SMD image", "byte-swapped image", "no cartridge image".
+// "plain image", "SMD image", "byte-swapped image", "disc image", "no cartridge image".
 const char* KindText(FileKind kind);
 
 // The kind in words, with the name where it says otherwise: "SMD image named .bin",
@@ -54,6 +55,7 @@ inline constexpr std::size_t kKindProbeSize = 512 + 8192 + 0x110;
 
 // The kind of a file from its first bytes (up to kKindProbeSize, fewer for a short file) and
 // what its name says. Evidence, strongest first:
+// - disc: "SEGADISCSYSTEM" at 0 (2048-byte sectors) or at 0x10 (2352-byte raw sectors);
 // - SMD: the copier's mark 0xAA 0xBB at bytes 8 and 9, or a first block whose de-interleaved
 //   form holds a console header ("SEGA" at 0x100 or 0x101);
 // - plain: "SEGA" at 0x100 or 0x101;
@@ -67,7 +69,7 @@ FileKind KindOfBytes(std::span<const std::uint8_t> head, ImageName name);
 FileKind KindOfFile(const std::string& path, NameRules rules = NameRules::kWindow);
 
 // Streams the bytes of the plain image a file holds, whatever its kind:
-// - plain (and kNone): the file as it stands;
+// - plain (and kDisc, kNone): the file as it stands;
 // - SMD: the blocks de-interleaved one at a time, without the copier header; as many blocks
 //   as ReadSmdHeader counts (a file shorter than that fails with "Read beyond end of file"
 //   when the read reaches the missing block); bytes after the last block are not part of it;

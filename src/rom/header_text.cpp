@@ -112,8 +112,18 @@ std::string FormatSmdText(const SmdInfo_& smd) {
     return text;
 }
 
+std::string SystemNoteLine(ConsoleSystem system) {
+    // A text that names nothing says nothing of the system either.
+    if (system == ConsoleSystem::kMegaDrive || system == ConsoleSystem::kUnknown) return {};
+    return std::string("system: ") + SystemText(system) + "\r\n";
+}
+
+std::string FormatDiscText(std::int64_t fileSize) {
+    return "File size: " + std::to_string(fileSize);
+}
+
 std::string KindNoteLine(FileKind kind, const std::string& path) {
-    if (IsAsNamed(kind, path) || kind == FileKind::kNone) return {};
+    if (IsAsNamed(kind, path) || kind == FileKind::kNone || kind == FileKind::kDisc) return {};
     return "kind: " + DescribeKind(kind, path) + "\r\n";
 }
 

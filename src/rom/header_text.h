@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rom/console_system.h"
 #include "rom/file_kind.h"
 #include "rom/rom_header.h"
 #include "rom/smd_header.h"
@@ -35,8 +36,17 @@ std::string FormatSmdText(const SmdInfo_& smd);
 
 // The line put before the panel's text when a file is not the kind its name says, or is no
 // image the panel can describe as it stands: "kind: SMD image named .bin" CR LF,
-// "kind: byte-swapped image" CR LF; empty for a well-formed file.
+// "kind: byte-swapped image" CR LF; empty for a well-formed file and for a disc image, which its
+// system line names.
 std::string KindNoteLine(FileKind kind, const std::string& path);
+
+// The line put first in the panel for anything but a Mega Drive cartridge: "system: 32X" CR LF;
+// empty for a Mega Drive game, so that its panel stays as it is, and where the header names no
+// system at all.
+std::string SystemNoteLine(ConsoleSystem system);
+
+// What the panel says of a disc image after its system line: "File size: N", no line break.
+std::string FormatDiscText(std::int64_t fileSize);
 
 // The character set a header field is read in, decided from its bytes alone:
 // - ASCII when every byte is below 0x80;

@@ -52,7 +52,7 @@ void RomHeaderFromImage(std::span<const std::uint8_t> image, iBIN_& record) {
 }
 
 void ReadImageHeaderInto(const std::string& path, FileKind kind, iBIN_& record) {
-    if (kind == FileKind::kPlain || kind == FileKind::kNone) {
+    if (kind == FileKind::kPlain || kind == FileKind::kDisc || kind == FileKind::kNone) {
         ReadRomHeaderInto(path, record);
         return;
     }

@@ -216,7 +216,9 @@ TEST_F(CliInfo, JsonGivesEveryFieldAsOneArray) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "tarvelo-cli: missing.bin: File not found\n");
     const std::string& json = result.out;
-    EXPECT_TRUE(json.starts_with("[\n  {\n    \"file\": \"a.bin\",\n    \"kind\": \"plain\",\n"))
+    EXPECT_TRUE(
+        json.starts_with("[\n  {\n    \"file\": \"a.bin\",\n    \"kind\": \"plain\",\n"
+                         "    \"system\": \"Mega Drive\",\n"))
         << json;
     EXPECT_TRUE(json.ends_with("\n  }\n]\n")) << json;
     const std::string expected[] = {
@@ -241,7 +243,9 @@ TEST_F(CliInfo, JsonGivesEveryFieldAsOneArray) {
         "\"474D2030303030313030392D3030\"}",
         "\"region\": {\"letters\": [\"Japan\", \"Americas\", \"Europe\"], \"hexDigit\": null},\n"
         "    \"crc32\": \"",
-        "  },\n  {\n    \"file\": \"b.smd\",\n    \"kind\": \"smd\",\n    \"Blocks\": 256,\n"
+        "  },\n  {\n    \"file\": \"b.smd\",\n    \"kind\": \"smd\",\n    \"system\": "
+        "\"unknown\",\n"
+        "    \"Blocks\": 256,\n"
         "    \"blockCountByte\": 0,\n    \"Split\": false,\n    \"RomSize\": 4194816,\n"
         "    \"FileSize\": 131584,\n    \"productCode\": ",
     };
@@ -488,7 +492,8 @@ TEST_F(CliKinds, JsonTellsTheKindTheBlocksTheProductCodeAndTheRegion) {
     const CliResult result = Run({"info", "--json", "big.smd", "swapped.bin"});
     EXPECT_EQ(result.status, 0) << result.err;
     const std::string expected[] = {
-        "\"kind\": \"smd\",\n    \"Blocks\": 320,\n    \"blockCountByte\": 64,",
+        "\"kind\": \"smd\",\n    \"system\": \"Mega Drive\",\n    \"Blocks\": 320,\n"
+        "    \"blockCountByte\": 64,",
         "\"productCode\": {\"text\": \"GM T-123456-07\", \"hex\": "
         "\"474D20542D3132333435362D3037\"}",
         "\"region\": {\"letters\": [], \"hexDigit\": {\"digit\": \"F\", \"areas\": [\"Japan\", "

@@ -87,6 +87,21 @@ TEST_F(DatCommands, VerifyNamesTheGameOfEachKindOfImage) {
     EXPECT_EQ(Run({"verify", "--dat", "games.dat", "one.bin", "bad.bin"}).status, 0);
 }
 
+// The line names a system other than the Mega Drive, as the image's own bytes tell it.
+TEST_F(DatCommands, VerifyNamesTheSystemOfOtherImages) {
+    Bytes pico = Game(6);
+    Put(pico, 0x100, "SEGA PICO       ");
+    Bytes disc(4096, 0);
+    Put(disc, 0, "SEGADISCSYSTEM  ");
+    Write("games.dat", TextDat({Entry("Pico Game", "pico.bin", pico)}));
+    Write("pico.smd", ToSmd(pico));
+    Write("disc.bin", disc);
+    const CliRun run = Run({"verify", "--dat", "games.dat", "pico.smd", "disc.bin"});
+    EXPECT_EQ(run.out,
+              "pico.smd: OK Pico Game [pico.bin] (SMD image; Pico)\n"
+              "disc.bin: UNKNOWN (disc image)\n");
+}
+
 // Several DATs of both formats at once, folders walked in a stable order, and the games of
 // each DAT that no path holds.
 TEST_F(DatCommands, VerifyWalksFoldersAgainstSeveralDatsAndListsTheMissing) {
@@ -127,7 +142,8 @@ TEST_F(DatCommands, VerifyGivesTheSameAsJson) {
     EXPECT_EQ(
         run.out,
         "[\n"
-        "  {\"file\": \"One.bin\", \"status\": \"ok\", \"kind\": \"plain\", \"size\": 32768, "
+        "  {\"file\": \"One.bin\", \"status\": \"ok\", \"kind\": \"plain\", "
+        "\"system\": \"Mega Drive\", \"size\": 32768, "
         "\"crc32\": \"" +
             one.crc + "\", \"sha1\": \"" + one.sha1 +
             "\", \"matches\": "
@@ -135,6 +151,7 @@ TEST_F(DatCommands, VerifyGivesTheSameAsJson) {
             "\"One.bin\", \"romStatus\": \"verified\", \"matchedBy\": \"sha1\", "
             "\"nameDiffers\": false}]},\n"
             "  {\"file\": \"other.bin\", \"status\": \"unknown\", \"kind\": \"plain\", "
+            "\"system\": \"unknown\", "
             "\"size\": 3, \"crc32\": \"" +
             DigestsOf(Bytes(3, 'x')).crc + "\", \"sha1\": \"" + DigestsOf(Bytes(3, 'x')).sha1 +
             "\", \"matches\": []},\n"
