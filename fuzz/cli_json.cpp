@@ -22,7 +22,8 @@ namespace {
 using namespace tarvelo;
 using namespace tarvelo::cli;
 
-// A small strict reader of the JSON the program writes: objects, strings, integers, booleans.
+// A small strict reader of the JSON the program writes: objects, arrays, strings, integers,
+// booleans.
 class JsonChecker final {
   public:
     explicit JsonChecker(std::string_view text) : m_text(text) {}
@@ -40,6 +41,7 @@ class JsonChecker final {
         if (m_at >= m_text.size()) return false;
         const char c = m_text[m_at];
         if (c == '{') return Object();
+        if (c == '[') return Array();
         if (c == '"') return String();
         if (c == '-' || (c >= '0' && c <= '9')) return Number();
         return Word("true") || Word("false") || Word("null");
@@ -57,6 +59,18 @@ class JsonChecker final {
             if (!Value()) return false;
             Blank();
             if (Take('}')) return true;
+            if (!Take(',')) return false;
+        }
+    }
+    bool Array() {
+        ++m_at;
+        Blank();
+        if (Take(']')) return true;
+        for (;;) {
+            Blank();
+            if (!Value()) return false;
+            Blank();
+            if (Take(']')) return true;
             if (!Take(',')) return false;
         }
     }

@@ -52,6 +52,23 @@ Described Describe(const std::string& path) {
     return described;
 }
 
+// A header field's text for the terminal: the panel keeps a CR LF in a field as a line break, but
+// here each field stays on its line, escaped as names are.
+std::string FieldForTerminal(const std::string& readable) {
+    std::string out;
+    for (std::size_t i = 0; i < readable.size(); ++i) {
+        if (readable[i] == '\\') {
+            out += "\\\\";
+        } else if (readable.compare(i, 2, "\r\n") == 0) {
+            out += "\\r\\n";
+            ++i;
+        } else {
+            out += readable[i];
+        }
+    }
+    return out;
+}
+
 std::string PanelText(const std::string& path) {
     const Described described = Describe(path);
     std::vector<TextPiece> pieces = {
@@ -64,7 +81,12 @@ std::string PanelText(const std::string& path) {
         const std::vector<TextPiece> header = HeaderTextPieces(described.header);
         pieces.insert(pieces.end(), header.begin(), header.end());
     }
-    return ReadableWithIconv(pieces);
+    std::string text;
+    for (const TextPiece& piece : pieces) {
+        const std::string readable = ReadableWithIconv({piece});
+        text += piece.fromHeader ? FieldForTerminal(readable) : readable;
+    }
+    return text;
 }
 
 // The first bytes of the plain image a file holds, for the fields no record keeps; empty

@@ -32,8 +32,23 @@ constexpr OptionRule kRenameOptions[] = {
 // The longest file name the usual file systems take.
 constexpr std::size_t kMaxNameBytes = 255;
 
+// The code point of the valid UTF-8 sequence of `length` bytes at text[i].
+char32_t CodePointAt(std::string_view text, std::size_t i, std::size_t length) {
+    static constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t point = static_cast<unsigned char>(text[i]) & kLeadBits[length];
+    for (std::size_t k = 1; k < length; ++k)
+        point = (point << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    return point;
+}
+
+// Characters that reorder how a name shows (U+202E makes "nib.exe" read "exe.bin").
+bool IsBidirectionalControl(char32_t point) {
+    return point == 0x061C || point == 0x200E || point == 0x200F ||
+           (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+}
+
 // Why a name from a DAT cannot be a file name in the image's folder; empty when it can. A DAT
-// is untrusted input: its names must not lead anywhere else.
+// is untrusted input: its names must not lead anywhere else, nor hide or disguise the file.
 std::string UnsafeNameReason(std::string_view name) {
     if (name.empty()) return "is empty";
     if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
@@ -41,6 +56,16 @@ std::string UnsafeNameReason(std::string_view name) {
     if (name.find("..") != std::string_view::npos) return "holds \"..\"";
     for (char c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "holds a control byte";
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t length = Utf8SequenceLength(name, i);
+        if (length == 0) return "is no valid UTF-8 (a character cut off, say)";
+        const char32_t point = CodePointAt(name, i, length);
+        if (point >= 0x80 && point <= 0x9F) return "holds a control character";
+        if (IsBidirectionalControl(point))
+            return "holds a bidirectional control, which shows the name in another order";
+        i += length;
+    }
+    if (name.front() == '.') return "starts with '.', which hides the file";
     if (name.size() > kMaxNameBytes) return "is longer than 255 bytes";
     return "";
 }
@@ -79,11 +104,15 @@ class Renamer final {
         }
         const std::string ownName = LastComponent(image.path);
         const std::string newName = NameAfterDat(datName, ownName, image.kind);
+        // The message names the name that failed: the new one may differ in its extension.
         std::string reason = UnsafeNameReason(datName);
-        if (reason.empty()) reason = UnsafeNameReason(newName);
+        std::string checked = "the DAT's name \"" + ForTerminal(datName) + "\"";
+        if (reason.empty()) {
+            reason = UnsafeNameReason(newName);
+            checked = "the new name \"" + ForTerminal(newName) + "\"";
+        }
         if (!reason.empty()) {
-            decision.message = shown + ": not renamed: the DAT's name \"" + ForTerminal(datName) +
-                               "\" " + reason + "\n";
+            decision.message = shown + ": not renamed: " + checked + " " + reason + "\n";
             return decision;
         }
         if (newName == ownName) {

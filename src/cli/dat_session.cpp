@@ -1,6 +1,7 @@
 #include "cli/dat_session.h"
 
 #include <algorithm>
+#include <new>
 
 #include "cli/cli_support.h"
 #include "cli/ordered_work.h"
@@ -19,14 +20,23 @@ constexpr unsigned kMaxWorkers = 16;
 }  // namespace
 
 bool LoadDats(const std::vector<std::string>& paths, DatSession& session) {
-    try {
-        for (const std::string& path : paths)
+    for (const std::string& path : paths) {
+        try {
             for (dat::DatFile& file : dat::LoadDats(path)) session.dats.push_back(std::move(file));
-    } catch (const dat::DatError& error) {
-        ReportError(error.what());
+        } catch (const dat::DatError& error) {
+            ReportError(error.what());
+            return false;
+        } catch (const std::bad_alloc&) {
+            ReportError("not enough memory to load " + path);
+            return false;
+        }
+    }
+    try {
+        session.index = std::make_unique<dat::DatIndex>(session.dats);
+    } catch (const std::bad_alloc&) {
+        ReportError("not enough memory to index the DAT files");
         return false;
     }
-    session.index = std::make_unique<dat::DatIndex>(session.dats);
     for (std::size_t d = 0; d < session.dats.size(); ++d) {
         const dat::DatFile& file = session.dats[d];
         if (!file.headerSkipper.empty())

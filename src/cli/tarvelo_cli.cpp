@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_help.h"
 #include "cli/cli_support.h"
+#include "cli/terminal_text.h"
 #ifdef TARVELO_CLI_WITH_DAT
 #include "cli/info_digests.h"
 #else
@@ -70,9 +72,10 @@ bool IsVersion(const std::string& arg) {
     return arg == "--version" || arg == "-V";
 }
 
+// The message echoes arguments: their control bytes are escaped as in every other message.
 int UsageFailure(const std::string& message) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgramName,
-                 message.c_str(), kProgramName);
+                 ForTerminal(message).c_str(), kProgramName);
     return kExitUsage;
 }
 
@@ -109,6 +112,10 @@ int main(int argc, char* argv[]) {
     int status = kExitSuccess;
     try {
         status = Run(args);
+    } catch (const std::bad_alloc&) {
+        // Whatever ran out of memory outside a file's own work ends the run, but cleanly.
+        ReportError("not enough memory");
+        status = kExitFailure;
     } catch (const NeedsDatLibrary&) {
 #ifdef TARVELO_CLI_WITH_DAT
         status = kExitFailure;  // never thrown here: this program has the library

@@ -10,17 +10,22 @@ namespace tarvelo::dat {
 
 namespace {
 
-// A digest's bytes are already uniform.
-std::uint64_t DigestHash(const std::uint8_t* digest) {
-    std::uint64_t value;
-    std::memcpy(&value, digest, sizeof value);
-    return value;
-}
-
 std::uint64_t Mixed(std::uint64_t value) {
     value ^= value >> 33;
     value *= 0xFF51AFD7ED558CCDull;
     return value ^ (value >> 33);
+}
+
+// A DAT's digests are untrusted: a hash of a part alone would give entries that share it one
+// slot and make the table quadratic, so every byte counts.
+std::uint64_t DigestHash(const std::uint8_t* digest, std::size_t length) {
+    std::uint64_t hash = length;
+    for (std::size_t at = 0; at < length; at += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, digest + at, std::min(sizeof word, length - at));
+        hash = Mixed(hash ^ word) + 0x9E3779B97F4A7C15ull;
+    }
+    return hash;
 }
 
 std::uint64_t SizeCrcHash(std::uint64_t size, std::uint32_t crc) {
@@ -84,11 +89,11 @@ DatIndex::DatIndex(const std::vector<DatFile>& dats) : m_dats(dats) {
             if (strength) {
                 switch (*strength) {
                     case MatchStrength::kSha1:
-                        m_bySha1.Insert(DigestHash(rom.digest.data()), id);
+                        m_bySha1.Insert(DigestHash(rom.digest.data(), rom.digest.size()), id);
                         m_needed |= kHashSha1;
                         break;
                     case MatchStrength::kMd5:
-                        m_byMd5.Insert(DigestHash(rom.digest.data()), id);
+                        m_byMd5.Insert(DigestHash(rom.digest.data(), 16), id);
                         m_needed |= kHashMd5;
                         break;
                     case MatchStrength::kParts:
@@ -178,14 +183,15 @@ bool DatIndex::PartsMatch(const DatRom& rom, std::size_t romId, const ImageHashe
 void DatIndex::MatchDigests(const Digests& digests, const ImageHashes& whole,
                             std::vector<std::pair<MatchStrength, std::uint32_t>>& found) const {
     if (digests.Has(kHashSha1))
-        m_bySha1.ForEach(DigestHash(digests.sha1.data()), [&](std::uint32_t id) {
-            const DatRom& rom = RomAt(id);
-            if (std::equal(digests.sha1.begin(), digests.sha1.end(), rom.digest.begin()) &&
-                SizeFits(rom, digests.size))
-                found.emplace_back(MatchStrength::kSha1, id);
-        });
+        m_bySha1.ForEach(
+            DigestHash(digests.sha1.data(), digests.sha1.size()), [&](std::uint32_t id) {
+                const DatRom& rom = RomAt(id);
+                if (std::equal(digests.sha1.begin(), digests.sha1.end(), rom.digest.begin()) &&
+                    SizeFits(rom, digests.size))
+                    found.emplace_back(MatchStrength::kSha1, id);
+            });
     if (digests.Has(kHashMd5))
-        m_byMd5.ForEach(DigestHash(digests.md5.data()), [&](std::uint32_t id) {
+        m_byMd5.ForEach(DigestHash(digests.md5.data(), digests.md5.size()), [&](std::uint32_t id) {
             const DatRom& rom = RomAt(id);
             if (std::equal(digests.md5.begin(), digests.md5.end(), rom.digest.begin()) &&
                 SizeFits(rom, digests.size))

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,7 @@ class LogiqxReader final {
             }
             const int status =
                 xmlParseChunk(m_parser, bytes.data(), static_cast<int>(bytes.size()), last);
+            if (m_outOfMemory) throw std::bad_alloc();
             if (!m_error.empty() || status != 0) Fail();
             if (last) break;
         }
@@ -313,22 +315,40 @@ class LogiqxReader final {
         }
     }
 
+    // No exception may cross libxml2's frames: a failed allocation stops the parser, and Read
+    // throws it on this side.
+    template <typename Step>
+    void Guarded(Step step) {
+        if (m_outOfMemory) return;
+        try {
+            step();
+        } catch (const std::bad_alloc&) {
+            m_outOfMemory = true;
+            xmlStopParser(m_parser);
+        }
+    }
+
     static void OnStart(void* self, const xmlChar* localName, const xmlChar*, const xmlChar*, int,
                         const xmlChar**, int attributeCount, int, const xmlChar** attributes) {
-        static_cast<LogiqxReader*>(self)->Start(View(localName), attributeCount, attributes);
+        auto* reader = static_cast<LogiqxReader*>(self);
+        reader->Guarded([&] { reader->Start(View(localName), attributeCount, attributes); });
     }
     static void OnEnd(void* self, const xmlChar*, const xmlChar*, const xmlChar*) {
-        static_cast<LogiqxReader*>(self)->End();
+        auto* reader = static_cast<LogiqxReader*>(self);
+        reader->Guarded([&] { reader->End(); });
     }
     static void OnText(void* self, const xmlChar* text, int length) {
         auto* reader = static_cast<LogiqxReader*>(self);
         if (reader->m_skipDepth == 0 &&
             (reader->m_place == Place::kHeaderField || reader->m_place == Place::kGameDescription))
-            reader->m_text.append(reinterpret_cast<const char*>(text),
-                                  static_cast<std::size_t>(length));
+            reader->Guarded([&] {
+                reader->m_text.append(reinterpret_cast<const char*>(text),
+                                      static_cast<std::size_t>(length));
+            });
     }
     static void OnError(void* self, xmlError* error) {
         auto* reader = static_cast<LogiqxReader*>(self);
+        if (error->code == XML_ERR_NO_MEMORY) reader->m_outOfMemory = true;
         if (error->level < XML_ERR_ERROR || !reader->m_error.empty()) return;
         std::string message = error->message != nullptr ? error->message : "not well-formed XML";
         while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
@@ -358,6 +378,7 @@ class LogiqxReader final {
     std::string* m_headerField = nullptr;
     std::string m_error;
     std::size_t m_errorLine = 0;
+    bool m_outOfMemory = false;
 };
 
 }  // namespace

@@ -165,6 +165,25 @@ TEST_F(CliInfo, ShowsThePanelTextReadablyWithLfLineEnds) {
     EXPECT_EQ(smd.out, kSmdText);
 }
 
+// The panel shows a CR LF in a field as a line break; on the terminal it would add a line that
+// a script takes for a field of its own.
+TEST_F(CliInfo, AFieldKeepsToItsLineAndShowsItsLineBreaksEscaped) {
+    Bytes image = InfoImage();
+    const std::string title = "A\r\nplatform: FAKE\\";
+    std::copy(title.begin(), title.end(), image.begin() + 0x120);
+    Write("game.bin", image);
+
+    const CliResult result = Run({"info", "game.bin"});
+
+    EXPECT_EQ(result.status, 0);
+    std::string expected = InfoImageText(image);
+    const std::string shownTitle = "A\\r\\nplatform: FAKE\\\\";
+    const std::size_t at = expected.find("D-name: ") + 8;
+    // The title covers the field's first 18 bytes, "T\u0441ST GAME DOMESTIC" in the panel.
+    expected.replace(at, std::string("T\u0441ST GAME DOMESTIC").size(), shownTitle);
+    EXPECT_EQ(result.out, expected);
+}
+
 TEST_F(CliInfo, BatchTitlesEachImageAndGoesOnAfterFailures) {
     const Bytes image = InfoImage();
     Write("a.gen", image);
@@ -1000,6 +1019,9 @@ const UsageCase kUsageCases[] = {
     {{}, "no command given"},
     {{"frobnicate", "a.bin"}, "unknown command 'frobnicate'"},
     {{"--version", "a.bin"}, "--version takes no arguments"},
+    // Arguments echoed in a message are escaped, so they cannot command the terminal.
+    {{"frob\x1b[2Jnicate"}, "unknown command 'frob\\033[2Jnicate'"},
+    {{"verify", "--da\at=x.dat", "a.bin"}, "unknown option '--da\\007t'"},
     {{"-V", "a.bin"}, "-V takes no arguments"},
     // A repeated option is a slip that must not pass with one of its values silently kept.
     {{"multi", "-o", "x.bin", "--output=y.bin", "a.bin"}, "option '--output' given more than once"},

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -224,6 +227,25 @@ TEST_F(DatCommands, ABrokenDatIsOneErrorAndNothingElseRuns) {
     EXPECT_NE(missing.err.find("no DAT given"), std::string::npos);
 }
 
+// A DAT the memory limit cannot hold was a crash (std::bad_alloc, SIGABRT): it is one error line.
+TEST_F(DatCommands, ADatBeyondTheMemoryLimitIsOneClearError) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#else
+    // A sparse gigabyte takes no disk space, but more memory than the limit allows.
+    Write("huge.dat", std::string("<?xml version=\"1.0\"?>\n<datafile>"));
+    ASSERT_EQ(::truncate((m_dir / "huge.dat").c_str(), (std::int64_t{1} << 30) - 1), 0);
+    Write("One.bin", m_one);
+    const CliRun run = RunCliProgram(
+        m_dir.path(),
+        {"-c", "ulimit -v 524288 && exec \"$0\" verify --dat huge.dat One.bin", TARVELO_CLI_PATH},
+        {}, "/bin/sh");
+    EXPECT_EQ(run.err, "tarvelo-cli: not enough memory to load huge.dat\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 1);
+#endif
+}
+
 // Renames keep the image's own kind of extension, never replace a file, and -n changes nothing.
 TEST_F(DatCommands, RenameGivesTheDatNameWithoutReplacingAnything) {
     Write("games.dat", XmlDat({Entry("One (World)", "One (World).md", m_one),
@@ -266,10 +288,13 @@ TEST_F(DatCommands, RenameGivesTheDatNameWithoutReplacingAnything) {
 // A DAT's names are untrusted: none may lead out of the image's folder or hide in a name.
 TEST_F(DatCommands, RenameRefusesHostileDatNames) {
     const std::string longName = std::string(252, 'n') + ".bin";
+    const std::string cutName = std::string(253, 'n') + "\xE3\x82";  // 255 bytes, U+30BD cut
+    const std::string fitsAsMd = std::string(252, 'n') + ".md";
     const struct {
         std::string name;
         std::string shown;
         std::string reason;
+        std::string newShown = {};  // set where the new name, not the DAT's, fails
     } cases[] = {
         {"../escaped.bin", "../escaped.bin", "holds a path separator"},
         {"sub/inner.bin", "sub/inner.bin", "holds a path separator"},
@@ -279,6 +304,15 @@ TEST_F(DatCommands, RenameRefusesHostileDatNames) {
         {"bell\x07.bin", "bell\\007.bin", "holds a control byte"},
         {"new\nline.bin", "new\\nline.bin", "holds a control byte"},
         {longName, longName, "is longer than 255 bytes"},
+        {"c1\xC2\x9B.bin", "c1\\302\\233.bin", "holds a control character"},
+        {"evil\u202Enib.exe", "evil\u202Enib.exe",
+         "holds a bidirectional control, which shows the name in another order"},
+        {cutName, std::string(253, 'n') + "\xE3\\202",
+         "is no valid UTF-8 (a character cut off, say)"},
+        {".", ".", "starts with '.', which hides the file"},
+        {".hidden.bin", ".hidden.bin", "starts with '.', which hides the file"},
+        // The image keeps its ".bin": one byte more than the DAT's name.
+        {fitsAsMd, fitsAsMd, "is longer than 255 bytes", std::string(252, 'n') + ".bin"},
     };
     std::filesystem::create_directories(m_dir / "sub");
     Write("one.bin", m_one);
@@ -293,8 +327,9 @@ TEST_F(DatCommands, RenameRefusesHostileDatNames) {
         Write("hostile.dat", dat);
         for (const char* dryRun : {"-n", "--"}) {
             const CliRun run = Run({"rename", "--dat", "hostile.dat", dryRun, "one.bin"});
-            EXPECT_EQ(run.out, "one.bin: not renamed: the DAT's name \"" + c.shown + "\" " +
-                                   c.reason + "\n");
+            const std::string checked = c.newShown.empty() ? "the DAT's name \"" + c.shown + "\""
+                                                           : "the new name \"" + c.newShown + "\"";
+            EXPECT_EQ(run.out, "one.bin: not renamed: " + checked + " " + c.reason + "\n");
             EXPECT_EQ(run.status, 1);
             EXPECT_EQ(Names(m_dir.path()), before);
             EXPECT_FALSE(std::filesystem::exists(m_dir / "../escaped.bin"));
