@@ -232,14 +232,23 @@ TEST_F(DatCommands, ADatBeyondTheMemoryLimitIsOneClearError) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
 #else
-    // A sparse gigabyte takes no disk space, but more memory than the limit allows.
-    Write("huge.dat", std::string("<?xml version=\"1.0\"?>\n<datafile>"));
+    Write("small.dat", TextDat({Entry("One", "One.bin", m_one)}));
+    // A sparse gigabyte inside one string takes no disk space, but more memory than is left.
+    Write("huge.dat", std::string("game (\n name \""));
     ASSERT_EQ(::truncate((m_dir / "huge.dat").c_str(), (std::int64_t{1} << 30) - 1), 0);
     Write("One.bin", m_one);
-    const CliRun run = RunCliProgram(
-        m_dir.path(),
-        {"-c", "ulimit -v 524288 && exec \"$0\" verify --dat huge.dat One.bin", TARVELO_CLI_PATH},
-        {}, "/bin/sh");
+    const auto verifyWithin = [&](int limitMiB, const char* dat) {
+        const std::string script = "ulimit -v " + std::to_string(limitMiB * 1024) +
+                                   " && exec \"$0\" verify --dat " + dat + " One.bin";
+        return RunCliProgram(m_dir.path(), {"-c", script, TARVELO_CLI_PATH}, {}, "/bin/sh");
+    };
+    // The smallest limit, in steps, under which the program verifies a small DAT; a little more
+    // leaves room for the start of the huge string only.
+    int limitMiB = 48;
+    while (limitMiB < 1024 && verifyWithin(limitMiB, "small.dat").status != 0) limitMiB += 16;
+    ASSERT_LT(limitMiB, 1024);
+
+    const CliRun run = verifyWithin(limitMiB + 16, "huge.dat");
     EXPECT_EQ(run.err, "tarvelo-cli: not enough memory to load huge.dat\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.status, 1);
@@ -307,8 +316,8 @@ TEST_F(DatCommands, RenameRefusesHostileDatNames) {
         {"c1\xC2\x9B.bin", "c1\\302\\233.bin", "holds a control character"},
         {"evil\u202Enib.exe", "evil\u202Enib.exe",
          "holds a bidirectional control, which shows the name in another order"},
-        {cutName, std::string(253, 'n') + "\xE3\\202",
-         "is no valid UTF-8 (a character cut off, say)"},
+        // Read as Latin-1, the cut character leaves a C1 control.
+        {cutName, std::string(253, 'n') + "\xC3\xA3\\302\\202", "holds a control character"},
         {".", ".", "starts with '.', which hides the file"},
         {".hidden.bin", ".hidden.bin", "starts with '.', which hides the file"},
         // The image keeps its ".bin": one byte more than the DAT's name.
