@@ -12,6 +12,7 @@ import pathlib
 import shutil
 import struct
 import zipfile
+import zlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent / "fuzz" / "corpus"
 
@@ -272,10 +273,64 @@ def cli_json():
               provider_integers([(0x1234, 2, False), (5, 4, True)]))
 
 
+def number(value):
+    """A number as BPS and UPS store it."""
+    out = bytearray()
+    while True:
+        low = value & 0x7F
+        value >>= 7
+        if value == 0:
+            out.append(low | 0x80)
+            return bytes(out)
+        out.append(low)
+        value -= 1
+
+
+def fuzz_source(size):
+    """The source the patch targets give a patch of this source size."""
+    return bytes((i * 31 + 7) & 0xFF for i in range(size))
+
+
+def footer(body, source, target):
+    patch = body + struct.pack("<II", zlib.crc32(source), zlib.crc32(target))
+    return patch + struct.pack("<I", zlib.crc32(patch))
+
+
+def patch_readers():
+    # Byte 0 asks the target to make the footer's CRC32s right; the rest follows the magic.
+    write("ips_patch", "data-run-truncate",
+          b"\x01" + b"\x00\x00\x01\x00\x02AB" + b"\x00\x00\x08\x00\x00\x00\x10\xee" + b"EOF" +
+          b"\x00\x00\x20")
+    write("ips_patch", "grow", b"\x00" + b"\x00\x10\x00\x00\x01Z" + b"EOF")
+    write("ips_patch", "cut", b"\x00" + b"\x00\x00\x01\x00\x09AB")
+    source = fuzz_source(64)
+    target = source[:16] + b"XYXYXYXY" + source[40:48] + source[0:8]
+    actions = (number((16 - 1) << 2 | 0) + number((2 - 1) << 2 | 1) + b"XY" +
+               number((6 - 1) << 2 | 3) + number(16 << 1) + number((8 - 1) << 2 | 2) +
+               number(40 << 1) + number((8 - 1) << 2 | 2) + number(48 << 1 | 1))
+    body = b"BPS1" + number(64) + number(len(target)) + number(4) + b"meta" + actions
+    write("bps_patch", "every-action", b"\x01" + footer(body, source, target)[4:])
+    write("bps_patch", "cut", b"\x00" + body[4:12])
+    ups_target = bytearray(source[:48])
+    ups_target[3] ^= 0x55
+    ups_target[40] ^= 0x01
+    ups_body = (b"UPS1" + number(64) + number(48) + number(3) + b"\x55\x00" + number(35) +
+                b"\x01\x00")
+    write("ups_patch", "two-records", b"\x01" + footer(ups_body, source, bytes(ups_target))[4:])
+    write("ups_patch", "cut", b"\x00" + ups_body[4:9])
+
+
+def patch_encoders():
+    game = bytes(range(256)) * 8
+    write("patch_encoders", "insertion", struct.pack("<H", len(game)) + b"\x00" + game +
+          game[:1000] + b"NEW" + game[1000:])
+    write("patch_encoders", "edits", struct.pack("<H", 600) + b"\x01" + game[:600] + b"\xff" * 40)
+
+
 def main():
     for target in ("header_readers", "header_text", "pitch_tables", "smd_convert", "multi_layout",
                    "dat_readers", "archive_reader", "multi_writer", "gems_fix_run", "checksum_repair",
-                   "cli_args", "cli_json"):
+                   "cli_args", "cli_json", "ips_patch", "bps_patch", "ups_patch", "patch_encoders"):
         shutil.rmtree(ROOT / target, ignore_errors=True)
     header_readers()
     header_text()
@@ -289,6 +344,8 @@ def main():
     checksum_repair()
     cli_args()
     cli_json()
+    patch_readers()
+    patch_encoders()
 
 
 if __name__ == "__main__":

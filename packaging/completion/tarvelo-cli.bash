@@ -13,7 +13,7 @@ _tarvelo_cli_files() {
 
 _tarvelo_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
-    local commands='info checksum smd2bin gems multi engines verify rename check'
+    local commands='info checksum smd2bin gems multi engines verify rename check patch diff'
     local presets='Pellomar Very-Hi Little-Hi Default Little-Low Very-Low'
     COMPREPLY=()
     # "--preset=Very" arrives as three words: "--preset", "=", "Very".
@@ -39,8 +39,14 @@ _tarvelo_cli() {
             return ;;
         --fm|--psg)
             return ;;
+        --format)
+            [ "$command" = diff ] && COMPREPLY=($(compgen -W "ips bps ups" -- "$cur"))
+            return ;;
         -o|--output)
-            [ "$command" = multi ] && _tarvelo_cli_files '@([bB][iI][nN]|[gG][eE][nN]|[mM][dD])'
+            case $command in
+                multi|patch) _tarvelo_cli_files '@([bB][iI][nN]|[gG][eE][nN]|[sS][mM][dD]|[mM][dD])' ;;
+                diff) _tarvelo_cli_files '@([iI][pP][sS]|[bB][pP][sS]|[uU][pP][sS])' ;;
+            esac
             return ;;
         --dat)
             _tarvelo_cli_files '@([dD][aA][tT]|[xX][mM][lL])'
@@ -58,6 +64,8 @@ _tarvelo_cli() {
         verify) options='--dat -r --recursive --missing --json --help -h' ;;
         rename) options='--dat -r --recursive -n --dry-run --help -h' ;;
         check) options='--fix-rom-end --json -r --recursive --help -h' ;;
+        patch) options='-o --output --fix-checksum --force -f --overwrite --dat --info --help -h' ;;
+        diff) options='--format -o --output -f --overwrite --help -h' ;;
         *) return ;;
     esac
     if [ "$options_ended" = 0 ] && [[ $cur == -* ]]; then
@@ -71,6 +79,7 @@ _tarvelo_cli() {
         smd2bin) _tarvelo_cli_files '@([sS][mM][dD]|[mM][dD])' ;;
         verify) _tarvelo_cli_files '@([bB][iI][nN]|[gG][eE][nN]|[sS][mM][dD]|[mM][dD]|[zZ][iI][pP]|7[zZ]|[gG][zZ])' ;;
         rename) _tarvelo_cli_files '@([bB][iI][nN]|[gG][eE][nN]|[sS][mM][dD]|[mM][dD])' ;;
+        patch|diff) _tarvelo_cli_files '@([bB][iI][nN]|[gG][eE][nN]|[sS][mM][dD]|[mM][dD]|[zZ][iI][pP]|7[zZ]|[gG][zZ]|[iI][pP][sS]|[bB][pP][sS]|[uU][pP][sS])' ;;
     esac
 }
 

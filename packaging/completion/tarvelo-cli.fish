@@ -1,6 +1,6 @@
 # fish completion for tarvelo-cli
 
-set -l commands info checksum smd2bin gems multi engines verify rename check
+set -l commands info checksum smd2bin gems multi engines verify rename check patch diff
 
 # Folders, and the files whose extension (any case) is one of $argv[1], e.g. 'smd|md'.
 function __tarvelo_cli_files
@@ -23,6 +23,8 @@ complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a engine
 complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a verify -d 'Look up images in DAT files'
 complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a rename -d "Give images their DAT's names"
 complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a check -d "Check each image's header field by field"
+complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a patch -d 'Apply an IPS, BPS or UPS patch'
+complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -a diff -d 'Make a patch from two games'
 complete -c tarvelo-cli -n "not __fish_seen_subcommand_from $commands" -s V -l version -d 'Show the version'
 complete -c tarvelo-cli -s h -l help -d 'Show the help'
 
@@ -45,6 +47,15 @@ complete -c tarvelo-cli -n '__fish_seen_subcommand_from verify rename' -s r -l r
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from verify' -l missing -d "Add the DAT's games that no path holds"
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from verify' -l json -d 'The results as JSON'
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from rename' -s n -l dry-run -d 'Show what would be done, change nothing'
+
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from patch diff' -s o -l output -rF -d 'The file to write'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from patch diff' -s f -l overwrite -d 'Replace the output when it exists'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from patch' -l fix-checksum -d "Repair the result's checksum"
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from patch' -l force -d 'Apply to the plain game whatever its CRC32'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from patch' -l dat -rF -d 'A DAT file that names the source game'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from patch' -l info -d 'Describe the patches'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from diff' -l format -x -a 'ips bps ups' -d 'The patch format'
+complete -c tarvelo-cli -n '__fish_seen_subcommand_from patch diff' -a "(__tarvelo_cli_files 'bin|gen|smd|md|zip|7z|gz|ips|bps|ups')"
 
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from verify' -a "(__tarvelo_cli_files 'bin|gen|smd|md|zip|7z|gz')"
 complete -c tarvelo-cli -n '__fish_seen_subcommand_from rename' -a "(__tarvelo_cli_files 'bin|gen|smd|md')"

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "cli/cli_json.h"
+#include "cli/patch_games.h"
 
 namespace tarvelo::cli {
 
@@ -23,6 +26,12 @@ int RunGems(std::span<const std::string> args);
 int RunMulti(std::span<const std::string> args);
 int RunEngines(std::span<const std::string> args);
 int RunCheck(std::span<const std::string> args);
+
+// The BPS encoder, in the program that links it (patch_delta); null in the other.
+using BpsMaker = std::vector<std::uint8_t> (*)(std::span<const std::uint8_t> source,
+                                               std::span<const std::uint8_t> target);
+int RunPatch(std::span<const std::string> args, const PatchServices& services);
+int RunDiff(std::span<const std::string> args, const PatchServices& services, BpsMaker makeBps);
 
 // Only in the program that links the DAT library (see tarvelo_cli.cpp); `digests` likewise,
 // null in the other.

@@ -28,6 +28,12 @@ Commands:
       Give each image found in a DAT the DAT's name for it, in its own folder.
   check [--fix-rom-end] [--json] [-r] FILE...
       Check each image's header field by field; repair its ROM end.
+  patch [-o OUT] [--fix-checksum] [--force] [-f] [--dat FILE]... IMAGE PATCH
+      Apply an IPS, BPS or UPS patch to the game IMAGE holds.
+  patch --info [--dat FILE]... PATCH...
+      Show each patch's format, sizes, CRC32s and metadata.
+  diff [--format ips|bps|ups] [-f] -o PATCH ORIGINAL MODIFIED
+      Make a patch from the games two files hold.
 
 'tarvelo-cli COMMAND --help' shows the command's own help.
 
@@ -205,6 +211,52 @@ Options:
 
 Exit status: 0 when no error was found (warnings aside), 1 when one was or a
 file failed, 2 for a mistake in the command line.
+)";
+
+const std::string_view kPatchHelp =
+    R"(Usage: tarvelo-cli patch [-o OUT] [--fix-checksum] [--force] [-f] [--dat FILE]... IMAGE PATCH
+  or:  tarvelo-cli patch --info [--dat FILE]... PATCH...
+Apply an IPS, BPS or UPS patch (told by its first bytes, not its name) to the game
+IMAGE holds: a plain, SMD or byte-swapped image, or the one image in a .zip, .7z or
+.gz archive. A BPS or UPS patch goes to whichever of the file's own bytes or its
+plain game has the source CRC32 it states; for neither nothing is written. An IPS
+patch goes to the plain game. The result must have the target CRC32 the patch
+states, or nothing is written, and is written in the form of IMAGE (an SMD image
+stays one, an archive's game becomes a plain image), by default beside PATCH
+under its name with IMAGE's extension. Nothing is written for a patch that is
+damaged, ends early, writes past a limit or claims more than 64 MiB.
+
+Options:
+  -o, --output OUT  write the result to OUT
+  --fix-checksum    repair the result's header checksum (after the CRC32 check)
+  --force           apply a BPS or UPS patch to the plain game whatever its CRC32
+  -f, --overwrite   replace OUT when it exists
+  --dat FILE        name the game the patch is for from this DAT (repeatable)
+  --info            show each PATCH's format, sizes, CRC32s and metadata and check
+                    it as far as can be without its source
+  -h, --help        show this help and exit
+
+Exit status: 0 when the result was written (or every patch was read), 1 when a
+file failed or the image is not the patch's source, 2 for a mistake in the
+command line.
+)";
+
+const std::string_view kDiffHelp =
+    R"(Usage: tarvelo-cli diff [--format ips|bps|ups] [-f] -o PATCH ORIGINAL MODIFIED
+Make a patch that turns the plain game ORIGINAL holds into the one MODIFIED holds
+(either a plain, SMD or byte-swapped image, or an archive's one image). The format
+is --format's, else PATCH's extension's. A BPS patch copies what the original or
+the result so far already holds, so an insertion or a moved block costs only its
+own bytes. IPS reaches only the first 16 MiB of a game.
+
+Options:
+  -o, --output PATCH    the patch to write
+  --format FORMAT       ips, bps or ups
+  -f, --overwrite       replace PATCH when it exists
+  -h, --help            show this help and exit
+
+Exit status: 0 when PATCH was written, 1 when a file failed or the change cannot
+be put in the format, 2 for a mistake in the command line.
 )";
 
 }  // namespace tarvelo::cli

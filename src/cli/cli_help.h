@@ -17,5 +17,7 @@ extern const std::string_view kEnginesHelp;
 extern const std::string_view kVerifyHelp;
 extern const std::string_view kRenameHelp;
 extern const std::string_view kCheckHelp;
+extern const std::string_view kPatchHelp;
+extern const std::string_view kDiffHelp;
 
 }  // namespace tarvelo::cli

@@ -21,6 +21,8 @@
 #include "cli/terminal_text.h"
 #ifdef TARVELO_CLI_WITH_DAT
 #include "cli/info_digests.h"
+#include "cli/patch_services.h"
+#include "patch/bps_delta.h"
 #else
 #include "cli/dat_program.h"
 #endif
@@ -39,6 +41,12 @@ struct Command {
 int RunInfoCommand(std::span<const std::string> args) {
     return RunInfo(args, DigestsJson);
 }
+int RunPatchCommand(std::span<const std::string> args) {
+    return RunPatch(args, DatPatchServices());
+}
+int RunDiffCommand(std::span<const std::string> args) {
+    return RunDiff(args, DatPatchServices(), tarvelo::patch::MakeBpsPatch);
+}
 #else
 int RunInfoCommand(std::span<const std::string> args) {
     return RunInfo(args, nullptr);
@@ -49,6 +57,13 @@ int RunVerify(std::span<const std::string>) {
 int RunRename(std::span<const std::string>) {
     throw NeedsDatLibrary{};
 }
+// Plain files are patched here; archives, DATs and the encoders are in the other program.
+int RunPatchCommand(std::span<const std::string> args) {
+    return RunPatch(args, PatchServices{});
+}
+int RunDiffCommand(std::span<const std::string> args) {
+    return RunDiff(args, PatchServices{}, nullptr);
+}
 #endif
 
 const Command kCommands[] = {
@@ -56,7 +71,8 @@ const Command kCommands[] = {
     {"smd2bin", RunSmdToBin, &kSmdToBinHelp}, {"gems", RunGems, &kGemsHelp},
     {"multi", RunMulti, &kMultiHelp},         {"engines", RunEngines, &kEnginesHelp},
     {"verify", RunVerify, &kVerifyHelp},      {"rename", RunRename, &kRenameHelp},
-    {"check", RunCheck, &kCheckHelp},
+    {"check", RunCheck, &kCheckHelp},         {"patch", RunPatchCommand, &kPatchHelp},
+    {"diff", RunDiffCommand, &kDiffHelp},
 };
 
 // --help anywhere before "--" asks for help, whatever else the line holds.

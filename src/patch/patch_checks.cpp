@@ -1,0 +1,50 @@
+#include "patch/patch_checks.h"
+
+#include "patch/crc32.h"
+
+namespace tarvelo::patch::detail {
+
+namespace {
+
+std::uint32_t LittleEndian32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
+}
+
+}  // namespace
+
+void ReadFooter(PatchBytes& patch, std::uint64_t minimum, PatchHeader& header) {
+    header.patchSize = patch.size();
+    if (patch.size() < minimum)
+        throw PatchError("the patch ends early, at byte " + std::to_string(patch.size()) +
+                         ", before its CRC32s");
+    std::uint8_t footer[kFooterSize];
+    patch.ReadAt(patch.size() - kFooterSize, footer, sizeof footer);
+    header.sourceCrc = LittleEndian32(footer);
+    header.targetCrc = LittleEndian32(footer + 4);
+    header.patchCrc = LittleEndian32(footer + 8);
+}
+
+void CheckPatchCrc(PatchReader& in, const PatchHeader& header) {
+    in.Skip(kFooterSize - 4);
+    const std::uint32_t actual = in.Crc();
+    if (actual != header.patchCrc)
+        throw PatchError("the patch is damaged: its bytes have CRC32 " + HexCrc(actual) +
+                         ", it states " + HexCrc(header.patchCrc));
+}
+
+void CheckTargetSize(const PatchHeader& header) {
+    if (header.targetSize > kMaxImageSize)
+        throw PatchError("the patch claims a result of " + std::to_string(header.targetSize) +
+                         " bytes, more than the " + std::to_string(kMaxImageSize >> 20) +
+                         " MiB this program makes");
+}
+
+void CheckTarget(std::span<const std::uint8_t> target, const PatchHeader& header) {
+    const std::uint32_t crc = Crc32Of(target);
+    if (crc != header.targetCrc)
+        throw PatchError("the result has CRC32 " + HexCrc(crc) + ", the patch expects " +
+                         HexCrc(header.targetCrc) + ": not written");
+}
+
+}  // namespace tarvelo::patch::detail
