@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QIcon>
+#include <QIconEngine>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
@@ -54,12 +55,44 @@ QString StyleSheet() {
 }
 
 // The program's own icon, from the resources, so that it shows wherever the program runs from.
-QIcon ProgramIcon() {
+constexpr int kIconSizes[] = {32, 64, 256};
+
+QIcon DecodedProgramIcon() {
     QIcon icon;
-    for (int size : {32, 64, 256})
+    for (int size : kIconSizes)
         icon.addFile(QStringLiteral(":/icons/tarvelo-%1.png").arg(size), QSize(size, size));
     return icon;
 }
+
+// The icon's images are decoded when a pixmap is first asked for, not when the window is made:
+// a window shown on a platform without window icons never pays for them.
+class ProgramIconEngine final : public QIconEngine {
+  public:
+    QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+    bool isNull() override { return false; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int size : kIconSizes) sizes.append(QSize(size, size));
+        return sizes;
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Decoded().actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Decoded().pixmap(size, 1.0, mode, state);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        Decoded().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+
+  private:
+    const QIcon& Decoded() {
+        if (m_icon.isNull()) m_icon = DecodedProgramIcon();
+        return m_icon;
+    }
+    QIcon m_icon;
+};
 
 }  // namespace
 
@@ -77,10 +110,16 @@ MainWindow::MainWindow(FormEnvironment environment, QWidget* parent)
       m_environment(std::move(environment)),
       ui(std::make_unique<Ui::MainWindow>()) {
     LoadBundledResources();
+    // The face the style sheet gives every control, set before the controls exist, so that
+    // what they measure while they are made is measured once, in the face they are drawn in.
+    QFont face(QStringLiteral("DejaVu Sans Condensed"));
+    face.setBold(true);
+    face.setPixelSize(9);
+    setFont(face);
     ui->setupUi(this);
     setStyleSheet(StyleSheet());
     setWindowOpacity(235.0 / 255.0);
-    setWindowIcon(ProgramIcon());
+    setWindowIcon(QIcon(new ProgramIconEngine));
     setMouseTracking(true);
     m_errorBox =
         m_environment.errorBox ? std::move(m_environment.errorBox) : MakeMessageErrorBox(this);

@@ -110,6 +110,19 @@ TEST_F(FrameTest, WindowShowsTheProgramsIcon) {
     ASSERT_EQ(icon.size(), QSize(64, 64));
     EXPECT_EQ(icon.pixelColor(20, 36), QColor(0, 64, 128));  // the cartridge's label
     EXPECT_EQ(icon.pixelColor(1, 1).alpha(), 0);
+    // Each size the desktop may ask for is the image drawn for it, decoded when asked for.
+    EXPECT_EQ(form->windowIcon().availableSizes(),
+              (QList<QSize>{QSize(32, 32), QSize(64, 64), QSize(256, 256)}));
+    for (int size : {32, 64, 256}) {
+        SCOPED_TRACE(size);
+        const QImage drawn = QImage(QStringLiteral(":/icons/tarvelo-%1.png").arg(size))
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(form->windowIcon()
+                      .pixmap(size, size)
+                      .toImage()
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  drawn);
+    }
 }
 
 TEST_F(FrameTest, LayoutFollowsTheWindowSizeAndCentresThePanels) {
