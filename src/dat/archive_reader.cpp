@@ -1,5 +1,7 @@
 #include "dat/archive_reader.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -111,6 +113,33 @@ la_int64_t SkipCallback(archive* a, void* data, la_int64_t request) {
     return SeekCallback(a, data, step, SEEK_CUR) < 0 ? ARCHIVE_FATAL : step;
 }
 
+// libarchive turns the names of an archive into the locale's character set, and in the "C"
+// locale, which the program runs in, a name beyond ASCII has none: the member had no name. While
+// an archive is read, the thread's character set is UTF-8, so its names come as they are.
+class Utf8NamesWhileReading final {
+  public:
+    Utf8NamesWhileReading() {
+        static const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+        if (utf8 != locale_t{}) m_previous = ::uselocale(utf8);
+    }
+    ~Utf8NamesWhileReading() {
+        if (m_previous != locale_t{}) ::uselocale(m_previous);
+    }
+    Utf8NamesWhileReading(const Utf8NamesWhileReading&) = delete;
+    Utf8NamesWhileReading& operator=(const Utf8NamesWhileReading&) = delete;
+
+  private:
+    locale_t m_previous{};
+};
+
+// The member's name in UTF-8 as the archive states it (a 7z's UTF-16, a zip's UTF-8 flag),
+// whatever the locale; else its bytes as they stand; empty when neither can be had.
+std::string MemberName(archive_entry* entry) {
+    if (const char* utf8 = archive_entry_pathname_utf8(entry)) return utf8;
+    if (const char* bytes = archive_entry_pathname(entry)) return bytes;
+    return "";
+}
+
 void VisitMembers(archive* a, const std::string& name, const ArchiveVisitor& visit) {
     const bool gzip = IsGzipName(name);
     if (gzip && archive_filter_code(a, 0) != ARCHIVE_FILTER_GZIP)
@@ -121,10 +150,7 @@ void VisitMembers(archive* a, const std::string& name, const ArchiveVisitor& vis
         if (status == ARCHIVE_EOF) return;
         if (status < ARCHIVE_WARN) throw ArchiveError(ErrorText(a, "damaged archive"));
         if (archive_entry_filetype(entry) != AE_IFREG && !gzip) continue;
-        const char* path = archive_entry_pathname(entry);
-        const std::string member = gzip              ? WithoutExtension(LastComponent(name))
-                                   : path != nullptr ? path
-                                                     : "";
+        const std::string member = gzip ? WithoutExtension(LastComponent(name)) : MemberName(entry);
         MemberSource source(a);
         visit(member, source);
         if (source.fatal()) return;
@@ -139,6 +165,7 @@ bool IsArchiveName(std::string_view path) {
 }
 
 void ForEachArchiveMember(const std::string& path, const ArchiveVisitor& visit) {
+    const Utf8NamesWhileReading utf8Names;
     FileInput input{ByteFile::OpenRead(path)};
     input.size = input.file.Size();
     ArchivePtr a = NewReader(path);
@@ -153,6 +180,7 @@ void ForEachArchiveMember(const std::string& path, const ArchiveVisitor& visit) 
 
 void ForEachArchiveMemberInMemory(const std::uint8_t* data, std::size_t size,
                                   const std::string& name, const ArchiveVisitor& visit) {
+    const Utf8NamesWhileReading utf8Names;
     ArchivePtr a = NewReader(name);
     if (archive_read_open_memory(a.get(), data, size) != ARCHIVE_OK)
         throw ArchiveError(ErrorText(a.get(), "not an archive"));

@@ -20,7 +20,9 @@ class ArchiveError final : public TarveloError {
 // A .zip, .7z or .gz file by its name (any case).
 bool IsArchiveName(std::string_view path);
 
-// Receives each regular-file member in the archive's order with a source of its bytes. The
+// Receives each regular-file member in the archive's order with a source of its bytes, named in
+// UTF-8 where the archive says how its names are written (an empty name: one that cannot be
+// read). The
 // source throws ArchiveError where the member's data are damaged; the visitor may catch it
 // and go on, and the walk then stops when the damage leaves nothing further to read.
 using ArchiveVisitor = std::function<void(const std::string& memberName, ByteSource& member)>;

@@ -45,6 +45,12 @@ void ScanImages(const std::string& path, const HashPlan& plan,
     const bool gzip = UpperAscii(ExtensionOf(path)) == ".GZ";
     try {
         ForEachArchiveMember(path, [&](const std::string& member, ByteSource& source) {
+            // A member whose name cannot be read may be an image: it is reported, not dropped.
+            if (member.empty() && !gzip) {
+                found(
+                    Failed(path, "", "a member's name cannot be read; that member is not checked"));
+                return;
+            }
             if (!gzip && !IsImageName(member)) return;
             ScannedImage image;
             try {

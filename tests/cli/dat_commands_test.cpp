@@ -210,6 +210,29 @@ TEST_F(DatCommands, VerifyReadsArchivesAndGoesOnPastADamagedMember) {
     EXPECT_EQ(run.status, 1);
 }
 
+// Members named beyond ASCII were dropped, as libarchive could not give their names in the
+// program's locale: a 7z's names (UTF-16) and a zip's flagged UTF-8 come as the archive says.
+TEST_F(DatCommands, VerifyFindsMembersNamedBeyondAscii) {
+    Write("games.dat", TextDat({Entry("One", "\u30BD\u30CB\u30C3\u30AF.bin", m_one),
+                                Entry("Two", "\u00DCber.bin", m_two)}));
+    const std::vector<std::pair<std::string, Bytes>> members = {
+        {"\u30BD\u30CB\u30C3\u30AF.bin", m_one}, {"\u00DCber.bin", m_two}};
+    const Bytes zip = MakeArchive(ARCHIVE_FORMAT_ZIP, members);
+    ASSERT_NE(zip[7] & 0x08, 0) << "the zip's first member is flagged UTF-8";
+    Write("set.zip", zip);
+    Write("set.7z", MakeArchive(ARCHIVE_FORMAT_7ZIP, members));
+    for (const char* archive : {"set.zip", "set.7z"}) {
+        SCOPED_TRACE(archive);
+        const CliRun run = Run({"verify", "--dat", "games.dat", archive});
+        const std::string at = std::string(archive) + "/";
+        EXPECT_EQ(run.out,
+                  at + "\u30BD\u30CB\u30C3\u30AF.bin: OK One [\u30BD\u30CB\u30C3\u30AF.bin]\n" +
+                      at + "\u00DCber.bin: OK Two [\u00DCber.bin]\n");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.status, 0);
+    }
+}
+
 // A DAT that cannot be read stops the run before any image is looked at.
 TEST_F(DatCommands, ABrokenDatIsOneErrorAndNothingElseRuns) {
     Write("good.dat", TextDat({Entry("One", "One.bin", m_one)}));

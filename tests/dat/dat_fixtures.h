@@ -4,6 +4,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <locale.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -90,9 +91,13 @@ inline std::string TextDat(const std::vector<DatEntry>& entries, const std::stri
 // A zip (ARCHIVE_FORMAT_ZIP) or 7z (ARCHIVE_FORMAT_7ZIP) archive of the members, stored
 // without compression so that a test can damage a member's bytes where they lie.
 inline Bytes MakeArchive(int format, const std::vector<std::pair<std::string, Bytes>>& members) {
+    // libarchive writes names beyond ASCII only from a UTF-8 locale.
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    const locale_t previous = uselocale(utf8);
     archive* a = archive_write_new();
     archive_write_set_format(a, format);
-    if (format == ARCHIVE_FORMAT_ZIP) archive_write_set_options(a, "zip:compression=store");
+    if (format == ARCHIVE_FORMAT_ZIP)
+        archive_write_set_options(a, "zip:compression=store,zip:hdrcharset=UTF-8");
     if (format == ARCHIVE_FORMAT_7ZIP) archive_write_set_options(a, "7zip:compression=store");
     std::vector<std::uint8_t> out(1 << 22);
     std::size_t used = 0;
@@ -100,7 +105,7 @@ inline Bytes MakeArchive(int format, const std::vector<std::pair<std::string, By
         throw std::runtime_error(archive_error_string(a));
     for (const auto& [name, bytes] : members) {
         archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, name.c_str());
+        archive_entry_set_pathname_utf8(entry, name.c_str());
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_perm(entry, 0644);
         archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
@@ -110,6 +115,7 @@ inline Bytes MakeArchive(int format, const std::vector<std::pair<std::string, By
     }
     archive_write_close(a);
     archive_write_free(a);
+    uselocale(previous);
     out.resize(used);
     return out;
 }
