@@ -5,8 +5,10 @@
 
 #include "main/header_decoder.h"
 #include "main/main_window.h"
+#include "platform/byte_file.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
+#include "rom/console_system.h"
 #include "rom/file_kind.h"
 #include "rom/header_text.h"
 #include "rom/image_header.h"
@@ -22,10 +24,11 @@ namespace {
 const QString kSelectFilePrompt = QStringLiteral("Select file.");
 
 // The composed text keeps every header byte; the label shows it readably, each header field
-// in its own character set, after the note of what the file is when its name says otherwise.
-void ShowPanelText(QLabel* label, FileKind kind, const std::string& path,
+// in its own character set, after the system when it is no Mega Drive's and the note of what
+// the file is when its name says otherwise.
+void ShowPanelText(QLabel* label, FileKind kind, ConsoleSystem system, const std::string& path,
                    std::vector<TextPiece> pieces) {
-    pieces.insert(pieces.begin(), {KindNoteLine(kind, path), false});
+    pieces.insert(pieces.begin(), {SystemNoteLine(system) + KindNoteLine(kind, path), false});
     label->setText(ReadableWithQt(pieces));
 }
 
@@ -116,19 +119,28 @@ void MainWindow::DescribeSelection() {
 }
 
 void MainWindow::DescribeImage(const std::string& path, FileKind kind) {
+    const ConsoleSystem system = SystemOfFile(path, kind);
+    if (kind == FileKind::kDisc) {
+        // No cartridge: nothing to repair, retune or convert.
+        m_romHeader = {};
+        const std::int64_t size = ByteFile::OpenRead(path).Size();
+        ShowPanelText(ui->infoText, kind, system, path, {{FormatDiscText(size), false}});
+        EnableItemButtons({.gemsFix = false, .smdToBin = false});
+        return;
+    }
     if (kind == FileKind::kSmd) {
         ReadSmdHeaderInto(path, m_smdHeader);
         // An SMD image named .bin would be replaced by its own conversion.
         const bool convertible = SmdOutputPath(path) != path;
         if (convertible) m_smdHeaderPath = path;
-        ShowPanelText(ui->infoText, kind, path, {{FormatSmdText(m_smdHeader), false}});
+        ShowPanelText(ui->infoText, kind, system, path, {{FormatSmdText(m_smdHeader), false}});
         EnableItemButtons({.gemsFix = false, .smdToBin = convertible});
         return;
     }
     // A byte-swapped image is described from its bytes swapped back; only a plain image may
     // be repaired in place or retuned.
     ReadImageHeaderInto(path, kind, m_romHeader);
-    ShowPanelText(ui->infoText, kind, path, HeaderTextPieces(m_romHeader));
+    ShowPanelText(ui->infoText, kind, system, path, HeaderTextPieces(m_romHeader));
     const bool plain = kind == FileKind::kPlain;
     EnableItemButtons({.gemsFix = plain,
                        .checksum = plain && m_romHeader.HdrCrc != m_romHeader.FileCrc,

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/errors.h"
+
 namespace tarvelo {
 
 namespace {
@@ -123,10 +125,17 @@ ConsoleSystem SystemOfFile(const std::string& path, FileKind kind) {
     PlainImageReader reader(path, kind);
     std::vector<std::uint8_t> head(kSystemProbeSize);
     std::size_t filled = 0;
-    while (filled < head.size()) {
-        const std::size_t got = reader.Read(head.data() + filled, head.size() - filled);
-        if (got == 0) break;
-        filled += got;
+    try {
+        while (filled < head.size()) {
+            const std::size_t got = reader.Read(head.data() + filled, head.size() - filled);
+            if (got == 0) break;
+            filled += got;
+        }
+    } catch (const IoError& error) {
+        // An SMD image short of its first block holds no header to tell: the others describe
+        // it as they can.
+        if (error.code() != io_code::kReadBeyondEnd) throw;
+        return ConsoleSystem::kUnknown;
     }
     head.resize(filled);
     return SystemOfPlainImage(head);

@@ -48,7 +48,8 @@ inline constexpr std::size_t kSystemProbeSize = kSecurityTextOffset + kSecurityT
 ConsoleSystem SystemOfPlainImage(std::span<const std::uint8_t> head);
 
 // The system of the file at `path` of `kind`, read from the plain image it holds; a disc image
-// is kMegaCdDisc and a file of no kind kUnknown. Throws IoError as PlainImageReader does.
+// is kMegaCdDisc; a file of no kind, and an SMD image short of its first block, kUnknown.
+// Throws IoError as PlainImageReader does when the file cannot be opened or read.
 ConsoleSystem SystemOfFile(const std::string& path, FileKind kind);
 
 }  // namespace tarvelo

@@ -176,6 +176,38 @@ TEST_F(InformationPanelTest, EachKindOfItemSetsTheButtonsAndTheText) {
     EXPECT_TRUE(errors.empty());
 }
 
+// Anything but a Mega Drive cartridge names its system first; a disc image gets no repair.
+TEST_F(InformationPanelTest, TheFirstLineNamesAnySystemButTheMegaDrive) {
+    Bytes pico = MakeRomImage(16384);
+    Put(pico, 0x100, "SEGA PICO       ");
+    Bytes mars = MakeRomImage(4096);
+    Put(mars, 0x512, "MARS Initial & Security Program");
+    Bytes disc = MakeRomImage(4096);
+    Put(disc, 0, "SEGADISCSYSTEM  ");
+    WriteFile(dir / "pico.smd", MakeSmdOf(pico));
+    WriteFile(dir / "mars.bin", mars);
+    WriteFile(dir / "disc.bin", disc);
+    WriteFile(dir / "plain.bin", MakeRomImage(4096));
+    StartForm();
+
+    PressItemNamed("mars.bin");
+    EXPECT_TRUE(PanelText().startsWith("system: 32X\r\nplatform: SEGA MEGA DRIVE \r\n"))
+        << PanelText().toStdString();
+    EXPECT_TRUE(Enabled(kChecksumButton));
+    PressItemNamed("pico.smd");
+    EXPECT_TRUE(PanelText().startsWith("system: Pico\r\n# blocks: 1\r\n"))
+        << PanelText().toStdString();
+    PressItemNamed("disc.bin");
+    EXPECT_EQ(PanelText(), "system: Mega-CD disc image\r\nFile size: 4096");
+    EXPECT_FALSE(Enabled(kChecksumButton));
+    EXPECT_FALSE(Enabled(kGemsFixButton));
+    EXPECT_TRUE(Enabled(kDeleteButton));
+    PressItemNamed("plain.bin");
+    EXPECT_TRUE(PanelText().startsWith("platform: SEGA MEGA DRIVE \r\n"));
+    EXPECT_EQ(ReadFile(dir / "disc.bin"), disc);
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(InformationPanelTest, SmdTextGivesBlocksSplitAndSizes) {
     struct Case {
         const char* name;

@@ -117,6 +117,10 @@ TEST(ConsoleSystem, SystemOfFileReadsThePlainImage) {
         EXPECT_EQ(SystemOfFile(dir / name, KindOfFile(dir / name)), ConsoleSystem::k32X);
     }
     EXPECT_EQ(SystemOfFile(dir / "short.bin", FileKind::kPlain), ConsoleSystem::kUnknown);
+    Bytes cutSmd = MakeSmdOf(game);
+    cutSmd.resize(1000);
+    WriteFile(dir / "cut.smd", cutSmd);
+    EXPECT_EQ(SystemOfFile(dir / "cut.smd", FileKind::kSmd), ConsoleSystem::kUnknown);
     EXPECT_EQ(IoFailureOf([&] { SystemOfFile(dir / "gone.bin", FileKind::kPlain); }).first, ENOENT);
 }
 
