@@ -1,12 +1,17 @@
 #include "platform/replacing_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <random>
+#include <set>
 #include <utility>
 
 #include "platform/errors.h"
@@ -97,6 +102,65 @@ int RenameNoReplace(int fromFolder, const std::string& from, int toFolder, const
     return 0;
 }
 
+// The temporary names this writer makes: the prefix and kTempRandomChars of the alphabet.
+bool IsTempName(const char* name) {
+    const std::size_t prefix = sizeof kTempPrefix - 1;
+    if (std::strncmp(name, kTempPrefix, prefix) != 0) return false;
+    if (std::strlen(name) != prefix + kTempRandomChars) return false;
+    for (const char* c = name + prefix; *c != '\0'; ++c)
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9'))) return false;
+    return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The name in the folder still stands for the open file.
+bool NameIsFile(int folderFd, const char* name, int fd) {
+    struct stat named {
+    }, open{};
+    return ::fstatat(folderFd, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+           SameFile(named, open);
+}
+
+// A writer holds a lock on its temporary file from before the file has a name until it is
+// renamed; a temporary file of this user that no one holds is a killed writer's, and goes.
+void RemoveLeftover(int folderFd, const char* name) {
+    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && NameIsFile(folderFd, name, fd))
+        ::unlinkat(folderFd, name, 0);
+    ::close(fd);
+}
+
+// Once per folder and process, so a run of many writes into one folder reads it once.
+void RemoveLeftovers(int folderFd) {
+    struct stat folder {};
+    if (::fstat(folderFd, &folder) != 0) return;
+    static std::mutex mutex;
+    static std::set<std::pair<dev_t, ino_t>> cleaned;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!cleaned.insert({folder.st_dev, folder.st_ino}).second) return;
+    }
+    // A folder open without read access (O_PATH) cannot be listed: nothing is removed then.
+    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return;
+    DIR* dir = ::fdopendir(listFd);
+    if (dir == nullptr) {
+        ::close(listFd);
+        return;
+    }
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(dir))
+        if (IsTempName(entry->d_name)) leftovers.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const std::string& name : leftovers) RemoveLeftover(folderFd, name.c_str());
+}
+
 }  // namespace
 
 ReplacingFile::ReplacingFile(const std::string& target) : m_target(target) {
@@ -117,6 +181,8 @@ ReplacingFile::ReplacingFile(const std::string& target) : m_target(target) {
         } else if (errno != ENOENT) {
             ThrowLastIoError(m_target);
         }
+        m_newFile = !replacesFile && !S_ISLNK(old.st_mode);
+        RemoveLeftovers(m_folderFd);
         const unsigned keptBits = old.st_mode & 0777;
         CreateTemp(replacesFile ? keptBits : 0666);
         if (replacesFile) {
@@ -147,6 +213,8 @@ void ReplacingFile::CreateTemp(unsigned mode) {
         fd = os::OpenUnnamedFile(m_folderFd, O_RDWR | O_CLOEXEC, mode);
         if (fd >= 0) {
             m_file = ByteFile(fd, m_target);
+            // Held before the file has a name, so a cleaner never takes it for a leftover.
+            ::flock(fd, LOCK_EX);
             return;
         }
         if (!FileSystemHasNoUnnamedFiles(errno)) ThrowLastIoError(m_target);
@@ -155,12 +223,17 @@ void ReplacingFile::CreateTemp(unsigned mode) {
         std::string name = RandomTempName();
         fd = ::openat(m_folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                       mode);
-        if (fd >= 0) {
-            m_file = ByteFile(fd, m_target);
+        if (fd < 0) {
+            if (errno != EEXIST) ThrowLastIoError(m_target);
+            continue;
+        }
+        m_file = ByteFile(fd, m_target);
+        // A cleaner that came between the creation and the lock has removed the name: another.
+        ::flock(fd, LOCK_EX);
+        if (NameIsFile(m_folderFd, name.c_str(), fd)) {
             m_tempName = std::move(name);
             return;
         }
-        if (errno != EEXIST) ThrowLastIoError(m_target);
     }
     throw IoError(io_code::kAccessDenied, m_target);
 }
@@ -187,6 +260,18 @@ void ReplacingFile::LinkUnnamed() {
 
 void ReplacingFile::Commit() {
     if (os::SyncData(m_file.m_fd) != 0) ThrowLastIoError(m_target);
+    if (m_tempName.empty() && m_newFile) {
+        // A new file needs no temporary name: it takes the target's at once.
+        const int err = LinkOpenFile(m_file.m_fd, m_folderFd, m_name);
+        if (err == 0) {
+            m_done = true;
+            m_file.Close();
+            SyncFolder();
+            return;
+        }
+        if (err != EEXIST) throw IoError(err, m_target);
+        // An entry took the name meanwhile: it is replaced as any other.
+    }
     if (m_tempName.empty()) LinkUnnamed();
     m_file.Close();
     if (::renameat(m_folderFd, m_tempName.c_str(), m_folderFd, m_name.c_str()) != 0)

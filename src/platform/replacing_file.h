@@ -10,9 +10,12 @@ namespace tarvelo {
 // the target's folder (O_TMPFILE), or where the file system has none to a short temporary name
 // of fixed length there; they are synced before they take the target's name, and the folder is
 // synced after. Until then the target stays as it was: a failure, or the process killed at any
-// moment, leaves the old file (or none) and nothing else in the folder. The one exception is a
-// kill in the two system calls that name the file and rename it (and on a file system without
-// unnamed files, a kill at any moment of the write): a hidden ".tarvelo-XXXXXX" may stay then.
+// moment, leaves the old file (or none) and nothing else in the folder. A new file takes its
+// name straight from the unnamed one. The one exception is a replacement killed between the two
+// system calls that name the file and rename it (and where unnamed files cannot be had, a kill
+// at any moment of the write): a hidden ".tarvelo-XXXXXX" stays then. A writer holds a lock on
+// its temporary file, and the first write of a process into a folder removes the temporary files
+// of this user there that no writer holds.
 //
 // - The last component of the target is never followed: a symbolic link there is replaced by the
 //   new file, and the file it named stays untouched. Folders on the way may be links.
@@ -50,6 +53,7 @@ class ReplacingFile final {
     std::string m_tempName;  // the temporary name in that folder; empty while unnamed
     ByteFile m_file;
     bool m_done = false;
+    bool m_newFile = false;  // no entry stood at the target
 };
 
 // Renames a file within its volume without replacing anything: `to` must not exist (an existing

@@ -1,7 +1,11 @@
 #include "platform/replacing_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -103,6 +107,48 @@ TEST_P(ReplacingFileTest, WithoutCommitTheTargetStaysAndNothingIsLeftBehind) {
         out.file().Write("x", 1);
     }
     EXPECT_EQ(NamesIn(m_dir.path()), std::set<std::string>{"game.bin"});
+}
+
+// A writer killed while its temporary file has a name leaves it behind; the next write into the
+// folder removes it, but never one that a live writer holds, another user's, or a name that is
+// not of the writer's making.
+TEST_P(ReplacingFileTest, TheNextWriteIntoAFolderRemovesWhatAKilledWriterLeft) {
+    const std::string folder = m_dir / "roms";
+    std::filesystem::create_directory(folder);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ReplacingFile out(folder + "/killed.bin");
+        out.file().Write(kOld.data(), kOld.size());
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::set<std::string> left = NamesIn(folder);
+    // Only where the file system has no unnamed files does the write have a name to leave.
+    ASSERT_EQ(left.size(), GetParam() ? 1u : 0u);
+    if (GetParam()) {
+        EXPECT_TRUE(left.begin()->starts_with(".tarvelo-"));
+    }
+
+    std::set<std::string> kept = {".tarvelo-held01", ".tarvelo-toolong", ".tarvelo-ABCDEF",
+                                  "game.bin"};
+    for (const char* name : {".tarvelo-dead01", ".tarvelo-held01", ".tarvelo-toolong",
+                             ".tarvelo-ABCDEF", ".tarvelo-other1"})
+        WriteFile(folder + "/" + name, kOld);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((folder + "/.tarvelo-other1").c_str(), 65534, 65534), 0);
+        kept.insert(".tarvelo-other1");
+    }
+    const int held = ::open((folder + "/.tarvelo-held01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    Replace(folder + "/game.bin");
+
+    EXPECT_EQ(NamesIn(folder), kept);
+    ::close(held);
 }
 
 // A partial result is kept only where it replaces nothing, not even a link.
