@@ -2,7 +2,8 @@
 # Whole-process costs of tarvelo-cli against programs that do the same job or its floor, each
 # pair timed in one hyperfine run (medians of paired runs), and peak memory from
 # /usr/bin/time -v. Needs hyperfine and python3; the comparisons with the peer tool run when
-# UCON64 names its program (or it is on the PATH as ucon64).
+# UCON64 names its program (or it is on the PATH as ucon64). The start's floor is
+# bench_cpp_hello, a C++ "hello" built with the same flags (when the benchmarks are built).
 #
 #   bench/cli_whole_process.sh [BUILD_DIR]     (default: build)
 #
@@ -15,6 +16,7 @@ cli=$(realpath "$build/src/cli/tarvelo-cli")
 command -v hyperfine >/dev/null || { echo "hyperfine is needed (apt-get install hyperfine)" >&2; exit 2; }
 [[ -x /usr/bin/time ]] || { echo "/usr/bin/time is needed (apt-get install time)" >&2; exit 2; }
 peer=${UCON64:-$(command -v ucon64 || true)}
+hello=$(realpath "$build/bench/bench_cpp_hello" 2>/dev/null || true)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tarvelo-cli-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -59,16 +61,39 @@ print(f"{sys.argv[1]}: median {a['median'] * 1e3:.2f} ms / {b['median'] * 1e3:.2
 EOF
 }
 
+# compare_alternating LABEL MEASURED ANCHOR: for starts of a few milliseconds, which the load of
+# a busy machine drifts within one run: eight blocks of each in turns, and the median of the
+# eight paired ratios.
+compare_alternating() {
+    local label=$1 measured=$2 anchor=$3 commands=()
+    for _ in 1 2 3 4 5 6 7 8; do commands+=("$measured" "$anchor"); done
+    hyperfine -N --ignore-failure --warmup 10 --runs 50 --style none \
+        --export-json result.json "${commands[@]}" >/dev/null 2>&1
+    python3 - "$label" <<'EOF'
+import json, statistics, sys
+results = json.load(open("result.json"))["results"]
+measured, anchor = results[0::2], results[1::2]
+ratio = statistics.median(a["median"] / b["median"] for a, b in zip(measured, anchor))
+a = statistics.median(r["median"] for r in measured)
+b = statistics.median(r["median"] for r in anchor)
+print(f"{sys.argv[1]}: median {a * 1e3:.2f} ms / {b * 1e3:.2f} ms "
+      f"({anchor[0]['command']}) = {ratio:.2f}x (median of 8 alternating pairs)")
+EOF
+}
+
 peak_kib() {
     /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/ { print $2 + 0 }'
 }
 
+if [[ -x $hello ]]; then
+    compare_alternating "--version against a same-flags C++ hello" "$cli --version" "$hello"
+fi
 for mib in 1 4 64 512; do
     compare "checksum ${mib} MiB" "$cli checksum $mib.bin" "cat $mib.bin"
 done
 if [[ -n $peer ]]; then
-    compare "checksum 1 MiB against the peer" "$cli checksum 1.bin" "$peer --gen 1.bin"
-    compare "--version against the peer" "$cli --version" "$peer --version"
+    compare_alternating "checksum 1 MiB against the peer" "$cli checksum 1.bin" "$peer --gen 1.bin"
+    compare_alternating "--version against the peer" "$cli --version" "$peer --version"
 fi
 echo "peak memory, checksum 256 MiB: $(peak_kib "$cli" checksum 256.bin) KiB" \
      "(cat: $(peak_kib cat 256.bin) KiB)"

@@ -1,9 +1,11 @@
 #!/bin/bash
 # The window's start-up, from the process's start to its first paint, against a minimal Qt
 # window with a list (bench_minimal_window), both timed as whole processes by hyperfine (medians
-# of paired runs): in an empty folder, and in a folder of 100,000 entries. Both programs run on
-# the platform that QT_QPA_PLATFORM names (offscreen unless set), and their peak memory comes
-# from /usr/bin/time -v.
+# of paired runs): in an empty folder, and in a folder of 100,000 entries, whose start is also
+# set against the minimal window's plus the time ls -f takes to read the folder. Both programs
+# run on the platform that QT_QPA_PLATFORM names (offscreen unless set); their peak memory comes
+# from /usr/bin/time -v, and, where valgrind is installed, the instructions each runs up to its
+# first paint from callgrind.
 #
 #   bench/window_start.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
@@ -31,16 +33,37 @@ for i in range(100000):
         os.mkdir(path)
 EOF2
 
+# compare LABEL MEASURED ANCHOR: eight blocks of each in turns, so that a busy machine's drifting
+# load falls on both alike; the medians of all runs and the median of the eight paired ratios.
 compare() {
-    local label=$1 measured=$2 anchor=$3
-    hyperfine -N --warmup 3 --min-runs 30 --style none --export-json "$work/result.json" \
-        "$measured" "$anchor" >/dev/null 2>&1
+    local label=$1 measured=$2 anchor=$3 commands=()
+    for _ in 1 2 3 4 5 6 7 8; do commands+=("$measured" "$anchor"); done
+    hyperfine -N --warmup 3 --runs 10 --style none --export-json "$work/result.json" \
+        "${commands[@]}" >/dev/null 2>&1
     python3 - "$label" "$work/result.json" <<'EOF2'
-import json, sys
-a, b = json.load(open(sys.argv[2]))["results"]
-print(f"{sys.argv[1]}: median {a['median'] * 1e3:.2f} ms / {b['median'] * 1e3:.2f} ms "
-      f"(minimal Qt window) = {a['median'] / b['median']:.2f}x")
+import json, statistics, sys
+results = json.load(open(sys.argv[2]))["results"]
+measured, anchor = results[0::2], results[1::2]
+ratio = statistics.median(a["median"] / b["median"] for a, b in zip(measured, anchor))
+a = statistics.median(r["median"] for r in measured)
+b = statistics.median(r["median"] for r in anchor)
+print(f"{sys.argv[1]}: median {a * 1e3:.2f} ms / {b * 1e3:.2f} ms "
+      f"(minimal Qt window) = {ratio:.2f}x")
 EOF2
+}
+
+# median_ms COMMAND...: the median of a whole process's time, in milliseconds.
+median_ms() {
+    hyperfine -N --warmup 3 --runs 30 --style none --export-json "$work/single.json" "$@" \
+        >/dev/null 2>&1
+    python3 -c 'import json, sys; print("%.2f" % (json.load(open(sys.argv[1]))["results"][0]["median"] * 1e3))' \
+        "$work/single.json"
+}
+
+# instructions COMMAND...: the instructions a whole process runs, counted by callgrind.
+instructions() {
+    valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+        awk '/Collected/ { print $NF }'
 }
 
 peak_kib() {
@@ -49,5 +72,16 @@ peak_kib() {
 
 compare "start-up, empty folder" "$form $work/empty" "$minimal"
 compare "start-up, 100,000 entries" "$form $work/huge" "$minimal"
+# The folder's own cost: reading it, unsorted, as ls -f does.
+huge=$(median_ms "$form $work/huge")
+minimal_ms=$(median_ms "$minimal")
+ls_ms=$(median_ms "ls -f $work/huge")
+python3 -c 'import sys; w, m, l = map(float, sys.argv[1:]); print(f"start-up, 100,000 entries: {w:.2f} ms against the minimal window {m:.2f} ms + ls -f {l:.2f} ms = {w / (m + l):.2f}x")' \
+    "$huge" "$minimal_ms" "$ls_ms"
+if command -v valgrind >/dev/null; then
+    a=$(instructions "$form" "$work/empty")
+    b=$(instructions "$minimal")
+    python3 -c 'import sys; a, b = map(int, sys.argv[1:]); print(f"instructions to the first paint, empty folder: {a:,} / {b:,} (minimal Qt window) = {a / b:.2f}x")' "$a" "$b"
+fi
 echo "peak memory: window $(peak_kib "$form" "$work/empty") KiB," \
      "minimal window $(peak_kib "$minimal") KiB"
