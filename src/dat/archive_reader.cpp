@@ -47,13 +47,37 @@ ArchivePtr NewReader(const std::string& name) {
     return a;
 }
 
+// What one archive may cost, so that a crafted one ends in time and memory proportional to its
+// size: deflate unpacks to at most 1032 times its size, so members that unpack to more (a zip
+// whose members overlap, say) are no real archive; nor is one of more members than any
+// collection holds, which only costs memory and time.
+constexpr std::int64_t kUnpackRatio = 1100;
+constexpr std::int64_t kUnpackFloor = std::int64_t{64} << 20;
+constexpr std::size_t kMaxMembers = 100'000;
+
+struct ArchiveBudget {
+    explicit ArchiveBudget(std::int64_t archiveSize)
+        : bytesLeft(kUnpackFloor + kUnpackRatio * archiveSize) {}
+    std::int64_t bytesLeft;
+    std::size_t membersLeft = kMaxMembers;
+};
+
 // A member's bytes as libarchive unpacks them.
 class MemberSource final : public ByteSource {
   public:
-    explicit MemberSource(archive* a) : m_archive(a) {}
+    MemberSource(archive* a, ArchiveBudget& budget) : m_archive(a), m_budget(budget) {}
     std::size_t Read(std::uint8_t* buffer, std::size_t capacity) override {
         const la_ssize_t got = archive_read_data(m_archive, buffer, capacity);
-        if (got >= 0) return static_cast<std::size_t>(got);
+        if (got >= 0) {
+            m_budget.bytesLeft -= got;
+            if (m_budget.bytesLeft < 0) {
+                m_fatal = true;
+                throw ArchiveError(
+                    "the members unpack to more than 1100 times the archive's size, which no real "
+                    "archive does (members that overlap?); the rest is not checked");
+            }
+            return static_cast<std::size_t>(got);
+        }
         m_fatal = got == ARCHIVE_FATAL;
         throw ArchiveError(ErrorText(m_archive, "damaged member"));
     }
@@ -61,6 +85,7 @@ class MemberSource final : public ByteSource {
 
   private:
     archive* m_archive;
+    ArchiveBudget& m_budget;
     bool m_fatal = false;
 };
 
@@ -140,7 +165,8 @@ std::string MemberName(archive_entry* entry) {
     return "";
 }
 
-void VisitMembers(archive* a, const std::string& name, const ArchiveVisitor& visit) {
+void VisitMembers(archive* a, const std::string& name, ArchiveBudget budget,
+                  const ArchiveVisitor& visit) {
     const bool gzip = IsGzipName(name);
     if (gzip && archive_filter_code(a, 0) != ARCHIVE_FILTER_GZIP)
         throw ArchiveError("not a gzip file");
@@ -150,8 +176,12 @@ void VisitMembers(archive* a, const std::string& name, const ArchiveVisitor& vis
         if (status == ARCHIVE_EOF) return;
         if (status < ARCHIVE_WARN) throw ArchiveError(ErrorText(a, "damaged archive"));
         if (archive_entry_filetype(entry) != AE_IFREG && !gzip) continue;
+        if (budget.membersLeft-- == 0)
+            throw ArchiveError(
+                "holds more than 100000 members, more than any real archive; the "
+                "rest is not checked");
         const std::string member = gzip ? WithoutExtension(LastComponent(name)) : MemberName(entry);
-        MemberSource source(a);
+        MemberSource source(a, budget);
         visit(member, source);
         if (source.fatal()) return;
     }
@@ -175,7 +205,7 @@ void ForEachArchiveMember(const std::string& path, const ArchiveVisitor& visit) 
     archive_read_set_skip_callback(a.get(), SkipCallback);
     if (archive_read_open1(a.get()) != ARCHIVE_OK)
         throw ArchiveError(ErrorText(a.get(), "not an archive"));
-    VisitMembers(a.get(), path, visit);
+    VisitMembers(a.get(), path, ArchiveBudget(input.size), visit);
 }
 
 void ForEachArchiveMemberInMemory(const std::uint8_t* data, std::size_t size,
@@ -184,7 +214,7 @@ void ForEachArchiveMemberInMemory(const std::uint8_t* data, std::size_t size,
     ArchivePtr a = NewReader(name);
     if (archive_read_open_memory(a.get(), data, size) != ARCHIVE_OK)
         throw ArchiveError(ErrorText(a.get(), "not an archive"));
-    VisitMembers(a.get(), name, visit);
+    VisitMembers(a.get(), name, ArchiveBudget(static_cast<std::int64_t>(size)), visit);
 }
 
 }  // namespace tarvelo::dat

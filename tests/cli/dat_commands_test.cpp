@@ -5,7 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -231,6 +233,36 @@ TEST_F(DatCommands, VerifyFindsMembersNamedBeyondAscii) {
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.status, 0);
     }
+}
+
+// Crafted archives cost time and memory in proportion to their size: a zip of overlapping
+// members (22 KB that unpack to 1 GiB) stops where no real archive would go on, a 7z of more
+// members than any collection is cut off; each says so, and what came before keeps its line.
+TEST_F(DatCommands, ArchivesBeyondAllReasonAreCutShortAndSaySo) {
+    Write("games.dat", TextDat({Entry("One", "One.bin", m_one)}));
+    Write("bomb.zip", MakeOverlappingZip(std::size_t{16} << 20, 64));
+    const CliRun bomb = Run({"verify", "--dat", "games.dat", "bomb.zip"});
+    EXPECT_EQ(bomb.status, 1);
+    EXPECT_TRUE(bomb.out.starts_with("bomb.zip/m0000.bin: UNKNOWN")) << bomb.out;
+    const auto hashed = std::count(bomb.out.begin(), bomb.out.end(), '\n');
+    EXPECT_LT(hashed, 63);
+    char stopped[64];
+    std::snprintf(stopped, sizeof stopped,
+                  "tarvelo-cli: bomb.zip/m%04d.bin: ", static_cast<int>(hashed));
+    EXPECT_EQ(bomb.err, std::string(stopped) +
+                            "the members unpack to more than 1100 times the archive's size, which "
+                            "no real archive does (members that overlap?); the rest is not "
+                            "checked\n");
+
+    std::vector<std::pair<std::string, Bytes>> members = {{"One.bin", m_one}};
+    for (int i = 0; i < 100'000; ++i) members.push_back({"note" + std::to_string(i) + ".txt", {}});
+    Write("many.7z", MakeArchive(ARCHIVE_FORMAT_7ZIP, members));
+    const CliRun many = Run({"verify", "--dat", "games.dat", "many.7z"});
+    EXPECT_EQ(many.out, "many.7z/One.bin: OK One [One.bin]\n");
+    EXPECT_EQ(many.err,
+              "tarvelo-cli: many.7z: holds more than 100000 members, more than any real archive; "
+              "the rest is not checked\n");
+    EXPECT_EQ(many.status, 1);
 }
 
 // A DAT that cannot be read stops the run before any image is looked at.

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -118,6 +119,88 @@ inline Bytes MakeArchive(int format, const std::vector<std::pair<std::string, By
     uselocale(previous);
     out.resize(used);
     return out;
+}
+
+// A zip whose `count` members overlap: each member's deflate data quote the next member's local
+// header in a stored block and go on into it, down to one shared stream of `kernelSize` zeros.
+// It is a few kilobytes, and its members unpack to count times the kernel and more.
+inline Bytes MakeOverlappingZip(std::size_t kernelSize, int count) {
+    const Bytes zeros(kernelSize, 0);
+    Bytes kernel(compressBound(static_cast<uLong>(kernelSize)) + 64);
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    z.next_in = const_cast<Bytef*>(zeros.data());
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = kernel.data();
+    z.avail_out = static_cast<uInt>(kernel.size());
+    deflate(&z, Z_FINISH);
+    kernel.resize(z.total_out);
+    deflateEnd(&z);
+
+    const auto put16 = [](Bytes& out, unsigned v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    const auto put32 = [&](Bytes& out, std::uint32_t v) {
+        put16(out, v & 0xFFFF);
+        put16(out, v >> 16);
+    };
+    const auto name = [](int i) {
+        char text[16];
+        std::snprintf(text, sizeof text, "m%04d.bin", i);
+        return std::string(text);
+    };
+    constexpr std::uint32_t kHeader = 30 + 9, kQuote = 5;
+    std::vector<Bytes> headers(count);
+    std::vector<std::uint32_t> crcs(count), packed(count), sizes(count);
+    for (int i = count - 1; i >= 0; --i) {
+        const auto later = static_cast<std::uint32_t>(count - 1 - i);
+        sizes[i] = static_cast<std::uint32_t>(kernelSize) + kHeader * later;
+        packed[i] = static_cast<std::uint32_t>(kernel.size()) + (kHeader + kQuote) * later;
+        crcs[i] = static_cast<std::uint32_t>(crc32(0, zeros.data(), static_cast<uInt>(kernelSize)));
+        if (i + 1 < count)
+            crcs[i] = static_cast<std::uint32_t>(
+                crc32_combine(crc32(0, headers[i + 1].data(), kHeader), crcs[i + 1], sizes[i + 1]));
+        Bytes& h = headers[i];
+        put32(h, 0x04034B50);
+        for (unsigned v : {20u, 0u, 8u, 0u, 0u}) put16(h, v);
+        for (std::uint32_t v : {crcs[i], packed[i], sizes[i]}) put32(h, v);
+        put16(h, 9);
+        put16(h, 0);
+        const std::string n = name(i);
+        h.insert(h.end(), n.begin(), n.end());
+    }
+    Bytes zip;
+    std::vector<std::uint32_t> offsets;
+    for (int i = 0; i < count; ++i) {
+        offsets.push_back(static_cast<std::uint32_t>(zip.size()));
+        zip.insert(zip.end(), headers[i].begin(), headers[i].end());
+        if (i + 1 < count) {
+            zip.push_back(0x00);  // a stored block, not the last
+            put16(zip, kHeader);
+            put16(zip, kHeader ^ 0xFFFF);
+        }
+    }
+    zip.insert(zip.end(), kernel.begin(), kernel.end());
+    const auto directory = static_cast<std::uint32_t>(zip.size());
+    for (int i = 0; i < count; ++i) {
+        put32(zip, 0x02014B50);
+        for (unsigned v : {20u, 20u, 0u, 8u, 0u, 0u}) put16(zip, v);
+        for (std::uint32_t v : {crcs[i], packed[i], sizes[i]}) put32(zip, v);
+        for (unsigned v : {9u, 0u, 0u, 0u, 0u}) put16(zip, v);
+        put32(zip, 0);
+        put32(zip, offsets[i]);
+        const std::string n = name(i);
+        zip.insert(zip.end(), n.begin(), n.end());
+    }
+    const auto directorySize = static_cast<std::uint32_t>(zip.size()) - directory;
+    put32(zip, 0x06054B50);
+    for (unsigned v : {0u, 0u, static_cast<unsigned>(count), static_cast<unsigned>(count)})
+        put16(zip, v);
+    put32(zip, directorySize);
+    put32(zip, directory);
+    put16(zip, 0);
+    return zip;
 }
 
 // The bytes as a gzip file.
