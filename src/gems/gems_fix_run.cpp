@@ -38,9 +38,6 @@ class Reporter final {
     void Advance(int step) const {
         if (m_callbacks.advanceProgress) m_callbacks.advanceProgress(step);
     }
-    void Pump() const {
-        if (m_callbacks.pumpMessages) m_callbacks.pumpMessages();
-    }
 
   private:
     const GemsFixCallbacks& m_callbacks;
@@ -81,7 +78,6 @@ GemsFixResult RunGemsFix(const GemsFixRequest& request, a_byte& image,
 
     // The input is in memory before anything is created, so the output may be the input.
     ReplacingFile output(request.outPath);
-    report.Pump();
     report.Advance(kCreateStep);
 
     // Both tables are found in one pass over the image; the steps are reported as before.
@@ -89,12 +85,10 @@ GemsFixResult RunGemsFix(const GemsFixRequest& request, a_byte& image,
     result.fmFixed = fixed.fm;
     report.Append(result.fmFixed ? "fm fixed" : "fm not fixed");
     report.Advance(kTableStep);
-    report.Pump();
 
     result.psgFixed = fixed.psg;
     report.Append(result.psgFixed ? "\r\npsg fixed\r\n" : "\r\npsg not fixed\r\n");
     report.Advance(kTableStep);
-    report.Pump();
     if (!result.fmFixed && !result.psgFixed && !request.writeWithoutTables) return result;
 
     if (checksumStep) {

@@ -20,7 +20,8 @@ struct GemsFixRequest {
     bool writeWithoutTables = true;
 };
 
-// How a run reports to the panel. Every callback may be empty.
+// How a run reports to the panel. Every callback may be empty; each is called on the thread
+// that runs the fix.
 struct GemsFixCallbacks {
     std::function<void()> clearStatus;
     // Appends a piece of the status text; line breaks are CR LF and come with the pieces.
@@ -28,9 +29,6 @@ struct GemsFixCallbacks {
     // Puts the bar at 0 with this maximum; the run's steps then add up to it exactly.
     std::function<void(int maximum)> startProgress;
     std::function<void(int step)> advanceProgress;
-    // Lets the window handle its pending messages. The run is not re-entrant: the caller
-    // keeps a second run from starting meanwhile.
-    std::function<void()> pumpMessages;
 };
 
 struct GemsFixResult {

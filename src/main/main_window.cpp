@@ -156,7 +156,36 @@ MainWindow::MainWindow(FormEnvironment environment, QWidget* parent)
     m_titleWaveTimer->start();
 }
 
-MainWindow::~MainWindow() = default;
+// A run still going is waited for: its output is then complete, never half-written.
+MainWindow::~MainWindow() {
+    if (m_worker.joinable()) m_worker.join();
+}
+
+void MainWindow::RunInBackground(std::function<void()> work, std::function<void()> done) {
+    if (m_worker.joinable()) m_worker.join();  // the last run ended: its end was handled
+    m_worker = std::jthread([this, work = std::move(work), done = std::move(done)] {
+        std::exception_ptr failure;
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, failure, done] {
+                m_busyCursor.reset();
+                m_backgroundRunActive = false;
+                RunGuarded([&] {
+                    if (failure) std::rethrow_exception(failure);
+                    if (done) done();
+                });
+            },
+            Qt::QueuedConnection);
+    });
+    // Set once the thread stands: a failed start leaves nothing running.
+    m_backgroundRunActive = true;
+    m_busyCursor.emplace();
+}
 
 void MainWindow::RunGuarded(const std::function<void()>& handler) {
     QString message;

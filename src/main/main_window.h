@@ -10,8 +10,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "main/busy_cursor.h"
 #include "main/form_services.h"
 #include "main/overlay_panels.h"
 #include "rom/a_byte.h"
@@ -121,6 +123,13 @@ class MainWindow final : public QWidget {
     void OnFixCrcCaptionClicked();  // "Fix CRC" caption: toggle its box
     void OnSwapCaptionClicked();    // "Swap Byte" caption: toggle its box
     void OnMakeMultiRomClicked();   // "Make MultiROM": write the multi-game image
+
+  signals:
+    // A GEMS run's report, sent from the worker; the panel's status and bar follow it.
+    void gemsStatusCleared();
+    void gemsStatusAppended(const QString& piece);
+    void gemsProgressStarted(int maximum);
+    void gemsProgressAdvanced(int step);
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -241,8 +250,6 @@ class MainWindow final : public QWidget {
     void FillPresetBox();
     // Sets a text of the panel; a change runs OnGemsFieldChanged, whose error then ends the caller.
     void SetGemsText(QLineEdit* edit, const QString& text);
-    // Set while a run lets messages through, so that nothing can start or close over it.
-    bool m_gemsRunActive = false;
     tarvelo::a_byte m_gemsImage;
     std::string m_gemsInputFile;
     std::string m_gemsOutputFile;
@@ -253,6 +260,14 @@ class MainWindow final : public QWidget {
     // "Up" (-1) and "Dn" (+1): the selected game changes places with its neighbour.
     void MoveSelectedGame(int step);
     std::int32_t m_largestGameSize = 0;
+
+    // --- the worker: a GEMS run or a multi-game build, one at a time ---
+    // Runs `work` on the worker. Its error, or else `done`, is handled on the window's thread
+    // once it has ended; until then m_backgroundRunActive keeps the panels' commands still.
+    void RunInBackground(std::function<void()> work, std::function<void()> done = {});
+    bool m_backgroundRunActive = false;
+    std::optional<BusyCursor> m_busyCursor;
+    std::jthread m_worker;
 
     // --- the desktop: error box, the shared file dialogs and the settings they carry over ---
     FileDialog& openDialog() { return *m_openDialog; }

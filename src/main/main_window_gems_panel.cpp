@@ -1,10 +1,8 @@
 // The GEMS Fix panel: the input and output files, the two scales, and the run.
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
-#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
@@ -15,7 +13,6 @@
 
 #include "gems/gems_fix_run.h"
 #include "gems/gems_presets.h"
-#include "main/busy_cursor.h"
 #include "main/clickable_label.h"
 #include "main/display_text.h"
 #include "main/fit_path_to_width.h"
@@ -135,6 +132,18 @@ void MainWindow::WireGemsPanel() {
     gemsUi->gemsFmScale->installEventFilter(keys);
     gemsUi->gemsPsgScale->installEventFilter(keys);
 
+    QLabel* status = ui->infoText;
+    QProgressBar* bar = gemsUi->gemsProgress;
+    connect(this, &MainWindow::gemsStatusCleared, status, &QLabel::clear);
+    connect(this, &MainWindow::gemsStatusAppended, status,
+            [status](const QString& piece) { status->setText(status->text() + piece); });
+    connect(this, &MainWindow::gemsProgressStarted, bar, [bar](int maximum) {
+        bar->setRange(0, maximum);
+        bar->setValue(0);
+    });
+    connect(this, &MainWindow::gemsProgressAdvanced, bar,
+            [bar](int step) { bar->setValue(bar->value() + step); });
+
     Wire(gemsUi->gemsChecksumCaption, &ClickableLabel::pressed,
          &MainWindow::OnGemsChecksumCaptionPressed);
     FillPresetBox();
@@ -152,7 +161,7 @@ void MainWindow::FillPresetBox() {
 }
 
 void MainWindow::OnGemsFixClicked() {
-    if (m_gemsRunActive) return;
+    if (m_backgroundRunActive) return;
     BuildPanelOnce(Overlay::Gems);
     try {
         m_gemsInputFile = m_currentFile;
@@ -168,12 +177,12 @@ void MainWindow::OnGemsFixClicked() {
 }
 
 void MainWindow::OnGemsCloseClicked() {
-    if (m_gemsRunActive) return;
+    if (m_backgroundRunActive) return;
     CloseOverlay(Overlay::Gems);
 }
 
 void MainWindow::OnChooseGemsInputClicked() {
-    if (m_gemsRunActive) return;
+    if (m_backgroundRunActive) return;
     const std::vector<std::string> chosen = openDialog().Execute(m_openSetup);
     if (chosen.empty()) return;
     m_gemsInputFile = chosen.front();
@@ -181,7 +190,7 @@ void MainWindow::OnChooseGemsInputClicked() {
 }
 
 void MainWindow::OnChooseGemsOutputClicked() {
-    if (m_gemsRunActive) return;
+    if (m_backgroundRunActive) return;
     m_saveSetup.fileName = QStringLiteral("Untitled");
     m_saveSetup.filter = ImageNameOf(m_gemsInputFile) == ImageName::kPlain ? 0 : 1;
     const std::vector<std::string> chosen = saveDialog().Execute(m_saveSetup);
@@ -192,7 +201,7 @@ void MainWindow::OnChooseGemsOutputClicked() {
 }
 
 void MainWindow::OnRunGemsFixClicked() {
-    if (m_gemsRunActive) return;
+    if (m_backgroundRunActive) return;
     if (m_gemsInputFile.empty() || m_gemsOutputFile.empty()) return;
     GemsFixRequest request;
     request.inPath = m_gemsInputFile;
@@ -201,28 +210,21 @@ void MainWindow::OnRunGemsFixClicked() {
     request.psgScale = TextToNumber(gemsUi->gemsPsgScale->text());
     request.fixChecksum = gemsUi->gemsChecksumBox->isChecked();
 
-    QLabel* status = ui->infoText;
-    QProgressBar* bar = gemsUi->gemsProgress;
-    GemsFixCallbacks callbacks;
-    callbacks.clearStatus = [status] { status->clear(); };
-    callbacks.appendStatus = [status](std::string_view piece) {
-        status->setText(status->text() +
-                        QString::fromLatin1(piece.data(), static_cast<qsizetype>(piece.size())));
-    };
-    callbacks.startProgress = [bar](int maximum) {
-        bar->setRange(0, maximum);
-        bar->setValue(0);
-    };
-    callbacks.advanceProgress = [bar](int step) { bar->setValue(bar->value() + step); };
-    callbacks.pumpMessages = [] { QCoreApplication::processEvents(); };
-
-    const QScopedValueRollback<bool> running(m_gemsRunActive, true);
-    const BusyCursor busy;
-    RunGemsFix(request, m_gemsImage, callbacks);
+    RunInBackground([this, request] {
+        GemsFixCallbacks callbacks;
+        callbacks.clearStatus = [this] { emit gemsStatusCleared(); };
+        callbacks.appendStatus = [this](std::string_view piece) {
+            emit gemsStatusAppended(
+                QString::fromLatin1(piece.data(), static_cast<qsizetype>(piece.size())));
+        };
+        callbacks.startProgress = [this](int maximum) { emit gemsProgressStarted(maximum); };
+        callbacks.advanceProgress = [this](int step) { emit gemsProgressAdvanced(step); };
+        RunGemsFix(request, m_gemsImage, callbacks);
+    });
 }
 
 void MainWindow::ApplyChosenPreset() {
-    if (m_gemsRunActive) return;
+    if (m_backgroundRunActive) return;
     const int index = gemsUi->gemsPresetBox->currentIndex();
     if (index < 0 || index >= static_cast<int>(kGemsPresets.size())) return;
     const GemsPreset& preset = kGemsPresets[static_cast<std::size_t>(index)];

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "main/busy_cursor.h"
 #include "main/clickable_label.h"
 #include "main/display_text.h"
 #include "main/main_window.h"
@@ -119,6 +118,7 @@ void MainWindow::OnMultiClicked() {
 }
 
 void MainWindow::OnMultiCloseClicked() {
+    if (m_backgroundRunActive) return;
     CloseOverlay(Overlay::Multi);
     ui->soundEngineButton->setEnabled(true);
     ui->aboutButton->setEnabled(true);
@@ -131,6 +131,7 @@ void MainWindow::EnableGameListButtons() {
 }
 
 void MainWindow::OnAddGamesClicked() {
+    if (m_backgroundRunActive) return;
     m_openSetup.allowMultiple = true;
     try {
         m_openSetup.initialDir = QFile::decodeName(QByteArray::fromStdString(BrowserFolder()));
@@ -166,6 +167,7 @@ void MainWindow::OnAddGamesClicked() {
 }
 
 void MainWindow::OnRemoveGameClicked() {
+    if (m_backgroundRunActive) return;
     SelectionListBox* list = multiUi->gameList;
     const int k = list->SelectedRow();
     if (k < 0) return;
@@ -196,10 +198,12 @@ void MainWindow::MoveSelectedGame(int step) {
 }
 
 void MainWindow::OnMoveGameUpClicked() {
+    if (m_backgroundRunActive) return;
     MoveSelectedGame(-1);
 }
 
 void MainWindow::OnMoveGameDownClicked() {
+    if (m_backgroundRunActive) return;
     MoveSelectedGame(+1);
 }
 
@@ -227,12 +231,15 @@ void MainWindow::OnSwapCaptionClicked() {
 }
 
 void MainWindow::OnMakeMultiRomClicked() {
-    const std::vector<std::string> games = GamePaths(multiUi->gameList);
+    if (m_backgroundRunActive) return;
+    std::vector<std::string> games = GamePaths(multiUi->gameList);
     m_saveSetup.fileName = QString::fromStdString(MultiImageDefaultName(games.size()));
     const std::vector<std::string> chosen = saveDialog().Execute(m_saveSetup);
     if (chosen.empty()) return;
     const MultiBuildOptions options{multiUi->multiFixCrcBox->isChecked(),
                                     multiUi->multiSwapBox->isChecked()};
-    const BusyCursor busy;
-    WriteMultiImage(games, m_largestGameSize, options, chosen.front());
+    RunInBackground(
+        [games = std::move(games), largest = m_largestGameSize, options, output = chosen.front()] {
+            WriteMultiImage(games, largest, options, output);
+        });
 }

@@ -58,7 +58,6 @@ struct Panel {
     std::string text = "old text";
     int maximum = -1;
     int position = -1;
-    int pumps = 0;
 
     GemsFixCallbacks Callbacks() {
         GemsFixCallbacks callbacks;
@@ -69,7 +68,6 @@ struct Panel {
             position = 0;
         };
         callbacks.advanceProgress = [this](int step) { position += step; };
-        callbacks.pumpMessages = [this] { ++pumps; };
         return callbacks;
     }
 };
@@ -114,7 +112,6 @@ TEST_F(GemsFixRun, CheckedRunRetunesAndStoresChecksum) {
     EXPECT_TRUE(result.ran && result.fmFixed && result.psgFixed && result.checksumWritten);
     EXPECT_EQ(m_panel.maximum, 32);
     EXPECT_EQ(m_panel.position, 32);
-    EXPECT_EQ(m_panel.pumps, 3);
     EXPECT_EQ(FolderEntries(m_dir.path()), (std::set<std::string>{"in.bin", "out.bin"}));
 }
 

@@ -94,14 +94,25 @@ class FormTest : public ::testing::Test {
         return control;
     }
 
-    // Runs a handler as the form's controls do: through the error guard.
+    // Runs a handler as the form's controls do: through the error guard. A run it starts on
+    // the worker (GEMS, Multi) is waited for, as a user waits for the busy cursor to go.
     void Run(void (MainWindow::*handler)()) {
+        const bool busyBefore = BackgroundRunActive();
         form->RunGuarded([this, handler] { (form.get()->*handler)(); });
+        if (!busyBefore) WaitForBackgroundRun();
+    }
+    bool BackgroundRunActive() const { return form->m_backgroundRunActive; }
+    void WaitForBackgroundRun() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !BackgroundRunActive(); }, 60000));
     }
 
     bool Enabled(const char* name) const { return Control(name)->isEnabled(); }
     QString LabelText(const char* name) const { return Control<QLabel>(name)->text(); }
-    void Click(const char* name) { QTest::mouseClick(Control(name), Qt::LeftButton); }
+    void Click(const char* name) {
+        const bool busyBefore = BackgroundRunActive();
+        QTest::mouseClick(Control(name), Qt::LeftButton);
+        if (!busyBefore) WaitForBackgroundRun();
+    }
 
     QListView* FileList() const { return Control<QListView>(kFileList); }
     int ListedCount() const { return FileList()->model()->rowCount(); }
