@@ -151,16 +151,20 @@ Look up each image in the DAT files (XML or text format) by the digests of the
 plain image it holds: an SMD image de-interleaved, a byte-swapped one swapped
 back. Images inside .zip, .7z and .gz archives are read as members
 (ARCHIVE/MEMBER). Each image gets one line: OK with the game and the DAT's name
-for it, BAD DUMP where the DAT marks it so, or UNKNOWN. An entry is matched by
-size and SHA-1 where the DAT gives one, else by size and CRC32 (the line says
-so). A DAT that cannot be read stops the run with its file and line.
+for it, BAD DUMP where the DAT marks it so, or UNKNOWN; each further DAT that
+knows it adds its own. An entry is matched by size and SHA-1 where the DAT
+gives one, else by MD5, else by size and CRC32, else by CRC32 alone (the line
+says so); an SMD image also by the game inside its last block. A DAT that
+cannot be read or holds no game stops the run with its file and line.
 
 Options:
-  --dat FILE       a DAT file; give it once for each DAT
+  --dat FILE       a DAT file (also zipped, or a folder of DATs); give it once
+                   for each
   -r, --recursive  take folders too: the images and archives in them and their
                    subfolders
-  --missing        add the DAT's games that no path holds, and a have/miss
-                   count for each DAT
+  --missing        add the DAT's games that no path holds (a name listed several
+                   times once, with its count), and a have/miss count for each
+                   DAT
   --json           the same as one JSON array: an object for each image (its
                    digests and matches), missing game and DAT report
   -h, --help       show this help and exit
@@ -175,11 +179,14 @@ Give each image that a DAT knows as a good dump the DAT's name for it, in its
 own folder. The image keeps its own extension where that names the same kind of
 image (a .bin stays .bin where the DAT says .md). A file is never replaced: a
 name that is taken is reported and the image skipped. A DAT name holding a path
-separator, "..", a control byte or more than 255 bytes is refused. Unknown
-images, bad dumps and images inside archives are not renamed.
+separator, "..", a control byte or more than 255 bytes is refused. Where
+several images would take one name, the DAT's image itself wins over an SMD or
+byte-swapped copy. Unknown images, bad dumps and images inside archives are not
+renamed.
 
 Options:
-  --dat FILE       a DAT file; give it once for each DAT
+  --dat FILE       a DAT file (also zipped, or a folder of DATs); give it once
+                   for each
   -r, --recursive  take folders too: the images in them and their subfolders
   -n, --dry-run    show what would be done and change nothing
   -h, --help       show this help and exit

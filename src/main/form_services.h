@@ -48,6 +48,7 @@ struct FormEnvironment {
     std::unique_ptr<FileDialog> openDialog;
     std::unique_ptr<FileDialog> saveDialog;
     tarvelo::VolumeSource volumes;  // empty: the mounted volumes of this machine
+    std::string datFolder;          // empty: the user's, $XDG_DATA_HOME/tarvelo/dats
 };
 
 // The real ones, on QMessageBox and QFileDialog.

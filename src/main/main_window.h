@@ -29,6 +29,10 @@ class MultiPanelContents;
 class SoundEnginePanelContents;
 }  // namespace Ui
 
+namespace tarvelo::dat {
+class DatLibrary;
+}
+
 namespace tarvelo::test {
 class FormTest;
 }
@@ -233,6 +237,10 @@ class MainWindow final : public QWidget {
     tarvelo::SmdInfo_ m_smdHeader;
     // The SMD image m_smdHeader was read from, which SMD2BIN may convert; empty for none.
     std::string m_smdHeaderPath;
+    // The DATs of the user's DAT folder, loaded once on a thread of their own so that the first
+    // paint never waits for them; none until then. The panel then names the image's game.
+    void StartLoadingDats();
+    std::shared_ptr<const tarvelo::dat::DatLibrary> m_datLibrary;
 
     // --- drives ---
     void FillDriveBox();
@@ -285,4 +293,7 @@ class MainWindow final : public QWidget {
     std::unique_ptr<Ui::SoundEnginePanelContents> soundEngineUi;
     std::unique_ptr<Ui::GemsPanelContents> gemsUi;
     std::unique_ptr<Ui::MultiPanelContents> multiUi;
+
+    // Last, so that it is stopped and joined before anything it reports to is gone.
+    std::jthread m_datLoader;
 };

@@ -1,8 +1,13 @@
 // The information panel, the checksum repair and the SMD conversion.
 
+#include <QFile>
+#include <QMetaObject>
+#include <QStandardPaths>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
+#include "dat/dat_library.h"
 #include "main/header_decoder.h"
 #include "main/main_window.h"
 #include "platform/byte_file.h"
@@ -24,11 +29,15 @@ namespace {
 const QString kSelectFilePrompt = QStringLiteral("Select file.");
 
 // The composed text keeps every header byte; the label shows it readably, each header field
-// in its own character set, after the system when it is no Mega Drive's and the note of what
-// the file is when its name says otherwise.
+// in its own character set, after the DAT's word on the dump (where there are DATs), the system
+// when it is no Mega Drive's and the note of what the file is when its name says otherwise.
 void ShowPanelText(QLabel* label, FileKind kind, ConsoleSystem system, const std::string& path,
-                   std::vector<TextPiece> pieces) {
+                   std::vector<TextPiece> pieces, const dat::DatLibrary* dats) {
     pieces.insert(pieces.begin(), {SystemNoteLine(system) + KindNoteLine(kind, path), false});
+    if (dats != nullptr) {
+        const std::string line = dats->DumpLine(path);
+        if (!line.empty()) pieces.insert(pieces.begin(), {line + "\r\n", false});
+    }
     label->setText(ReadableWithQt(pieces));
 }
 
@@ -37,6 +46,28 @@ void ShowPanelText(QLabel* label, FileKind kind, ConsoleSystem system, const std
 void MainWindow::WireInformationPanel() {
     Wire(ui->checksumButton, &QToolButton::clicked, &MainWindow::OnRepairChecksumClicked);
     Wire(ui->smdToBinButton, &QToolButton::clicked, &MainWindow::OnSmdToBinClicked);
+    StartLoadingDats();
+}
+
+void MainWindow::StartLoadingDats() {
+    std::string folder = m_environment.datFolder;
+    if (folder.empty())
+        folder = QFile::encodeName(
+                     QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                     QStringLiteral("/tarvelo/dats"))
+                     .toStdString();
+    m_datLoader = std::jthread([this, folder](std::stop_token stop) {
+        std::shared_ptr<const dat::DatLibrary> library = dat::DatLibrary::LoadFolder(folder, stop);
+        if (stop.stop_requested() || library->empty()) return;
+        // Handed to the window's thread; dropped there unrun when the window is gone first.
+        QMetaObject::invokeMethod(
+            this,
+            [this, library] {
+                m_datLibrary = library;
+                if (!m_currentFile.empty()) RunGuarded([this] { DescribeSelection(); });
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void MainWindow::EnableItemButtons(const ItemButtons& states) {
@@ -124,7 +155,8 @@ void MainWindow::DescribeImage(const std::string& path, FileKind kind) {
         // No cartridge: nothing to repair, retune or convert.
         m_romHeader = {};
         const std::int64_t size = ByteFile::OpenRead(path).Size();
-        ShowPanelText(ui->infoText, kind, system, path, {{FormatDiscText(size), false}});
+        // A disc is no cartridge dump: the DATs' digests are not worth its size.
+        ShowPanelText(ui->infoText, kind, system, path, {{FormatDiscText(size), false}}, nullptr);
         EnableItemButtons({.gemsFix = false, .smdToBin = false});
         return;
     }
@@ -133,14 +165,16 @@ void MainWindow::DescribeImage(const std::string& path, FileKind kind) {
         // An SMD image named .bin would be replaced by its own conversion.
         const bool convertible = SmdOutputPath(path) != path;
         if (convertible) m_smdHeaderPath = path;
-        ShowPanelText(ui->infoText, kind, system, path, {{FormatSmdText(m_smdHeader), false}});
+        ShowPanelText(ui->infoText, kind, system, path, {{FormatSmdText(m_smdHeader), false}},
+                      m_datLibrary.get());
         EnableItemButtons({.gemsFix = false, .smdToBin = convertible});
         return;
     }
     // A byte-swapped image is described from its bytes swapped back; only a plain image may
     // be repaired in place or retuned.
     ReadImageHeaderInto(path, kind, m_romHeader);
-    ShowPanelText(ui->infoText, kind, system, path, HeaderTextPieces(m_romHeader));
+    ShowPanelText(ui->infoText, kind, system, path, HeaderTextPieces(m_romHeader),
+                  m_datLibrary.get());
     const bool plain = kind == FileKind::kPlain;
     EnableItemButtons({.gemsFix = plain,
                        .checksum = plain && m_romHeader.HdrCrc != m_romHeader.FileCrc,

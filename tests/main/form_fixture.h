@@ -77,6 +77,7 @@ class FormTest : public ::testing::Test {
         FormEnvironment environment;
         environment.startFolder = folder.empty() ? dir.path() : folder;
         environment.startSelection = startSelection;
+        environment.datFolder = datFolder.empty() ? dir / "no DAT folder" : datFolder;
         if (!realMessageBoxes) environment.errorBox = std::make_unique<RecordingErrorBox>(&errors);
         environment.openDialog = std::make_unique<ScriptedFileDialog>(&openAnswers, &openShown);
         environment.saveDialog = std::make_unique<ScriptedFileDialog>(&saveAnswers, &saveShown);
@@ -177,6 +178,7 @@ class FormTest : public ::testing::Test {
     std::vector<FileDialogSetup> openShown, saveShown;
     VolumeSource volumes;
     std::string startSelection;     // the file the program is opened with, if any
+    std::string datFolder;          // the DAT folder the form loads; empty: one that is missing
     bool realMessageBoxes = false;  // the window's own modal boxes instead of the recording one
     // Runs on the new form before any event is processed, so no timer of the form has fired yet.
     std::function<void()> beforeShow;

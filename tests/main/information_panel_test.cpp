@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 
+#include <QCryptographicHash>
+
 #include "form_fixture.h"
 
 namespace tarvelo::test {
@@ -552,6 +554,45 @@ TEST_F(InformationPanelTest, CyrillicAndJapaneseTitlesShowInTheirScript) {
     EXPECT_TRUE(PanelText().contains(
         QString::fromUtf8("O-name: \u9B54\u754C\u6751 \u30BD\u30CB\u30C3\u30AF ")))
         << PanelText().toStdString();
+}
+
+// DATs in the DAT folder are loaded behind the window; then the panel's first line names the
+// selected image's game, as the DAT has it, before the text as it was.
+TEST_F(InformationPanelTest, TheFirstLineNamesTheDumpOnceTheDatsAreLoaded) {
+    const Bytes good = MakeRomImage(2048, true), bad = MakeRomImage(4096, true);
+    const auto sha1 = [](const Bytes& image) {
+        return QCryptographicHash::hash(
+                   QByteArrayView(image.data(), static_cast<qsizetype>(image.size())),
+                   QCryptographicHash::Sha1)
+            .toHex()
+            .toStdString();
+    };
+    ::mkdir((dir / "dats").c_str(), 0755);
+    WriteFile(
+        dir / "dats/games.dat",
+        "game ( name \"Bombx (World) (Aftermarket)\" rom ( name \"Bombx.md\" size 2048 sha1 " +
+            sha1(good) + " ) )\ngame ( name \"Bad (Beta)\" rom ( name \"Bad.md\" size 4096 sha1 " +
+            sha1(bad) + " flags baddump ) )\n");
+    WriteFile(dir / "dats/broken.dat", std::string("game ( name"));
+    WriteFile(dir / "a.bin", good);
+    WriteFile(dir / "b.bin", bad);
+    WriteFile(dir / "c.bin", MakeRomImage(1024));
+    WriteFile(dir / "d.smd", MakeSmdOf(good));
+    datFolder = dir / "dats";
+    startSelection = "a.bin";
+    StartForm();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return PanelText().startsWith("DAT: "); }, 20000));
+    EXPECT_TRUE(PanelText().startsWith("DAT: OK Bombx (World) (Aftermarket)\r\nplatform: "))
+        << PanelText().toStdString();
+    PressItemNamed("b.bin");
+    EXPECT_TRUE(PanelText().startsWith("DAT: BAD DUMP Bad (Beta)\r\nplatform: "));
+    PressItemNamed("c.bin");
+    EXPECT_TRUE(PanelText().startsWith("DAT: unknown\r\nplatform: "));
+    // An SMD image of an odd-sized game: its game within the blocks.
+    PressItemNamed("d.smd");
+    EXPECT_TRUE(PanelText().startsWith("DAT: OK Bombx (World) (Aftermarket)\r\n# blocks: 1\r\n"))
+        << PanelText().toStdString();
+    EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace tarvelo::test
