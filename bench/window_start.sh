@@ -5,7 +5,8 @@
 # set against the minimal window's plus the time ls -f takes to read the folder. Both programs
 # run on the platform that QT_QPA_PLATFORM names (offscreen unless set); their peak memory comes
 # from /usr/bin/time -v, and, where valgrind is installed, the instructions each runs up to its
-# first paint from callgrind.
+# first paint from callgrind. Last, the window with 20 DATs of 10,000 games in its DAT folder
+# against the window without.
 #
 #   bench/window_start.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
@@ -33,14 +34,28 @@ for i in range(100000):
         os.mkdir(path)
 EOF2
 
-# compare LABEL MEASURED ANCHOR: eight blocks of each in turns, so that a busy machine's drifting
+# 20 DATs of 10,000 games each for the DAT folder, which the window loads behind its first paint.
+mkdir -p "$work/data/tarvelo/dats" "$work/nodata"
+python3 - "$work/data/tarvelo/dats" <<'EOF2'
+import hashlib, os, sys
+for d in range(20):
+    with open(os.path.join(sys.argv[1], "set%02d.dat" % d), "w") as dat:
+        dat.write('clrmamepro (\n\tname "Set %d"\n)\n' % d)
+        for i in range(10000):
+            seed = (d * 10000 + i).to_bytes(4, "little")
+            name = "Game Number %d (USA, Europe) (Rev %d)" % (d * 10000 + i, i % 3)
+            dat.write('game (\n\tname "%s"\n\trom ( name "%s.md" size %d crc %08x sha1 %s )\n)\n'
+                      % (name, name, 131072 << (i % 6), i, hashlib.sha1(seed).hexdigest()))
+EOF2
+
+# compare LABEL MEASURED ANCHOR [ANCHOR_NAME]: eight blocks of each in turns, so that a busy machine's drifting
 # load falls on both alike; the medians of all runs and the median of the eight paired ratios.
 compare() {
-    local label=$1 measured=$2 anchor=$3 commands=()
+    local label=$1 measured=$2 anchor=$3 anchor_name=${4:-minimal Qt window} commands=()
     for _ in 1 2 3 4 5 6 7 8; do commands+=("$measured" "$anchor"); done
     hyperfine -N --warmup 3 --runs 10 --style none --export-json "$work/result.json" \
         "${commands[@]}" >/dev/null 2>&1
-    python3 - "$label" "$work/result.json" <<'EOF2'
+    python3 - "$label" "$work/result.json" "$anchor_name" <<'EOF2'
 import json, statistics, sys
 results = json.load(open(sys.argv[2]))["results"]
 measured, anchor = results[0::2], results[1::2]
@@ -48,7 +63,7 @@ ratio = statistics.median(a["median"] / b["median"] for a, b in zip(measured, an
 a = statistics.median(r["median"] for r in measured)
 b = statistics.median(r["median"] for r in anchor)
 print(f"{sys.argv[1]}: median {a * 1e3:.2f} ms / {b * 1e3:.2f} ms "
-      f"(minimal Qt window) = {ratio:.2f}x")
+      f"({sys.argv[3]}) = {ratio:.2f}x")
 EOF2
 }
 
@@ -72,6 +87,9 @@ peak_kib() {
 
 compare "start-up, empty folder" "$form $work/empty" "$minimal"
 compare "start-up, 100,000 entries" "$form $work/huge" "$minimal"
+compare "start-up, 20 DATs of 10,000 games in the DAT folder" \
+    "env XDG_DATA_HOME=$work/data $form $work/empty" "env XDG_DATA_HOME=$work/nodata $form $work/empty" \
+    "no DAT folder"
 # The folder's own cost: reading it, unsorted, as ls -f does.
 huge=$(median_ms "$form $work/huge")
 minimal_ms=$(median_ms "$minimal")

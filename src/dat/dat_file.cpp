@@ -43,10 +43,12 @@ class FileSource final : public ByteSource {
 };
 
 // The first bytes of a stream, read to tell its format, and then the rest of it; stops with a
-// DatError past kMaxDatSize, so that an archive member that unpacks without end is no DAT.
+// DatError past kMaxDatSize, so that an archive member that unpacks without end is no DAT, or
+// when a stop is requested.
 class ProbedSource final : public ByteSource {
   public:
-    ProbedSource(ByteSource& inner, const std::string& path) : m_inner(inner), m_path(path) {
+    ProbedSource(ByteSource& inner, const std::string& path, std::stop_token stop = {})
+        : m_inner(inner), m_path(path), m_stop(std::move(stop)) {
         m_probe.resize(kProbeSize);
         m_probe.resize(ReadFully(inner, m_probe.data(), m_probe.size()));
         m_total = m_probe.size();
@@ -61,6 +63,7 @@ class ProbedSource final : public ByteSource {
             m_probeAt += count;
             return count;
         }
+        if (m_stop.stop_requested()) throw DatError(m_path, 0, "reading stopped");
         const std::size_t got = m_inner.Read(buffer, capacity);
         m_total += got;
         if (m_total > kMaxDatSize) throw DatError(m_path, 0, "too large for a DAT file");
@@ -70,6 +73,7 @@ class ProbedSource final : public ByteSource {
   private:
     ByteSource& m_inner;
     const std::string& m_path;
+    std::stop_token m_stop;
     std::vector<std::uint8_t> m_probe;
     std::size_t m_probeAt = 0;
     std::uint64_t m_total = 0;
@@ -85,16 +89,18 @@ DatFile Checked(DatFile dat) {
     return dat;
 }
 
-void LoadDatsOfFile(const std::string& path, std::vector<DatFile>& dats) {
+void LoadDatsOfFile(const std::string& path, std::vector<DatFile>& dats,
+                    const std::stop_token& stop) {
     if (!IsArchiveName(path)) {
-        dats.push_back(LoadDat(path));
+        dats.push_back(LoadDat(path, stop));
         return;
     }
     const bool gzip = UpperAscii(ExtensionOf(path)) == ".GZ";
     const std::size_t before = dats.size();
     try {
         ForEachArchiveMember(path, [&](const std::string& member, ByteSource& source) {
-            if (gzip || IsDatName(member)) dats.push_back(ParseDat(source, JoinPath(path, member)));
+            if (gzip || IsDatName(member))
+                dats.push_back(ParseDat(source, JoinPath(path, member), stop));
         });
     } catch (const DatError&) {
         throw;
@@ -152,8 +158,8 @@ const std::vector<DatPart>& DatFile::Parts(std::uint32_t romIndex) const {
     return it != splits.end() && it->first == romIndex ? it->second : kNone;
 }
 
-DatFile ParseDat(ByteSource& source, const std::string& path) {
-    ProbedSource probed(source, path);
+DatFile ParseDat(ByteSource& source, const std::string& path, std::stop_token stop) {
+    ProbedSource probed(source, path, std::move(stop));
     std::string_view rest = probed.Probe();
     if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
     const std::size_t first = rest.find_first_not_of(" \t\r\n");
@@ -174,19 +180,19 @@ DatFile ParseDat(std::string_view bytes, const std::string& path, DatFormat form
                                                    : ParseClrMameProText(probed, path));
 }
 
-DatFile LoadDat(const std::string& path) {
+DatFile LoadDat(const std::string& path, std::stop_token stop) {
     try {
         FileSource source(path);
-        return ParseDat(source, path);
+        return ParseDat(source, path, std::move(stop));
     } catch (const IoError& error) {
         throw DatError(path, 0, error.what());
     }
 }
 
-std::vector<DatFile> LoadDats(const std::string& path) {
+std::vector<DatFile> LoadDats(const std::string& path, std::stop_token stop) {
     std::vector<DatFile> dats;
     if (TypeOfPath(path) != PathType::kFolder) {
-        LoadDatsOfFile(path, dats);
+        LoadDatsOfFile(path, dats, stop);
         return dats;
     }
     std::vector<TreeEntry> entries;
@@ -197,7 +203,7 @@ std::vector<DatFile> LoadDats(const std::string& path) {
     }
     for (const TreeEntry& entry : entries)
         if (entry.type == PathType::kFile && (IsDatName(entry.name) || IsArchiveName(entry.name)))
-            LoadDatsOfFile(JoinPath(path, entry.name), dats);
+            LoadDatsOfFile(JoinPath(path, entry.name), dats, stop);
     if (dats.empty()) throw DatError(path, 0, "holds no DAT file (.dat, .xml or an archive)");
     return dats;
 }

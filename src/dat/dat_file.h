@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -115,15 +116,16 @@ enum class DatFormat { kLogiqxXml, kClrMameProText };
 // bytes; `path` only names it in errors. A DAT with no game is an error. Throws DatError.
 DatFile ParseDat(std::string_view bytes, const std::string& path);
 DatFile ParseDat(std::string_view bytes, const std::string& path, DatFormat format);
-// The same from a stream, read in pieces so that only the entries are held.
-DatFile ParseDat(ByteSource& source, const std::string& path);
+// The same from a stream, read in pieces so that only the entries are held. A stop requested of
+// `stop` ends the reading between two pieces with a DatError.
+DatFile ParseDat(ByteSource& source, const std::string& path, std::stop_token stop = {});
 
 // Reads the DAT file at `path`. Throws DatError, also for a file that cannot be read.
-DatFile LoadDat(const std::string& path);
+DatFile LoadDat(const std::string& path, std::stop_token stop = {});
 
 // The DATs `path` stands for: a DAT file; each DAT (.dat or .xml, any case) in a .zip or .7z
 // archive, or the one in a .gz file, read where it lies; or for a folder, each of those in it
 // in the byte order of the names (not its subfolders). Throws DatError.
-std::vector<DatFile> LoadDats(const std::string& path);
+std::vector<DatFile> LoadDats(const std::string& path, std::stop_token stop = {});
 
 }  // namespace tarvelo::dat

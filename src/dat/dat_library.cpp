@@ -22,12 +22,13 @@ std::unique_ptr<DatLibrary> DatLibrary::LoadFolder(const std::string& folder,
         const std::string ext = UpperAscii(ExtensionOf(entry.name));
         if (ext != ".DAT" && ext != ".XML" && !IsArchiveName(entry.name)) continue;
         try {
-            for (DatFile& dat : LoadDats(JoinPath(folder, entry.name)))
+            for (DatFile& dat : LoadDats(JoinPath(folder, entry.name), stop))
                 library->m_dats.push_back(std::move(dat));
         } catch (const TarveloError&) {
             // One broken DAT leaves the others their answers.
         }
     }
+    if (stop.stop_requested()) return std::unique_ptr<DatLibrary>(new DatLibrary);
     library->m_index = std::make_unique<DatIndex>(library->m_dats);
     return library;
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stop_token>
 #include <string>
 
+#include "dat/dat_library.h"
 #include "dat/image_hashes.h"
 #include "dat_fixtures.h"
 
@@ -172,3 +174,27 @@ TEST(ParseDat, RefusesExponentialEntityExpansion) {
 }
 
 }  // namespace
+
+// The window's DAT folder: a broken DAT leaves the others their answers; a stop requested while
+// it loads leaves nothing half loaded.
+TEST(DatLibrary, LoadsTheReadableDatsOfAFolderAndStopsWhenAsked) {
+    TempDir dir;
+    WriteFile(dir / "good.dat", TextDat(kEntries));
+    WriteFile(dir / "broken.dat", std::string("game ( name"));
+    const auto library = DatLibrary::LoadFolder(dir.path());
+    EXPECT_EQ(library->DatCount(), 1u);
+    WriteFile(dir / "Gamma.gen", std::string(131072, 'x'));
+    EXPECT_EQ(library->DumpLine(dir / "Gamma.gen"), "DAT: unknown");
+    EXPECT_EQ(library->DumpLine(dir / "missing.gen"), "");
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_TRUE(DatLibrary::LoadFolder(dir.path(), stop.get_token())->empty());
+    try {
+        LoadDats(dir / "good.dat", stop.get_token());
+        ADD_FAILURE() << "no stop";
+    } catch (const DatError& error) {
+        EXPECT_EQ(error.message(), "reading stopped");
+    }
+    EXPECT_TRUE(DatLibrary::LoadFolder(dir / "missing")->empty());
+}
