@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "patch/bps_patch.h"
 #include "patch/crc32.h"
@@ -19,6 +20,14 @@ namespace {
 constexpr std::size_t kTargetKey = 8;
 // A match from the source at the last copy's distance this long is taken without a search.
 constexpr std::size_t kGoodEnough = 64;
+// Bytes of the source's filter; a shorter copy from a far place rarely pays for its distance.
+constexpr std::size_t kSourceKey = 6;
+
+std::uint64_t KeyAt(const std::uint8_t* at, std::size_t bytes) {
+    std::uint64_t key = 0;
+    std::memcpy(&key, at, bytes);
+    return key * 0x9E3779B97F4A7C15ull;
+}
 
 // The length of the common prefix of a and b, at most `limit`.
 std::size_t CommonLength(const std::uint8_t* a, const std::uint8_t* b, std::size_t limit) {
@@ -95,13 +104,58 @@ class SourceIndex final {
     std::unique_ptr<saidx_t[]> m_suffixes;
 };
 
+// Which runs of kSourceKey bytes start at every kFilterStep-th place of the source, as bits of
+// their hashes: most places of new data have no match, and the filter says so without the
+// search's scattered reads. A match of kSourceKey + kFilterStep - 1 bytes or more holds one of
+// those runs within its first kFilterStep places.
+constexpr std::size_t kFilterStep = 4;
+constexpr std::size_t kLiteralsForFilter = 16 * 1024;
+constexpr std::size_t kLiteralsForIndex = 16;
+
+class SourceFilter final {
+  public:
+    explicit SourceFilter(std::span<const std::uint8_t> source)
+        : m_bits(std::max(16, static_cast<int>(std::bit_width(source.size())) + 1)),
+          m_words((std::size_t{1} << m_bits) / 64) {
+        for (std::size_t at = 0; at + kSourceKey <= source.size(); at += kFilterStep) {
+            const std::uint64_t key = KeyAt(source.data() + at, kSourceKey);
+            for (const std::size_t bit : {First(key), Second(key)})
+                m_words[bit / 64] |= std::uint64_t{1} << (bit % 64);
+        }
+    }
+
+    // False only where no match of kSourceKey + kFilterStep - 1 bytes can start at `at`.
+    bool MayMatch(std::span<const std::uint8_t> target, std::size_t at) const {
+        if (at + kSourceKey + kFilterStep - 1 > target.size()) return true;
+        for (std::size_t d = 0; d < kFilterStep; ++d) {
+            const std::uint64_t key = KeyAt(target.data() + at + d, kSourceKey);
+            if (Has(First(key)) && Has(Second(key))) return true;
+        }
+        return false;
+    }
+
+  private:
+    // Two bits a run, from two parts of its hash, keep false hits rare in a small table.
+    std::size_t First(std::uint64_t key) const {
+        return static_cast<std::size_t>(key >> (64 - m_bits));
+    }
+    std::size_t Second(std::uint64_t key) const {
+        return static_cast<std::size_t>(key >> (64 - 2 * m_bits)) &
+               ((std::size_t{1} << m_bits) - 1);
+    }
+    bool Has(std::size_t bit) const { return (m_words[bit / 64] >> (bit % 64) & 1) != 0; }
+
+    int m_bits;
+    std::vector<std::uint64_t> m_words;
+};
+
 // The last place in the target where each hash of kTargetKey bytes was seen.
 class TargetIndex final {
   public:
     explicit TargetIndex(std::span<const std::uint8_t> target)
         : m_target(target),
-          m_bits(std::max(
-              12, static_cast<int>(std::bit_width(std::max<std::size_t>(target.size() / 2, 1))))),
+          // Only literal bytes and the starts of copies are entered: a small table does.
+          m_bits(std::max(12, static_cast<int>(std::bit_width(target.size() / 16)))),
           m_places(std::size_t{1} << m_bits, kEmpty) {}
 
     void Add(std::size_t at) {
@@ -121,9 +175,7 @@ class TargetIndex final {
   private:
     static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
     std::size_t Slot(std::size_t at) const {
-        std::uint64_t key = 0;
-        std::memcpy(&key, m_target.data() + at, kTargetKey);
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - m_bits));
+        return static_cast<std::size_t>(KeyAt(m_target.data() + at, kTargetKey) >> (64 - m_bits));
     }
 
     std::span<const std::uint8_t> m_target;
@@ -153,7 +205,12 @@ std::vector<std::uint8_t> MakeBpsPatch(std::span<const std::uint8_t> source,
                                        std::span<const std::uint8_t> target) {
     if (source.size() > kMaxImageSize || target.size() > kMaxImageSize)
         throw PatchError("a game larger than 64 MiB cannot be patched");
-    const SourceIndex sourceIndex(source);
+    // The suffix array is built at the first stretch of kLiteralsForIndex bytes that no cheap
+    // copy explains (an insertion, a move, new data), the filter once literal bytes abound:
+    // scattered edits pay for neither.
+    std::unique_ptr<SourceIndex> sourceIndex;
+    std::optional<SourceFilter> sourceFilter;
+    std::size_t literals = 0;
     TargetIndex targetIndex(target);
     BpsWriter writer(source.size(), target.size());
 
@@ -192,9 +249,11 @@ std::vector<std::uint8_t> MakeBpsPatch(std::span<const std::uint8_t> source,
                      DistanceSize(from, sourceRelative));
         }
         if (best.length < kGoodEnough) {
-            const Match found = sourceIndex.Longest(target.data() + at, m - at);
-            consider(Kind::kSourceCopy, found.from, found.length,
-                     DistanceSize(found.from, sourceRelative));
+            if (sourceIndex && (!sourceFilter || sourceFilter->MayMatch(target, at))) {
+                const Match found = sourceIndex->Longest(target.data() + at, m - at);
+                consider(Kind::kSourceCopy, found.from, found.length,
+                         DistanceSize(found.from, sourceRelative));
+            }
             const Match earlier = targetIndex.Find(at);
             consider(Kind::kTargetCopy, earlier.from, earlier.length,
                      DistanceSize(earlier.from, targetRelative));
@@ -202,6 +261,13 @@ std::vector<std::uint8_t> MakeBpsPatch(std::span<const std::uint8_t> source,
         // A copy between literal bytes costs one more action to go on with them.
         const long needed = at > literalStart ? 2 : 1;
         if (best.length == 0 || best.Gain() < needed) {
+            if (!sourceIndex && at - literalStart + 1 == kLiteralsForIndex) {
+                // Those bytes are looked at again with the index.
+                sourceIndex = std::make_unique<SourceIndex>(source);
+                at = literalStart;
+                continue;
+            }
+            if (++literals == kLiteralsForFilter) sourceFilter.emplace(source);
             targetIndex.Add(at);
             ++at;
             continue;

@@ -90,7 +90,8 @@ TEST(PatchFormat, IsKnownByItsMagicNotItsName) {
     EXPECT_EQ(FormatOfMagic(Text("UPS1")), PatchFormat::kUps);
     EXPECT_EQ(FormatOfMagic(Text("PATC")), std::nullopt);
     EXPECT_EQ(FormatOfMagic(Text("bps1")), std::nullopt);
-    MemoryPatchBytes none(Text("hello world"));
+    const Bytes text = Text("hello world");
+    MemoryPatchBytes none(text);
     EXPECT_THROW(ReadPatchHeader(none), PatchError);
 }
 
@@ -240,6 +241,16 @@ TEST(BpsPatch, RefusesWhatReachesPastALimit) {
     // The right result passes.
     EXPECT_EQ(Apply(bps(2, action(BpsAction::kSourceRead, 2), Crc32Of(Text("ab"))), source),
               Text("ab"));
+}
+
+// The empty patch as a public patcher's tests publish it, byte for byte: our writer makes it
+// and our reader takes it.
+TEST(BpsPatch, TheEmptyPatchIsThePublishedOne) {
+    const Bytes published = {0x42, 0x50, 0x53, 0x31, 0x80, 0x80, 0x80, 0x00, 0x00, 0x00,
+                             0x00, 0x00, 0x00, 0x00, 0x00, 0x93, 0x1f, 0xd8, 0x5e};
+    EXPECT_EQ(BpsWriter(0, 0).Finish(0, 0), published);
+    EXPECT_EQ(MakeBpsPatch({}, {}), published);
+    EXPECT_EQ(Apply(published, {}), Bytes{});
 }
 
 TEST(BpsPatch, HeaderShowsTheMetadata) {
