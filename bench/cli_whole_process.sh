@@ -87,6 +87,15 @@ peak_kib() {
 
 if [[ -x $hello ]]; then
     compare_alternating "--version against a same-flags C++ hello" "$cli --version" "$hello"
+    # The same pair counted by callgrind, which the machine's load does not move.
+    if command -v valgrind >/dev/null; then
+        count() {
+            valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+                awk '/Collected/ { print $NF }'
+        }
+        python3 -c 'import sys; a, b = map(int, sys.argv[1:]); print(f"instructions, --version against the C++ hello: {a:,} / {b:,} = {a / b:.2f}x")' \
+            "$(count "$cli" --version)" "$(count "$hello")"
+    fi
 fi
 for mib in 1 4 64 512; do
     compare "checksum ${mib} MiB" "$cli checksum $mib.bin" "cat $mib.bin"
