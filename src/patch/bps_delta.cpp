@@ -18,8 +18,6 @@ namespace {
 
 // Bytes hashed to find earlier places in the target; also the shortest copy from there.
 constexpr std::size_t kTargetKey = 8;
-// A match from the source at the last copy's distance this long is taken without a search.
-constexpr std::size_t kGoodEnough = 64;
 // Bytes of the source's filter; a shorter copy from a far place rarely pays for its distance.
 constexpr std::size_t kSourceKey = 6;
 
@@ -248,16 +246,15 @@ std::vector<std::uint8_t> MakeBpsPatch(std::span<const std::uint8_t> source,
             consider(Kind::kSourceCopy, from, sourceMatch(from),
                      DistanceSize(from, sourceRelative));
         }
-        if (best.length < kGoodEnough) {
-            if (sourceIndex && (!sourceFilter || sourceFilter->MayMatch(target, at))) {
-                const Match found = sourceIndex->Longest(target.data() + at, m - at);
-                consider(Kind::kSourceCopy, found.from, found.length,
-                         DistanceSize(found.from, sourceRelative));
-            }
-            const Match earlier = targetIndex.Find(at);
-            consider(Kind::kTargetCopy, earlier.from, earlier.length,
-                     DistanceSize(earlier.from, targetRelative));
+        // Searched even after a long cheap copy: a longer one may lie elsewhere.
+        if (sourceIndex && (!sourceFilter || sourceFilter->MayMatch(target, at))) {
+            const Match found = sourceIndex->Longest(target.data() + at, m - at);
+            consider(Kind::kSourceCopy, found.from, found.length,
+                     DistanceSize(found.from, sourceRelative));
         }
+        const Match earlier = targetIndex.Find(at);
+        consider(Kind::kTargetCopy, earlier.from, earlier.length,
+                 DistanceSize(earlier.from, targetRelative));
         // A copy between literal bytes costs one more action to go on with them.
         const long needed = at > literalStart ? 2 : 1;
         if (best.length == 0 || best.Gain() < needed) {
