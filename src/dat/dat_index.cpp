@@ -57,16 +57,11 @@ void DatIndex::IdTable::Reserve(std::size_t count) {
     m_mask = slots - 1;
 }
 
-void DatIndex::IdTable::Insert(std::uint64_t hash, std::uint32_t id) {
-    std::size_t at = hash & m_mask;
-    while (m_slots[at] != kEmpty) at = (at + 1) & m_mask;
-    m_slots[at] = id;
-}
-
 DatIndex::DatIndex(const std::vector<DatFile>& dats) : m_dats(dats) {
     m_starts.push_back(0);
     for (const DatFile& dat : dats) m_starts.push_back(m_starts.back() + dat.roms.size());
     m_unmatchable.assign(dats.size(), 0);
+    m_next.assign(m_starts.back(), IdTable::kEmpty);
 
     std::size_t counts[5] = {};
     for (std::size_t d = 0; d < dats.size(); ++d)
@@ -89,21 +84,34 @@ DatIndex::DatIndex(const std::vector<DatFile>& dats) : m_dats(dats) {
             if (strength) {
                 switch (*strength) {
                     case MatchStrength::kSha1:
-                        m_bySha1.Insert(DigestHash(rom.digest.data(), rom.digest.size()), id);
+                        m_bySha1.Insert(
+                            DigestHash(rom.digest.data(), rom.digest.size()), id, m_next,
+                            [&](std::uint32_t other) { return RomAt(other).digest == rom.digest; });
                         m_needed |= kHashSha1;
                         break;
                     case MatchStrength::kMd5:
-                        m_byMd5.Insert(DigestHash(rom.digest.data(), 16), id);
+                        m_byMd5.Insert(DigestHash(rom.digest.data(), 16), id, m_next,
+                                       [&](std::uint32_t other) {
+                                           return std::equal(rom.digest.begin(),
+                                                             rom.digest.begin() + 16,
+                                                             RomAt(other).digest.begin());
+                                       });
                         m_needed |= kHashMd5;
                         break;
                     case MatchStrength::kParts:
                         m_splitIds.push_back(id);
                         break;
                     case MatchStrength::kSizeCrc32:
-                        m_bySizeCrc.Insert(SizeCrcHash(rom.size, rom.crc32), id);
+                        m_bySizeCrc.Insert(SizeCrcHash(rom.size, rom.crc32), id, m_next,
+                                           [&](std::uint32_t other) {
+                                               const DatRom& o = RomAt(other);
+                                               return o.size == rom.size && o.crc32 == rom.crc32;
+                                           });
                         break;
                     case MatchStrength::kCrc32:
-                        m_byCrc.Insert(Mixed(rom.crc32), id);
+                        m_byCrc.Insert(Mixed(rom.crc32), id, m_next, [&](std::uint32_t other) {
+                            return RomAt(other).crc32 == rom.crc32;
+                        });
                         break;
                 }
                 if (rom.Has(kRomSize) && *strength != MatchStrength::kParts)
@@ -184,28 +192,29 @@ void DatIndex::MatchDigests(const Digests& digests, const ImageHashes& whole,
                             std::vector<std::pair<MatchStrength, std::uint32_t>>& found) const {
     if (digests.Has(kHashSha1))
         m_bySha1.ForEach(
-            DigestHash(digests.sha1.data(), digests.sha1.size()), [&](std::uint32_t id) {
+            DigestHash(digests.sha1.data(), digests.sha1.size()), m_next, [&](std::uint32_t id) {
                 const DatRom& rom = RomAt(id);
                 if (std::equal(digests.sha1.begin(), digests.sha1.end(), rom.digest.begin()) &&
                     SizeFits(rom, digests.size))
                     found.emplace_back(MatchStrength::kSha1, id);
             });
     if (digests.Has(kHashMd5))
-        m_byMd5.ForEach(DigestHash(digests.md5.data(), digests.md5.size()), [&](std::uint32_t id) {
-            const DatRom& rom = RomAt(id);
-            if (std::equal(digests.md5.begin(), digests.md5.end(), rom.digest.begin()) &&
-                SizeFits(rom, digests.size))
-                found.emplace_back(MatchStrength::kMd5, id);
-        });
+        m_byMd5.ForEach(
+            DigestHash(digests.md5.data(), digests.md5.size()), m_next, [&](std::uint32_t id) {
+                const DatRom& rom = RomAt(id);
+                if (std::equal(digests.md5.begin(), digests.md5.end(), rom.digest.begin()) &&
+                    SizeFits(rom, digests.size))
+                    found.emplace_back(MatchStrength::kMd5, id);
+            });
     if (&digests == &whole)
         for (const std::uint32_t id : m_splitIds)
             if (PartsMatch(RomAt(id), id, whole)) found.emplace_back(MatchStrength::kParts, id);
-    m_bySizeCrc.ForEach(SizeCrcHash(digests.size, digests.crc32), [&](std::uint32_t id) {
+    m_bySizeCrc.ForEach(SizeCrcHash(digests.size, digests.crc32), m_next, [&](std::uint32_t id) {
         const DatRom& rom = RomAt(id);
         if (rom.size == digests.size && rom.crc32 == digests.crc32)
             found.emplace_back(MatchStrength::kSizeCrc32, id);
     });
-    m_byCrc.ForEach(Mixed(digests.crc32), [&](std::uint32_t id) {
+    m_byCrc.ForEach(Mixed(digests.crc32), m_next, [&](std::uint32_t id) {
         if (RomAt(id).crc32 == digests.crc32) found.emplace_back(MatchStrength::kCrc32, id);
     });
 }

@@ -52,20 +52,31 @@ class DatIndex final {
     std::size_t UnmatchableCount(std::size_t datIndex) const { return m_unmatchable[datIndex]; }
 
   private:
-    // Open addressing over entry numbers: no node per entry.
+    // Open addressing over entry numbers: no node per entry. A slot holds the first entry of
+    // one key; entries of the same key follow it through `next`, so that a DAT listing one
+    // digest any number of times costs no longer probe.
     class IdTable final {
       public:
         void Reserve(std::size_t count);
-        void Insert(std::uint64_t hash, std::uint32_t id);
+        template <typename SameKey>
+        void Insert(std::uint64_t hash, std::uint32_t id, std::vector<std::uint32_t>& next,
+                    SameKey sameKey) {
+            std::size_t at = hash & m_mask;
+            while (m_slots[at] != kEmpty && !sameKey(m_slots[at])) at = (at + 1) & m_mask;
+            next[id] = m_slots[at];
+            m_slots[at] = id;
+        }
         template <typename Visit>
-        void ForEach(std::uint64_t hash, Visit visit) const {
+        void ForEach(std::uint64_t hash, const std::vector<std::uint32_t>& next,
+                     Visit visit) const {
             if (m_slots.empty()) return;
             for (std::size_t at = hash & m_mask; m_slots[at] != kEmpty; at = (at + 1) & m_mask)
-                visit(m_slots[at]);
+                for (std::uint32_t id = m_slots[at]; id != kEmpty; id = next[id]) visit(id);
         }
 
-      private:
         static constexpr std::uint32_t kEmpty = ~std::uint32_t{0};
+
+      private:
         std::vector<std::uint32_t> m_slots;
         std::size_t m_mask = 0;
     };
@@ -78,6 +89,7 @@ class DatIndex final {
     const std::vector<DatFile>& m_dats;
     std::vector<std::size_t> m_starts;  // the first entry number of each DAT, then the total
     IdTable m_bySha1, m_byMd5, m_bySizeCrc, m_byCrc;
+    std::vector<std::uint32_t> m_next;  // by entry: the next entry of its key in its table
     std::vector<std::uint32_t> m_splitIds;
     std::vector<std::uint64_t> m_sizes;  // of the entries with a size and a digest, ascending
     std::vector<std::size_t> m_unmatchable;

@@ -28,6 +28,11 @@ const std::string kAbcCrc = HexCrc32(kAbc.crc32);
 const std::string kAbcMd5 = HexDigest(kAbc.md5);
 const std::string kOtherSha1(40, 'e');
 
+void HexToBytes(const std::string& hex, std::uint8_t* out) {
+    for (std::size_t i = 0; i < hex.size() / 2; ++i)
+        out[i] = static_cast<std::uint8_t>(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
+}
+
 std::vector<std::string> GamesMatched(const DatIndex& index, const ImageHashes& hashes) {
     std::vector<std::string> names;
     for (const DatMatch& m : index.Match(hashes))
@@ -86,6 +91,28 @@ TEST(DatIndex, NeedsNoSha1WhenNoEntryGivesOne) {
     dats.push_back(ParseDat(TextDat({{"g", "g.bin", "3", kAbcCrc, "", ""}}), "crc.dat"));
     EXPECT_EQ(DatIndex(dats).NeededHashes(), 0u);
     EXPECT_EQ(DatIndex(dats).RomCount(), 1u);
+}
+
+// Entries of one digest, as a DAT may list any number of times, are all found, and each other
+// entry still by its own.
+TEST(DatIndex, FindsEveryEntryOfADigestListedManyTimes) {
+    std::vector<DatEntry> entries;
+    for (int i = 0; i < 2000; ++i)
+        entries.push_back({"copy " + std::to_string(i), "a.bin", "3", kAbcCrc, kAbcSha1, ""});
+    entries.push_back({"crc copy", "a.bin", "3", kAbcCrc, "", ""});
+    entries.push_back({"crc copy 2", "a.bin", "3", kAbcCrc, "", ""});
+    entries.push_back({"other", "b.bin", "3", "", kOtherSha1, ""});
+    std::vector<DatFile> dats;
+    dats.push_back(ParseDat(TextDat(entries), "many.dat"));
+    const DatIndex index(dats);
+    const std::vector<DatMatch> matches = index.Match(kAbc);
+    ASSERT_EQ(matches.size(), 2002u);
+    EXPECT_EQ(std::string(matches[1999].game->name), "copy 1999");
+    EXPECT_EQ(std::string(matches[2001].game->name), "crc copy 2");
+    ImageHashes other = kAbc;
+    HexToBytes(kOtherSha1, other.sha1.data());
+    other.crc32 ^= 1;
+    ASSERT_EQ(index.Match(other).size(), 1u);
 }
 
 }  // namespace
