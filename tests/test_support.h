@@ -15,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -159,6 +160,17 @@ inline std::uint16_t ExpectedChecksum(const Bytes& image) {
     for (std::size_t i = 0x200; i < image.size(); i += 2)
         sum += (std::uint32_t{image[i]} << 8) | (i + 1 < image.size() ? image[i + 1] : 0);
     return static_cast<std::uint16_t>(sum);
+}
+
+// CalcChecksum's sum byte by byte, the reference its fast form is checked against: bytes at even
+// indexes count 256 times, at odd ones once, from `first` to `last`.
+inline std::int32_t CalcChecksumReference(std::int32_t first, std::int32_t last,
+                                          std::span<const std::uint8_t> data) {
+    std::uint32_t sum = 0;
+    for (std::int64_t i = first; i <= last; ++i)
+        sum += (i % 2 == 0) ? std::uint32_t{data[static_cast<std::size_t>(i)]} * 256u
+                            : data[static_cast<std::size_t>(i)];
+    return static_cast<std::int32_t>(sum);
 }
 
 // A plain cartridge image of `size` bytes (at least 512) with a typical header, a game body of

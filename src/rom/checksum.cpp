@@ -52,13 +52,4 @@ std::int32_t CalcChecksum(std::int32_t first, std::int32_t last,
     return static_cast<std::int32_t>(ChecksumOfRange(data.data() + first, count, first));
 }
 
-std::int32_t CalcChecksumReference(std::int32_t first, std::int32_t last,
-                                   std::span<const std::uint8_t> data) {
-    std::uint32_t sum = 0;
-    for (std::int64_t i = first; i <= last; ++i)
-        sum += (i % 2 == 0) ? std::uint32_t{data[static_cast<std::size_t>(i)]} * 256u
-                            : data[static_cast<std::size_t>(i)];
-    return static_cast<std::int32_t>(sum);
-}
-
 }  // namespace tarvelo

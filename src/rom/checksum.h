@@ -15,8 +15,4 @@ std::int32_t CalcChecksum(std::int32_t first, std::int32_t last,
 // The same sum over a raw range whose first byte has index `firstIndex`.
 std::uint32_t ChecksumOfRange(const std::uint8_t* data, std::size_t count, std::int64_t firstIndex);
 
-// The plain byte-by-byte form of the sum, kept as the reference for the fast one.
-std::int32_t CalcChecksumReference(std::int32_t first, std::int32_t last,
-                                   std::span<const std::uint8_t> data);
-
 }  // namespace tarvelo

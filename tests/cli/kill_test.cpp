@@ -72,7 +72,14 @@ class KillTest : public testing::Test {
                         *s_reference / "multi.bin");
         s_multi = ReadFile(*s_reference / "multi.bin");
     }
-    static void TearDownTestSuite() { delete s_reference; }
+    // Each repetition (--gtest_repeat) sets the suite up anew.
+    static void TearDownTestSuite() {
+        delete s_reference;
+        s_reference = nullptr;
+        s_conversions.clear();
+        s_games.clear();
+        s_multi.clear();
+    }
 
     static inline TempDir* s_reference = nullptr;
     static inline std::vector<Bytes> s_conversions;

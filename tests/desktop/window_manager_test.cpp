@@ -10,7 +10,6 @@
 #include <xcb/xcb.h>
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
@@ -55,15 +54,10 @@ void Stop(pid_t pid) {
     ::waitpid(pid, &status, 0);
 }
 
-// Runs the event loop until `done` holds or `ms` have passed; true when it holds.
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QTest::qWait(20);
-    }
-    return true;
+// Runs the event loop until `done` holds or `ms` have passed; true when it holds. A loaded
+// machine may take long; the wait ends as soon as the condition holds.
+bool WaitFor(const std::function<bool()>& done, int ms = 30000) {
+    return QTest::qWaitFor(done, ms);
 }
 
 // An X server of its own with openbox managing it, for the life of the test program.
@@ -146,11 +140,24 @@ class WindowManagerTest : public FormTest {
         return at;
     }
 
-    // Shows the form and lets the window manager frame and place it, and Qt hear of it.
+    // Every notice the X server has sent so far has reached Qt: a round trip to the server,
+    // then the events it brought are handled.
+    void SyncWithServer() {
+        xcb_connection_t* connection = DesktopSession::Connection();
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        QApplication::processEvents();
+    }
+
+    // Shows the form and lets the window manager place it, and Qt hear of it.
     void StartManagedForm() {
         StartForm();
         ASSERT_TRUE(WaitFor([this] { return form->windowHandle()->isExposed(); }));
-        QTest::qWait(500);  // late notices of the window manager arrive in this time
+        SyncWithServer();
+    }
+
+    bool PlacedAndKnown() const {
+        return WhereXHasTheWindow() == Centred() &&
+               form->windowHandle()->position() == WhereXHasTheWindow();
     }
 
     QPoint Centred() const {
@@ -167,11 +174,8 @@ TEST_F(WindowManagerTest, QtKnowsWhereTheWindowStandsFromTheFirstShow) {
     StartManagedForm();
     // A loaded machine may hear of the window manager's placement late; a wrong belief that
     // lasts is what the test is after.
-    WaitFor([this] {
-        return WhereXHasTheWindow() == Centred() &&
-               form->windowHandle()->position() == WhereXHasTheWindow();
-    });
-    QTest::qWait(500);
+    WaitFor([this] { return PlacedAndKnown(); });
+    SyncWithServer();
     EXPECT_EQ(WhereXHasTheWindow(), Centred());
     EXPECT_EQ(form->windowHandle()->position(), WhereXHasTheWindow());
     QWidget* driveBox = Control(kDriveBox);
@@ -183,6 +187,8 @@ TEST_F(WindowManagerTest, QtKnowsWhereTheWindowStandsFromTheFirstShow) {
 // it, on the X server as in Qt's belief.
 TEST_F(WindowManagerTest, DraggingTheTitleStripMovesAndSnaps) {
     StartManagedForm();
+    // The drag starts from the place the window manager chose, not before it chose one.
+    ASSERT_TRUE(WaitFor([this] { return PlacedAndKnown(); }));
     QWidget* title = Control(kTitleStrip);
     const QPoint grip(100, 10);
     const QPoint start = form->pos();

@@ -38,7 +38,10 @@ class KeyboardTest : public FormTest {
                 return;
             }
             QTest::keyPress(box, key);
-            QTimer::singleShot(0, list, [list, key] { QTest::keyRelease(list, key); });
+            QTimer::singleShot(0, list, [this, list, key] {
+                QTest::keyRelease(list, key);
+                ++releasesDelivered;  // and whatever the release brought about has happened
+            });
         });
         closer->start(10);
     }
@@ -50,6 +53,7 @@ class KeyboardTest : public FormTest {
     }
 
     std::vector<QString> boxTexts;
+    int releasesDelivered = 0;
 };
 
 // The key that closed the error box about a folder named like an image once entered that
@@ -58,12 +62,13 @@ TEST_F(KeyboardTest, TheKeyThatClosesAMessageBoxDoesNotReachTheList) {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         boxTexts.clear();
+        releasesDelivered = 0;
         ::mkdir((dir / "x.bin").c_str(), 0755);
         realMessageBoxes = true;
         StartForm();
         CloseMessageBoxesWith(key);
         PressItemNamed("x.bin");
-        QTest::qWait(100);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return releasesDelivered > 0; }, 10000));
 
         EXPECT_EQ(boxTexts, std::vector<QString>{"File access denied."});
         EXPECT_EQ(GetCurrentFolder(), dir.path());

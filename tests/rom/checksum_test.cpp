@@ -6,8 +6,10 @@
 
 #include "rom/a_byte.h"
 #include "rom/checksum.h"
+#include "test_support.h"
 
 using namespace tarvelo;
+using tarvelo::test::CalcChecksumReference;
 
 namespace {
 
