@@ -179,6 +179,13 @@ bool ApplyOne(const PatchRequest& request, const PatchServices& services) {
                                        : DefaultOutput(request.patchPath, game, written);
         const std::string shown = ForTerminal(output);
         blamed = output;
+        // A name nobody chose never replaces the image or the patch, -f or not.
+        if (request.output == nullptr &&
+            (IsSameFile(output, request.image) || IsSameFile(output, request.patchPath)))
+            throw OperationError(
+                "the result would replace " +
+                ForTerminal(IsSameFile(output, request.image) ? request.image : request.patchPath) +
+                "; name it with -o");
         if (!request.overwrite && GetAttributes(output) != attr::kFailure)
             throw OperationError("exists; -f replaces it");
 

@@ -96,6 +96,14 @@ TEST_F(PatchCommands, NamesTheResultAfterThePatchWithTheImagesExtension) {
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.err, "tarvelo-cli: patches/Hack.v2.smd: exists; -f replaces it\n");
     EXPECT_EQ(ReadFile(m_dir / "patches/Hack.v2.smd"), Bytes({'m', 'i', 'n', 'e'}));
+
+    // A patch beside its game, named like it, never has the result replace the game.
+    ASSERT_EQ(Run({"diff", "-o", "game.ips", "game.smd", "modified.bin"}).status, 0);
+    const CliRun beside = Run({"patch", "-f", "game.smd", "game.ips"});
+    EXPECT_EQ(beside.status, 1);
+    EXPECT_EQ(beside.err,
+              "tarvelo-cli: game.smd: the result would replace game.smd; name it with -o\n");
+    EXPECT_EQ(Read("game.smd"), ToSmd(m_original));
 }
 
 TEST_F(PatchCommands, RefusesAnImageThatIsNotThePatchsSource) {
