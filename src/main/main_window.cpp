@@ -271,6 +271,15 @@ void MainWindow::showEvent(QShowEvent* event) {
     RunGuarded([this] { OnShown(); });
 }
 
+void MainWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // The DATs load once the window stands on the screen, so that nothing of theirs competes
+    // with its first paint.
+    if (m_datLoadingStarted) return;
+    m_datLoadingStarted = true;
+    QTimer::singleShot(0, this, [this] { StartLoadingDats(); });
+}
+
 void MainWindow::MakeCaptionLabel(const OverlayPanel& overlay) {
     QGroupBox* box = overlay.box;
     auto* caption = new QLabel(box->title(), box);

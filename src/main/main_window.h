@@ -137,6 +137,7 @@ class MainWindow final : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -238,9 +239,11 @@ class MainWindow final : public QWidget {
     // The SMD image m_smdHeader was read from, which SMD2BIN may convert; empty for none.
     std::string m_smdHeaderPath;
     // The DATs of the user's DAT folder, loaded once on a thread of their own so that the first
-    // paint never waits for them; none until then. The panel then names the image's game.
+    // paint never waits for them (they start after it); none until then. The panel then names
+    // the image's game.
     void StartLoadingDats();
     std::shared_ptr<const tarvelo::dat::DatLibrary> m_datLibrary;
+    bool m_datLoadingStarted = false;
 
     // --- drives ---
     void FillDriveBox();

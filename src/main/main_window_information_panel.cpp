@@ -46,7 +46,6 @@ void ShowPanelText(QLabel* label, FileKind kind, ConsoleSystem system, const std
 void MainWindow::WireInformationPanel() {
     Wire(ui->checksumButton, &QToolButton::clicked, &MainWindow::OnRepairChecksumClicked);
     Wire(ui->smdToBinButton, &QToolButton::clicked, &MainWindow::OnSmdToBinClicked);
-    StartLoadingDats();
 }
 
 void MainWindow::StartLoadingDats() {
