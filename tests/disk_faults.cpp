@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "platform/system_calls.h"
 
@@ -15,7 +18,42 @@ namespace {
 std::atomic<std::int64_t> g_writeRoom{-1};
 std::atomic<bool> g_refuseUnnamed{false};
 std::atomic<bool> g_skipSyncs{false};
+std::mutex g_holdMutex;
+std::condition_variable g_holdChanged;
+std::int64_t g_holdFrom = -1;
+int g_held = 0;
 }  // namespace
+
+void test::HoldReadsFrom(std::int64_t offset) {
+    const std::lock_guard<std::mutex> lock(g_holdMutex);
+    g_holdFrom = offset;
+}
+
+void test::ReleaseHeldReads() {
+    {
+        const std::lock_guard<std::mutex> lock(g_holdMutex);
+        g_holdFrom = -1;
+    }
+    g_holdChanged.notify_all();
+}
+
+int test::HeldReads() {
+    const std::lock_guard<std::mutex> lock(g_holdMutex);
+    return g_held;
+}
+
+ssize_t os::ReadSome(int fd, void* buffer, std::size_t count) {
+    std::unique_lock<std::mutex> lock(g_holdMutex);
+    if (g_holdFrom >= 0 && ::lseek(fd, 0, SEEK_CUR) >= g_holdFrom) {
+        ++g_held;
+        // Bounded, so that a read held by mistake on the test's own thread fails the test
+        // instead of hanging it.
+        g_holdChanged.wait_for(lock, std::chrono::seconds(20), [] { return g_holdFrom < 0; });
+        --g_held;
+    }
+    lock.unlock();
+    return ::read(fd, buffer, count);
+}
 
 void test::FailWritesAfter(std::int64_t bytes) {
     g_writeRoom.store(bytes);

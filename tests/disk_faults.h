@@ -23,6 +23,13 @@ void FailWritesAfter(std::int64_t bytes);
 void RefuseUnnamedFiles(bool refuse);
 // Syncs return at once without syncing (for a benchmark of their cost).
 void SkipSyncs(bool skip);
+// Reads of the file layer that start at or beyond `offset` of a file wait until released (a
+// slow disk the test controls). Negative: none waits.
+void HoldReadsFrom(std::int64_t offset);
+// Lets the waiting reads and every later one through.
+void ReleaseHeldReads();
+// How many reads wait now.
+int HeldReads();
 
 // Switches every fault off again at the end of a scope.
 struct ScopedFaultReset final {
@@ -33,6 +40,7 @@ struct ScopedFaultReset final {
         FailWritesAfter(-1);
         RefuseUnnamedFiles(false);
         SkipSyncs(false);
+        ReleaseHeldReads();
     }
 };
 

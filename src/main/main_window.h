@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QWidget>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "main/form_services.h"
 #include "main/overlay_panels.h"
 #include "rom/a_byte.h"
+#include "rom/console_system.h"
 #include "rom/file_kind.h"
 #include "rom/rom_header.h"
 #include "rom/smd_header.h"
@@ -244,6 +246,15 @@ class MainWindow final : public QWidget {
     void StartLoadingDats();
     std::shared_ptr<const tarvelo::dat::DatLibrary> m_datLibrary;
     bool m_datLoadingStarted = false;
+    // A large plain image's computed checksum is summed on a worker, so that the header shows at
+    // once and the window never waits on the disk; a sum for an earlier selection is dropped.
+    void SumChecksumMeanwhile(const std::string& path, tarvelo::ConsoleSystem system);
+    void AbandonChecksumSum();
+    void OnChecksumSummed(std::uint64_t run, std::optional<std::uint16_t> sum,
+                          const std::string& error, const std::string& datLine);
+    std::uint64_t m_checksumRun = 0;  // the selection a sum belongs to
+    bool m_checksumPending = false;   // m_romHeader.FileCrc is being summed
+    tarvelo::ConsoleSystem m_checksumSystem{};
 
     // --- drives ---
     void FillDriveBox();
@@ -299,4 +310,11 @@ class MainWindow final : public QWidget {
 
     // Last, so that it is stopped and joined before anything it reports to is gone.
     std::jthread m_datLoader;
+    // Last, so that they stop and end before anything they report to goes.
+    struct ChecksumWorker {
+        std::jthread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    ChecksumWorker m_checksumWorker;
+    std::vector<ChecksumWorker> m_abandonedWorkers;
 };

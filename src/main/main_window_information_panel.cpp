@@ -11,6 +11,7 @@
 #include "main/header_decoder.h"
 #include "main/main_window.h"
 #include "platform/byte_file.h"
+#include "platform/errors.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "rom/console_system.h"
@@ -27,6 +28,10 @@ using namespace tarvelo;
 namespace {
 
 const QString kSelectFilePrompt = QStringLiteral("Select file.");
+
+// Up to this size the sum takes less than a frame even from a slow disk, and the panel shows
+// it with the header; a larger image is summed on a worker.
+constexpr std::int64_t kSummedInPlaceBytes = std::int64_t{1} << 20;
 
 // The composed text keeps every header byte; the label shows it readably, each header field
 // in its own character set, after the DAT's word on the dump (where there are DATs), the system
@@ -77,6 +82,7 @@ void MainWindow::EnableItemButtons(const ItemButtons& states) {
 }
 
 void MainWindow::DescribeNoItem() {
+    AbandonChecksumSum();
     ui->infoText->setText(kSelectFilePrompt);
     m_currentFile.clear();
     EnableItemButtons({.del = false, .gemsFix = false, .checksum = false, .smdToBin = false});
@@ -127,6 +133,7 @@ void MainWindow::EnableButtonsForSelectedItem() {
 
 // The panel, for the item selected now (Backspace may have changed the folder).
 void MainWindow::DescribeSelection() {
+    AbandonChecksumSum();
     if (SelectedIndex() < 0) {
         DescribeNoItem();
         return;
@@ -169,15 +176,84 @@ void MainWindow::DescribeImage(const std::string& path, FileKind kind) {
         EnableItemButtons({.gemsFix = false, .smdToBin = convertible});
         return;
     }
+    const bool plain = kind == FileKind::kPlain;
+    if (plain && ByteFile::OpenRead(path).Size() > kSummedInPlaceBytes) {
+        ReadRomHeaderFieldsInto(path, m_romHeader);
+        // The DAT's word takes a hash of the whole image: it comes with the sum.
+        ShowPanelText(ui->infoText, kind, system, path,
+                      HeaderTextPieces(m_romHeader, FileChecksum::kBeingComputed), nullptr);
+        // The repair waits for the sum it writes.
+        EnableItemButtons({.gemsFix = true, .checksum = false, .smdToBin = false});
+        SumChecksumMeanwhile(path, system);
+        return;
+    }
     // A byte-swapped image is described from its bytes swapped back; only a plain image may
     // be repaired in place or retuned.
     ReadImageHeaderInto(path, kind, m_romHeader);
     ShowPanelText(ui->infoText, kind, system, path, HeaderTextPieces(m_romHeader),
                   m_datLibrary.get());
-    const bool plain = kind == FileKind::kPlain;
     EnableItemButtons({.gemsFix = plain,
                        .checksum = plain && m_romHeader.HdrCrc != m_romHeader.FileCrc,
                        .smdToBin = false});
+}
+
+void MainWindow::SumChecksumMeanwhile(const std::string& path, ConsoleSystem system) {
+    const std::uint64_t run = ++m_checksumRun;
+    m_checksumPending = true;
+    m_checksumSystem = system;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    const FileIdentity source = m_romHeader.Source;
+    const std::shared_ptr<const dat::DatLibrary> dats = m_datLibrary;
+    m_checksumWorker = {std::jthread([this, run, path, source, dats, done](std::stop_token stop) {
+                            std::optional<std::uint16_t> sum;
+                            std::string error, datLine;
+                            try {
+                                sum = ComputeFileChecksum(path, source,
+                                                          [&] { return stop.stop_requested(); });
+                                if (sum && dats != nullptr && !stop.stop_requested())
+                                    datLine = dats->DumpLine(path);
+                            } catch (...) {
+                                error = CurrentErrorText();
+                            }
+                            if (!stop.stop_requested())
+                                QMetaObject::invokeMethod(
+                                    this,
+                                    [this, run, sum, error, datLine] {
+                                        OnChecksumSummed(run, sum, error, datLine);
+                                    },
+                                    Qt::QueuedConnection);
+                            done->store(true);
+                        }),
+                        done};
+}
+
+// Never waits: the worker stops at its next chunk and ends by itself.
+void MainWindow::AbandonChecksumSum() {
+    ++m_checksumRun;
+    m_checksumPending = false;
+    std::erase_if(m_abandonedWorkers,
+                  [](const ChecksumWorker& worker) { return worker.done->load(); });
+    if (!m_checksumWorker.thread.joinable()) return;
+    m_checksumWorker.thread.request_stop();
+    m_abandonedWorkers.push_back(std::move(m_checksumWorker));
+    m_checksumWorker = {};
+}
+
+void MainWindow::OnChecksumSummed(std::uint64_t run, std::optional<std::uint16_t> sum,
+                                  const std::string& error, const std::string& datLine) {
+    if (run != m_checksumRun || !m_checksumPending) return;
+    m_checksumPending = false;
+    if (!sum) {
+        // As the read on the window's thread would have failed.
+        RunGuarded([&] { throw OperationError(error); });
+        return;
+    }
+    m_romHeader.FileCrc = *sum;
+    std::vector<TextPiece> pieces = HeaderTextPieces(m_romHeader);
+    if (!datLine.empty()) pieces.insert(pieces.begin(), {datLine + "\r\n", false});
+    ShowPanelText(ui->infoText, FileKind::kPlain, m_checksumSystem, m_currentFile,
+                  std::move(pieces), nullptr);
+    EnableItemButtons({.checksum = m_romHeader.HdrCrc != m_romHeader.FileCrc});
 }
 
 void MainWindow::OnFileListPressed() {

@@ -76,7 +76,7 @@ void ByteFile::ReadExact(void* buffer, std::size_t count) {
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        ssize_t got = ::read(m_fd, out + done, count - done);
+        ssize_t got = os::ReadSome(m_fd, out + done, count - done);
         if (got < 0) {
             if (errno == EINTR) continue;
             ThrowLast();

@@ -5,6 +5,10 @@
 
 namespace tarvelo::os {
 
+ssize_t ReadSome(int fd, void* buffer, std::size_t count) {
+    return ::read(fd, buffer, count);
+}
+
 ssize_t WriteSome(int fd, const void* data, std::size_t count) {
     return ::write(fd, data, count);
 }

@@ -6,9 +6,12 @@
 
 namespace tarvelo::os {
 
-// The calls through which a file's data reach the disk. They live in a file of their own so that
-// a test build can link its own definitions in their place and make the disk fail on demand
-// where no small file system can be mounted; the program itself gets the plain calls.
+// The calls through which a file's data reach the disk and come back. They live in a file of their
+// own so that a test build can link its own definitions in their place and make the disk fail on
+// demand where no small file system can be mounted; the program itself gets the plain calls.
+
+// One read(2); errno as it leaves.
+ssize_t ReadSome(int fd, void* buffer, std::size_t count);
 
 // One write(2); errno as it leaves.
 ssize_t WriteSome(int fd, const void* data, std::size_t count);

@@ -58,7 +58,7 @@ class PieceWriter final {
 
 }  // namespace
 
-std::vector<TextPiece> HeaderTextPieces(const iBIN_& header) {
+std::vector<TextPiece> HeaderTextPieces(const iBIN_& header, FileChecksum fileChecksum) {
     PieceWriter text;
     text.Line("platform: ", header.Platform);
     text.Line("copyright: ", header.Copyright);
@@ -76,7 +76,9 @@ std::vector<TextPiece> HeaderTextPieces(const iBIN_& header) {
     text.Words("ROM size: " + std::to_string(header.RomSize) + "\r\n");
     text.Words("File size: " + std::to_string(header.FileSize) + "\r\n");
     text.Words("hdr CRC=" + Hex4(header.HdrCrc) + "\r\n");
-    text.Words("file CRC=" + Hex4(header.FileCrc) + "\r\n");
+    text.Words("file CRC=" +
+               (fileChecksum == FileChecksum::kKnown ? Hex4(header.FileCrc) : std::string("...")) +
+               "\r\n");
 
     text.Words("supported I/O devices:\r\n");
     for (const DeviceLine& device : kDeviceLines)

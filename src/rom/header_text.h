@@ -25,7 +25,11 @@ struct TextPiece {
 
 // The header text in pieces; each header field (and each part of the modem field) is a piece
 // of its own, so that its character set can be decided from its own bytes.
-std::vector<TextPiece> HeaderTextPieces(const iBIN_& header);
+// Whether FileCrc holds the computed checksum yet; while it is being computed the line says
+// "file CRC=...".
+enum class FileChecksum { kKnown, kBeingComputed };
+std::vector<TextPiece> HeaderTextPieces(const iBIN_& header,
+                                        FileChecksum fileChecksum = FileChecksum::kKnown);
 
 // The decoded header of a plain image, its checksums, devices, modem and memo: the pieces
 // joined. The memo ends the text, without a line break after it.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "platform/byte_file.h"
 #include "platform/errors.h"
@@ -64,11 +66,13 @@ std::uint8_t* ChunkBuffer() {
     return buffer.get();
 }
 
-// The sum of `count` bytes from the file's position on.
-std::uint32_t ChecksumOfStream(ByteFile& file, std::size_t count) {
+// The sum of `count` bytes from the file's position on; nullopt once `stop` says so.
+std::optional<std::uint32_t> ChecksumOfStream(ByteFile& file, std::size_t count,
+                                              const std::function<bool()>& stop = {}) {
     std::uint8_t* const buffer = ChunkBuffer();
     std::uint32_t sum = 0;  // wraps mod 2^32, as the sum of the whole range does
     for (std::size_t done = 0; done < count;) {
+        if (stop && stop()) return std::nullopt;
         const std::size_t chunk = std::min(kChunkBytes, count - done);
         file.ReadExact(buffer, chunk);
         sum += ChecksumOfRange(buffer, chunk, static_cast<std::int64_t>(done));
@@ -79,19 +83,44 @@ std::uint32_t ChecksumOfStream(ByteFile& file, std::size_t count) {
 
 }  // namespace
 
-void ReadRomHeaderInto(const std::string& path, iBIN_& record) {
+namespace {
+
+// The fields of the header; the file is at kDataOffset after.
+void ReadFieldsFrom(ByteFile& file, const std::string& path, iBIN_& record) {
     record = iBIN_{};
-    ByteFile file = ByteFile::OpenRead(path);
     record.Source = file.Identity();
     const std::int64_t size = record.Source.size;
     HeaderBytes header(file, size);
     DecodeHeaderFields(header, record);
     if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(EFBIG, path);
     record.FileSize = static_cast<std::int32_t>(size);
-    // The file is at kDataOffset now: the header ran up to it.
-    const auto count = static_cast<std::size_t>(size - kDataOffset);
-    record.FileCrc = static_cast<std::uint16_t>(ChecksumOfStream(file, count) & 0xFFFF);
+}
+
+}  // namespace
+
+void ReadRomHeaderInto(const std::string& path, iBIN_& record) {
+    ByteFile file = ByteFile::OpenRead(path);
+    ReadFieldsFrom(file, path, record);
+    const auto count = static_cast<std::size_t>(record.FileSize - kDataOffset);
+    record.FileCrc = static_cast<std::uint16_t>(*ChecksumOfStream(file, count) & 0xFFFF);
     file.Close();
+}
+
+void ReadRomHeaderFieldsInto(const std::string& path, iBIN_& record) {
+    ByteFile file = ByteFile::OpenRead(path);
+    ReadFieldsFrom(file, path, record);
+}
+
+std::optional<std::uint16_t> ComputeFileChecksum(const std::string& path,
+                                                 const FileIdentity& source,
+                                                 const std::function<bool()>& stop) {
+    ByteFile file = ByteFile::OpenRead(path);
+    if (file.Identity() != source) throw OperationError(kFileChangedText);
+    file.Seek(kDataOffset);
+    const auto count = static_cast<std::size_t>(source.size - kDataOffset);
+    const std::optional<std::uint32_t> sum = ChecksumOfStream(file, count, stop);
+    if (!sum) return std::nullopt;
+    return static_cast<std::uint16_t>(*sum & 0xFFFF);
 }
 
 std::int32_t RomImageSize(const ByteFile& file) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/byte_file.h"
@@ -36,6 +38,18 @@ struct iBIN_ {
 // the failure in place, later ones empty or 0. A file of 2 GiB or more is refused
 // with "File too large" before anything is allocated.
 void ReadRomHeaderInto(const std::string& path, iBIN_& record);
+
+// The fields as ReadRomHeaderInto reads them, Source and FileSize included, with the same
+// failures, but without the sum of the data: FileCrc stays 0. So a window shows a large image's
+// header at once and sums it meanwhile with ComputeFileChecksum.
+void ReadRomHeaderFieldsInto(const std::string& path, iBIN_& record);
+
+// The computed checksum (FileCrc) of the file that `source` describes; OperationError with
+// kFileChangedText when the file at `path` is no longer that one. Asks `stop` between chunks
+// and gives nullopt once it says so.
+std::optional<std::uint16_t> ComputeFileChecksum(const std::string& path,
+                                                 const FileIdentity& source,
+                                                 const std::function<bool()>& stop);
 
 // The header of the file, as ReadRomHeaderInto reads it.
 iBIN_ ReadRomHeader(const std::string& path);

@@ -7,6 +7,7 @@
 
 #include <QCryptographicHash>
 
+#include "disk_faults.h"
 #include "form_fixture.h"
 
 namespace tarvelo::test {
@@ -82,6 +83,43 @@ TEST_F(InformationPanelTest, RepairWritesTheComputedChecksumAndNothingElse) {
     Bytes expected = original;
     PutBigEndian16(expected, kChecksumOffset, computed);
     EXPECT_EQ(ReadFile(dir / "bad.bin"), expected);
+}
+
+// Selecting a large image froze the window while its checksum was summed. The header shows at
+// once, the sum when a worker has it, and a sum for a selection that has moved on is dropped.
+TEST_F(InformationPanelTest, ALargeImageShowsItsHeaderAtOnceAndItsSumWhenReady) {
+    const Bytes large = MakeRomImage(std::size_t{4} << 20);
+    const Bytes small = MakeRomImage(4096, true);
+    ASSERT_NE(StoredChecksum(large), ExpectedChecksum(large));
+    WriteFile(dir / "large.bin", large);
+    WriteFile(dir / "small.bin", small);
+    StartForm();
+    const ScopedFaultReset reset;
+    HoldReadsFrom(std::int64_t{1} << 20);  // a disk that delivers the rest only when told
+
+    PressItemNamed("large.bin");
+    EXPECT_TRUE(PanelText().contains(
+        "hdr CRC=" + QString::fromStdString(Hex4(StoredChecksum(large))) + "\r\nfile CRC=...\r\n"))
+        << PanelText().toStdString();
+    EXPECT_TRUE(PanelText().contains("D-name: "));
+    EXPECT_FALSE(Enabled(kChecksumButton));  // the repair waits for the sum it writes
+    QTRY_VERIFY_WITH_TIMEOUT(HeldReads() == 1, 20000);
+
+    // The selection moves on while the worker waits for the disk.
+    PressItemNamed("small.bin");
+    EXPECT_TRUE(
+        PanelText().contains(ChecksumLines(StoredChecksum(small), ExpectedChecksum(small))));
+    ReleaseHeldReads();
+    QTRY_VERIFY_WITH_TIMEOUT(HeldReads() == 0, 20000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(
+        PanelText().contains(ChecksumLines(StoredChecksum(small), ExpectedChecksum(small))));
+
+    PressItemNamed("large.bin");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        PanelText().contains(ChecksumLines(StoredChecksum(large), ExpectedChecksum(large))), 20000);
+    EXPECT_TRUE(Enabled(kChecksumButton));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(InformationPanelTest, ShowsTheWholeHeaderReadably) {
