@@ -73,7 +73,8 @@ Verdict CheckFile(const FoundFile& found, bool fix) {
         try {
             // False when the file is no longer the one read: it is left as it is.
             verdict.fixed = WriteHeaderChecksum(path, verdict.header.FileCrc, verdict.header.Source,
-                                                found.walked ? ChosenBy::kWalk : ChosenBy::kName);
+                                                found.walked ? ChosenBy::kWalk : ChosenBy::kName,
+                                                found.walkFolder);
             if (!verdict.fixed) verdict.fixError = std::string(kFileChangedText) + "; not fixed";
         } catch (...) {
             verdict.fixError = CurrentErrorText();

@@ -15,6 +15,11 @@ class Walker final {
   public:
     Walker(FileList& list, const FileFilter& take) : m_list(list), m_take(take) {}
 
+    void WalkFrom(const std::string& root) {
+        m_root = root;
+        Walk(root);
+    }
+
     void Walk(const std::string& folder) {
         std::vector<TreeEntry> entries;
         try {
@@ -28,7 +33,7 @@ class Walker final {
             if (entry.type == PathType::kFolder) {
                 if (!entry.link && !entry.name.starts_with('.')) Walk(path);
             } else if (entry.type == PathType::kFile && m_take(path)) {
-                m_list.files.push_back({path, {}, true, entry.link});
+                m_list.files.push_back({path, {}, true, entry.link, m_root});
                 ShowProgress("files found: " + std::to_string(m_list.files.size()));
             }
         }
@@ -37,6 +42,7 @@ class Walker final {
   private:
     FileList& m_list;
     const FileFilter& m_take;
+    std::string m_root;
 };
 
 }  // namespace
@@ -52,7 +58,7 @@ FileList CollectFiles(const std::vector<std::string>& operands, bool recursive,
             list.files.push_back({operand, kFolderWithoutRecursive});
         } else {
             list.walked = true;
-            walker.Walk(operand);
+            walker.WalkFrom(operand);
         }
     }
     return list;

@@ -13,9 +13,10 @@ using FileFilter = std::function<bool(const std::string& path)>;
 // A file the command is to work on, or one that failed before it got there.
 struct FoundFile {
     std::string path;
-    std::string error;    // empty: the command works on the file
-    bool walked = false;  // met in a folder, not named by the user
-    bool link = false;    // a symbolic link met in a folder
+    std::string error;            // empty: the command works on the file
+    bool walked = false;          // met in a folder, not named by the user
+    bool link = false;            // a symbolic link met in a folder
+    std::string walkFolder = {};  // the folder named by the user that the walk found it in
 };
 
 struct FileList {

@@ -1,7 +1,9 @@
 #include "platform/byte_file.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +41,58 @@ ByteFile ByteFile::OpenChecked(const std::string& path, int flags) {
     if (!S_ISREG(st.st_mode)) throw IoError(io_code::kAccessDenied, path);
     if (forWriting && IsReadOnlyMode(st.st_mode)) throw IoError(io_code::kAccessDenied, path);
     int fl = ::fcntl(fd, F_GETFL);
+    if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    return file;
+}
+
+namespace {
+
+// openat2(2) with no link on the way and nothing outside `folderFd`; -1 with errno.
+int OpenBeneath(int folderFd, const std::string& relative, std::uint64_t flags) {
+    struct open_how how {};
+    // openat2 refuses flags that mean nothing for O_PATH.
+    how.flags = flags | O_CLOEXEC | (flags == O_PATH ? 0 : O_NOCTTY | O_NONBLOCK);
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    return static_cast<int>(::syscall(SYS_openat2, folderFd, relative.c_str(), &how, sizeof how));
+}
+
+}  // namespace
+
+ByteFile ByteFile::OpenReadWriteBeneath(const std::string& folder, const std::string& path) {
+    const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+    if (!path.starts_with(prefix) || path.size() == prefix.size()) throw IoError(EINVAL, path);
+    const std::string relative = path.substr(prefix.size());
+    const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) ThrowLastIoError(path);
+    // A look first (O_PATH opens nothing), so that a FIFO or a device is never opened.
+    const int lookFd = OpenBeneath(folderFd, relative, O_PATH);
+    if (lookFd < 0 && errno == ENOSYS) {
+        ::close(folderFd);
+        return OpenChecked(path, O_RDWR | O_NOFOLLOW);  // a kernel before 5.6
+    }
+    struct stat look {};
+    const bool looked = lookFd >= 0 && ::fstat(lookFd, &look) == 0;
+    const int lookErr = errno;
+    if (lookFd >= 0) ::close(lookFd);
+    if (!looked) {
+        ::close(folderFd);
+        throw IoError(lookErr, path);
+    }
+    if (!S_ISREG(look.st_mode) || IsReadOnlyMode(look.st_mode)) {
+        ::close(folderFd);
+        throw IoError(io_code::kAccessDenied, path);
+    }
+    const int fd = OpenBeneath(folderFd, relative, O_RDWR);
+    const int openErr = errno;
+    ::close(folderFd);
+    if (fd < 0) throw IoError(openErr, path);
+    ByteFile file(fd, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) file.ThrowLast();
+    if (!S_ISREG(st.st_mode) || IsReadOnlyMode(st.st_mode) || st.st_ino != look.st_ino ||
+        st.st_dev != look.st_dev)
+        throw IoError(io_code::kAccessDenied, path);
+    const int fl = ::fcntl(fd, F_GETFL);
     if (fl >= 0) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return file;
 }

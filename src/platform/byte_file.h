@@ -38,6 +38,11 @@ class ByteFile final {
     // With LinkRule::kRefuse a link at the last component is refused ("Too many levels of
     // links"), whatever it names.
     static ByteFile OpenReadWrite(const std::string& path, LinkRule links = LinkRule::kFollow);
+    // The same for a file that a walk found in `folder` (path is folder/...): no symbolic link
+    // may stand anywhere on the way from `folder` to it, the last component included ("Too many
+    // levels of links"), so that a folder swapped for a link after the walk leads nowhere.
+    // `folder` itself, as the user named it, may be reached through links.
+    static ByteFile OpenReadWriteBeneath(const std::string& folder, const std::string& path);
 
     ByteFile() = default;  // not open
     ByteFile(ByteFile&& other) noexcept;

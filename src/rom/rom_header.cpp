@@ -137,11 +137,13 @@ iBIN_ ReadRomHeader(const std::string& path) {
 }
 
 bool WriteHeaderChecksum(const std::string& path, std::uint16_t checksum,
-                         const FileIdentity& source, ChosenBy chosenBy) {
+                         const FileIdentity& source, ChosenBy chosenBy,
+                         const std::string& walkFolder) {
     std::uint8_t stored[2];
     WriteBigEndian16(stored, checksum);
     const bool walked = chosenBy == ChosenBy::kWalk;
-    ByteFile file = ByteFile::OpenReadWrite(path, walked ? LinkRule::kRefuse : LinkRule::kFollow);
+    ByteFile file =
+        walked ? ByteFile::OpenReadWriteBeneath(walkFolder, path) : ByteFile::OpenReadWrite(path);
     const FileIdentity now = file.Identity();
     if (walked && !IsOwnFile(now)) throw OperationError(kOtherOwnerText);
     if (now != source || now.size < rom_layout::kHdrCrcOffset + std::int64_t{sizeof stored})

@@ -68,10 +68,12 @@ enum class ChosenBy { kName, kWalk };
 // when the file at `path` is no longer that one (another file, or the same one changed or
 // resized since), so a checksum computed from other bytes never lands in it; a file too short
 // for the field is never extended. Throws IoError when the file cannot be opened for writing.
-// A file chosen by a walk is never written through a link ("Too many levels of links") and
-// never when another user owns it (OperationError with kOtherOwnerText).
+// A file chosen by a walk through `walkFolder` is never written through a link, at its name or
+// on the way from the folder ("Too many levels of links"), and never when another user owns it
+// (OperationError with kOtherOwnerText).
 bool WriteHeaderChecksum(const std::string& path, std::uint16_t checksum,
-                         const FileIdentity& source, ChosenBy chosenBy = ChosenBy::kName);
+                         const FileIdentity& source, ChosenBy chosenBy = ChosenBy::kName,
+                         const std::string& walkFolder = {});
 
 // The size that ReadRomHeaderInto would give an open file as its FileSize, with the same
 // failures for a file too short for the header or of 2 GiB or more, without reading it.

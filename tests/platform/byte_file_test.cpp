@@ -101,6 +101,27 @@ TEST_F(ByteFileTest, WritingCanRefuseALinkAndALoopSaysSo) {
     EXPECT_EQ(ReadFile(m_dir / "a.bin"), (Bytes{1, 2, 3}));
 }
 
+// A walk's file is written only on a way without links: a folder swapped for a link after the
+// walk (to a folder of root's, say) leads nowhere. The folder the user named may be a link.
+TEST_F(ByteFileTest, AWalksWriteRefusesALinkAnywhereBelowTheNamedFolder) {
+    std::filesystem::create_directories(m_dir / "roms/real");
+    std::filesystem::create_directories(m_dir / "outside");
+    WriteFile(m_dir / "roms/real/a.bin", Bytes{1});
+    WriteFile(m_dir / "outside/a.bin", Bytes{2});
+    ASSERT_EQ(::symlink("../outside", (m_dir / "roms/swapped").c_str()), 0);
+    ASSERT_EQ(::symlink("roms", (m_dir / "named").c_str()), 0);
+    const std::string roms = m_dir / "roms";
+    const std::pair<int, std::string> kLinks{40, "Too many levels of links"};
+    EXPECT_EQ(IoFailureOf([&] { ByteFile::OpenReadWriteBeneath(roms, roms + "/swapped/a.bin"); }),
+              kLinks);
+    EXPECT_TRUE(ByteFile::OpenReadWriteBeneath(roms, roms + "/real/a.bin").IsOpen());
+    const std::string named = m_dir / "named";
+    EXPECT_TRUE(ByteFile::OpenReadWriteBeneath(named, named + "/real/a.bin").IsOpen());
+    EXPECT_EQ(IoFailureOf([&] { ByteFile::OpenReadWriteBeneath(roms, roms + "/real"); }).first,
+              io_code::kAccessDenied);  // a folder is no file to write
+    EXPECT_EQ(ReadFile(m_dir / "outside/a.bin"), Bytes{2});
+}
+
 TEST_F(ByteFileTest, AShortReadIsReadBeyondEnd) {
     WriteFile(m_dir / "short.bin", Bytes{1, 2, 3});
     ByteFile file = ByteFile::OpenRead(m_dir / "short.bin");
