@@ -18,3 +18,12 @@ staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 dpkg-deb -x "${deb[0]}" "$staging"
 appstreamcli validate-tree --no-net "$staging"
+# The manual must name the helper where the package puts it.
+helper=/usr/libexec/tarvelo/tarvelo-cli-dat
+if [ ! -x "$staging$helper" ] || ! zcat "$staging/usr/share/man/man1/tarvelo-cli.1.gz" |
+     sed 's/\\-/-/g' | grep -qF "$helper"; then
+  echo "check-package: tarvelo-cli(1) does not name $helper, where the package has it"
+  exit 1
+fi
+dpkg-deb -f "${deb[0]}" Suggests | grep -qw bash-completion ||
+  { echo "check-package: the package does not suggest bash-completion"; exit 1; }

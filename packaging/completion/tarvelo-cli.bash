@@ -56,10 +56,10 @@ _tarvelo_cli() {
     local options
     case $command in
         info) options='--json -r --recursive --help -h' ;;
-        checksum) options='--fix --json -r --recursive --help -h' ;;
-        smd2bin) options='-r --recursive --help -h' ;;
-        gems) options='--preset --fm --psg --no-checksum --help -h' ;;
-        multi) options='-o --output --fix-crc --no-swap --help -h' ;;
+        checksum) options='--fix -f --force --json -r --recursive --help -h' ;;
+        smd2bin) options='-f --force -r --recursive --help -h' ;;
+        gems) options='--preset --fm --psg --no-checksum -v --verbose --help -h' ;;
+        multi) options='-o --output --fix-crc -f --force --no-swap --help -h' ;;
         engines) options='--help -h' ;;
         verify) options='--dat -r --recursive --missing --json --help -h' ;;
         rename) options='--dat -r --recursive -n --dry-run --help -h' ;;

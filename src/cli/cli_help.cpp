@@ -11,15 +11,15 @@ Mega Drive cartridge images from the command line, as the Tarvelo window handles
 Commands:
   info [--json] [-r] FILE...
       Show the header of each image as the information panel does.
-  checksum [--fix] [--json] [-r] FILE...
+  checksum [--fix [-f]] [--json] [-r] FILE...
       Compare the stored with the computed checksum of each image; repair it.
-  smd2bin [-r] FILE...
+  smd2bin [-f] [-r] FILE...
       Convert each SMD image into a .bin image beside it.
-  gems (--preset NAME | --fm SCALE --psg SCALE) [--no-checksum] IN OUT
+  gems (--preset NAME | --fm SCALE --psg SCALE) [--no-checksum] [-v] IN OUT
       Retune the GEMS sound driver of IN into OUT.
-  multi -o OUT [--fix-crc] [--no-swap] GAME...
+  multi -o OUT [--fix-crc [-f]] [--no-swap] GAME...
       Join the games into one multi-game image.
-  engines [TEXT]
+  engines [TEXT...]
       List the games of the sound-engine table whose title contains TEXT.
   verify --dat FILE [--dat FILE]... [-r] [--missing] [--json] PATH...
       Look up each image, also inside archives, in DAT files: OK, BAD DUMP or
@@ -65,14 +65,17 @@ Exit status: 0 when every file was read, 1 when one failed, 2 for a mistake in
 the command line.
 )";
 
-const std::string_view kChecksumHelp = R"(Usage: tarvelo-cli checksum [--fix] [--json] [-r] FILE...
+const std::string_view kChecksumHelp =
+    R"(Usage: tarvelo-cli checksum [--fix [-f]] [--json] [-r] FILE...
 Compare the stored with the computed checksum of each plain image (.bin, .gen,
 .md, or .smd holding one) and print OK or BAD with both. SMD and byte-swapped
 images are refused: a repair there would damage the game.
 
 Options:
   --fix            write the computed checksum into each BAD image, changing
-                   only its two checksum bytes
+                   only its two checksum bytes; a file without a cartridge
+                   header ("SEGA" at 0x100 or 0x101) is not fixed
+  -f, --force      with --fix, fix a file without that header too
   --json           one JSON array with an object for each file: both
                    checksums, whether they matched and whether the file was
                    fixed, or the file's error
@@ -84,11 +87,12 @@ Exit status: 0 when every image is OK (or was fixed), 1 when one failed or, with
 --fix, was BAD, 2 for a mistake in the command line.
 )";
 
-const std::string_view kSmdToBinHelp = R"(Usage: tarvelo-cli smd2bin [-r] FILE...
-Convert each SMD image (told by its bytes) into a .bin image beside it; a file
-of that name is replaced.
+const std::string_view kSmdToBinHelp = R"(Usage: tarvelo-cli smd2bin [-f] [-r] FILE...
+Convert each SMD image (told by its bytes) into a .bin image beside it. A file
+of that name is left as it is unless it already holds the conversion.
 
 Options:
+  -f, --force      replace a file of that name
   -r, --recursive  take folders too: the .smd files in them and their subfolders
                    that hold SMD images
   -h, --help       show this help and exit
@@ -98,9 +102,10 @@ mistake in the command line.
 )";
 
 const std::string_view kGemsHelp =
-    R"(Usage: tarvelo-cli gems (--preset NAME | --fm SCALE --psg SCALE) [--no-checksum] IN OUT
+    R"(Usage: tarvelo-cli gems (--preset NAME | --fm SCALE --psg SCALE) [--no-checksum] [-v] IN OUT
 Retune the GEMS sound driver of IN by its FM and PSG pitch tables and write the
-result to OUT (which may be IN). When IN holds neither table, nothing is written.
+result to OUT (which may be IN), then print which tables were retuned. When IN
+holds neither table, nothing is written.
 
 Options:
   --preset NAME    Pellomar, Very Hi, Little Hi, Default, Little Low, Very Low
@@ -108,6 +113,7 @@ Options:
   --fm SCALE       the FM tables' scale, with --psg
   --psg SCALE      the PSG tables' scale, with --fm
   --no-checksum    leave the stored checksum as it is
+  -v, --verbose    show the run's steps on standard error
   -h, --help       show this help and exit
 
 A scale is a number greater than 0 with "." as the decimal point; 1 keeps the
@@ -118,13 +124,15 @@ table, 2 for a mistake in the command line.
 )";
 
 const std::string_view kMultiHelp =
-    R"(Usage: tarvelo-cli multi -o OUT [--fix-crc] [--no-swap] GAME...
+    R"(Usage: tarvelo-cli multi -o OUT [--fix-crc [-f]] [--no-swap] GAME...
 Join the games into one multi-game image OUT, each padded with 0xFF to the size
 of the largest.
 
 Options:
   -o, --output OUT  the multi-game image to write
-  --fix-crc         first repair each plain game's checksum in its own file
+  --fix-crc         first repair each plain game's checksum in its own file (not
+                    of a file without a cartridge header)
+  -f, --force       with --fix-crc, repair a file without that header too
   --no-swap         keep the byte order (the bytes of every pair are exchanged
                     otherwise)
   -h, --help        show this help and exit
@@ -133,7 +141,7 @@ Exit status: 0 when OUT was written, 1 when a game or OUT failed, 2 for a
 mistake in the command line.
 )";
 
-const std::string_view kEnginesHelp = R"(Usage: tarvelo-cli engines [TEXT]...
+const std::string_view kEnginesHelp = R"(Usage: tarvelo-cli engines [TEXT...]
 List the games of the sound-engine reference table whose title contains TEXT
 (any case; several words are one text), each with its engine, separated by a
 tab. Without TEXT every game is listed.

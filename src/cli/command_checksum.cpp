@@ -20,6 +20,7 @@ namespace {
 
 constexpr OptionRule kChecksumOptions[] = {
     {"fix", 0, false},
+    {"force", 'f', false},
     {"json", 0, false},
     {"recursive", 'r', false},
 };
@@ -43,6 +44,8 @@ std::string VerdictLine(const std::string& path, const iBIN_& header) {
     return ForTerminal(path) + (header.HdrCrc == header.FileCrc ? ": OK" : ": BAD") + values;
 }
 
+constexpr char kNoHeaderNotFixedText[] = "no cartridge header: not fixed (give --force to fix it)";
+
 // How one file's check went: its header, and whether the repair was asked for and made.
 struct Verdict {
     iBIN_ header;
@@ -53,18 +56,27 @@ struct Verdict {
 constexpr char kWalkedLinkText[] =
     "a link met in a folder is read but never written through; not fixed";
 
-Verdict CheckFile(const FoundFile& found, bool fix) {
+Verdict CheckFile(const FoundFile& found, bool fix, bool force) {
     const std::string& path = found.path;
     if (ImageNameOf(path, NameRules::kCommandLine) == ImageName::kNone)
         throw OperationError("not a .bin, .gen, .md or .smd image");
+    const FileExamination examination = ExamineFile(path, NameRules::kCommandLine);
+    if (const std::string tooShort = ShortFileText(examination.size); !tooShort.empty())
+        throw OperationError(tooShort);
     // In an SMD or byte-swapped image the checksum's place holds other bytes: a repair there
     // would damage the game.
-    const FileKind kind = KindOfFile(path, NameRules::kCommandLine);
+    const FileKind kind = examination.kind;
     if (kind != FileKind::kPlain)
         throw OperationError(DescribeKind(kind, path) +
                              ": only a plain image's checksum is checked and repaired");
     Verdict verdict;
     ReadRomHeaderInto(path, verdict.header);
+    // A file named .bin that holds no header (a text, say) is no game to write a sum into.
+    if (fix && !force && !examination.headerFound &&
+        verdict.header.HdrCrc != verdict.header.FileCrc) {
+        verdict.fixError = kNoHeaderNotFixedText;
+        return verdict;
+    }
     if (fix && verdict.header.HdrCrc != verdict.header.FileCrc) {
         if (found.link) {
             verdict.fixError = kWalkedLinkText;
@@ -95,11 +107,13 @@ int RunChecksum(std::span<const std::string> args) {
     if (parsed.operands().empty()) throw UsageError("checksum: no file given");
     RefuseStandardStreams("checksum", parsed.operands());
     const bool fix = parsed.Has("fix");
+    const bool force = parsed.Has("force");
+    if (force && !fix) throw UsageError("checksum: --force goes with --fix");
     const FileList files = CollectFiles(parsed.operands(), parsed.Has("recursive"), TakesFile);
     if (!parsed.Has("json")) {
         return ForEachFoundFile(files, [&](const FoundFile& found) {
             const std::string& path = found.path;
-            const Verdict verdict = CheckFile(found, fix);
+            const Verdict verdict = CheckFile(found, fix, force);
             WriteOut(VerdictLine(path, verdict.header) + (verdict.fixed ? ", fixed\n" : "\n"));
             if (!verdict.fixError.empty()) throw OperationError(verdict.fixError);
             return Passed(verdict);
@@ -110,7 +124,7 @@ int RunChecksum(std::span<const std::string> args) {
         files,
         [&](const FoundFile& found) {
             const std::string& path = found.path;
-            const Verdict verdict = CheckFile(found, fix);
+            const Verdict verdict = CheckFile(found, fix, force);
             array.Add(ChecksumJson(path, verdict.header.HdrCrc, verdict.header.FileCrc,
                                    verdict.fixed, verdict.fixError));
             // The error is in the object already; standard error still gets its line.

@@ -9,6 +9,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_support.h"
+#include "cli/terminal_text.h"
 #include "gems/gems_fix_run.h"
 #include "gems/gems_presets.h"
 #include "platform/errors.h"
@@ -20,10 +21,8 @@ namespace tarvelo::cli {
 namespace {
 
 constexpr OptionRule kGemsOptions[] = {
-    {"preset", 0, true},
-    {"fm", 0, true},
-    {"psg", 0, true},
-    {"no-checksum", 0, false},
+    {"preset", 0, true},       {"fm", 0, true},         {"psg", 0, true},
+    {"no-checksum", 0, false}, {"verbose", 'v', false},
 };
 
 struct Scales {
@@ -84,9 +83,12 @@ Scales ChosenScales(const ParsedArgs& parsed) {
     return {ParseScale("--fm", *fm), ParseScale("--psg", *psg)};
 }
 
-// Prints the run's status pieces as they come, with LF line ends.
+// Prints the run's status pieces as they come to standard error, with LF line ends; nothing
+// unless asked for, since standard output holds the result alone.
 class StatusPrinter final {
   public:
+    explicit StatusPrinter(bool shown) : m_shown(shown) {}
+
     void Append(std::string_view piece) {
         // A CR LF pair may in principle be split across two pieces.
         std::string text;
@@ -94,21 +96,27 @@ class StatusPrinter final {
         m_pendingCr = piece.ends_with('\r');
         if (m_pendingCr) piece.remove_suffix(1);
         text += WithLfLineEnds(piece);
-        if (text.empty()) return;
-        WriteOut(text);
+        if (text.empty() || !m_shown) return;
+        std::fwrite(text.data(), 1, text.size(), stderr);
         m_lineOpen = text.back() != '\n';
-        std::fflush(stdout);
     }
     // Ends the last status line.
     void Finish() {
-        if (m_lineOpen) WriteOut("\n");
+        if (m_lineOpen) std::fputc('\n', stderr);
         m_lineOpen = false;
     }
 
   private:
+    bool m_shown;
     bool m_pendingCr = false;
     bool m_lineOpen = false;
 };
+
+// The result line's words for the tables the run found (at least one).
+std::string RetunedText(const GemsFixResult& result) {
+    if (result.fmFixed && result.psgFixed) return "FM and PSG tables retuned";
+    return result.fmFixed ? "FM table retuned, no PSG table" : "PSG table retuned, no FM table";
+}
 
 }  // namespace
 
@@ -127,7 +135,7 @@ int RunGems(std::span<const std::string> args) {
     request.fixChecksum = !parsed.Has("no-checksum");
     request.writeWithoutTables = false;
 
-    StatusPrinter status;
+    StatusPrinter status(parsed.Has("verbose"));
     // Holding the image is the input's affair; nothing else fails before the bar starts.
     bool inputSized = false;
     GemsFixCallbacks callbacks;
@@ -149,6 +157,8 @@ int RunGems(std::span<const std::string> args) {
                         "no GEMS pitch table found; " + request.outPath + " not written");
         return kExitFailure;
     }
+    WriteOut(ForTerminal(request.inPath) + " -> " + ForTerminal(request.outPath) + ": " +
+             RetunedText(result) + (result.checksumWritten ? ", checksum written\n" : "\n"));
     return kExitSuccess;
 }
 

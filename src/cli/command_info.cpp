@@ -30,6 +30,7 @@ constexpr char kNotAnImageText[] = "not a .bin, .gen, .md or .smd image";
 // What a file turned out to be, with the header that describes it.
 struct Described {
     FileKind kind = FileKind::kNone;
+    bool headerFound = false;
     ConsoleSystem system = ConsoleSystem::kUnknown;
     iBIN_ header;               // plain and byte-swapped images
     SmdInfo_ smd;               // SMD images
@@ -40,8 +41,12 @@ struct Described {
 Described Describe(const std::string& path) {
     if (ImageNameOf(path, NameRules::kCommandLine) == ImageName::kNone)
         throw OperationError(kNotAnImageText);
+    const FileExamination examination = ExamineFile(path, NameRules::kCommandLine);
+    if (const std::string tooShort = ShortFileText(examination.size); !tooShort.empty())
+        throw OperationError(tooShort);
     Described described;
-    described.kind = KindOfFile(path, NameRules::kCommandLine);
+    described.kind = examination.kind;
+    described.headerFound = examination.headerFound;
     described.system = SystemOfFile(path, described.kind);
     if (described.kind == FileKind::kDisc)
         described.discSize = ByteFile::OpenRead(path).Size();
@@ -71,8 +76,11 @@ std::string FieldForTerminal(const std::string& readable) {
 
 std::string PanelText(const std::string& path) {
     const Described described = Describe(path);
-    std::vector<TextPiece> pieces = {
-        {SystemNoteLine(described.system) + KindNoteLine(described.kind, path), false}};
+    // The text still shows what the bytes hold; the warning stays out of a script's pipe.
+    if (!described.headerFound) ReportFileError(path, kNoHeaderText);
+    std::vector<TextPiece> pieces = {{SystemNoteLine(described.system) +
+                                          KindNoteLine(described.kind, path, described.headerFound),
+                                      false}};
     if (described.kind == FileKind::kDisc) {
         pieces.push_back({FormatDiscText(described.discSize), false});
     } else if (described.kind == FileKind::kSmd) {

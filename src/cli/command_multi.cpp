@@ -10,6 +10,7 @@
 #include "cli/cli_support.h"
 #include "cli/terminal_text.h"
 #include "platform/byte_file.h"
+#include "platform/errors.h"
 #include "rom/file_kind.h"
 #include "rom/multi_writer.h"
 #include "rom/rom_header.h"
@@ -21,6 +22,7 @@ namespace {
 constexpr OptionRule kMultiOptions[] = {
     {"output", 'o', true},
     {"fix-crc", 0, false},
+    {"force", 'f', false},
     {"no-swap", 0, false},
 };
 
@@ -32,6 +34,8 @@ int RunMulti(std::span<const std::string> args) {
     if (output == nullptr || output->empty()) throw UsageError("multi: no output given (-o OUT)");
     const std::vector<std::string>& games = parsed.operands();
     if (games.empty()) throw UsageError("multi: no game given");
+    if (parsed.Has("force") && !parsed.Has("fix-crc"))
+        throw UsageError("multi: --force goes with --fix-crc");
     RefuseStandardStreams("multi", std::span(output, 1));
     RefuseStandardStreams("multi", games);
 
@@ -40,7 +44,10 @@ int RunMulti(std::span<const std::string> args) {
     // run names every unreadable game.
     std::int64_t maxGameSize = 0;
     const int measured = ForEachFile(games, [&](const std::string& path) {
-        maxGameSize = std::max<std::int64_t>(maxGameSize, RomImageSize(ByteFile::OpenRead(path)));
+        const ByteFile game = ByteFile::OpenRead(path);
+        if (const std::string tooShort = ShortFileText(game.Size()); !tooShort.empty())
+            throw OperationError(tooShort);
+        maxGameSize = std::max<std::int64_t>(maxGameSize, RomImageSize(game));
         return true;
     });
     if (measured != kExitSuccess) {
@@ -51,9 +58,12 @@ int RunMulti(std::span<const std::string> args) {
 
     MultiBuildOptions options;
     options.fixCrc = parsed.Has("fix-crc");
+    options.fixWithoutHeader = parsed.Has("force");
     const NotRepairedHook notRepaired = [](const std::string& path, FileKind kind) {
-        ReportFileError(
-            path, "checksum not repaired: " + DescribeKind(kind, path) + ", copied as it stands");
+        ReportFileError(path, kind == FileKind::kNone
+                                  ? "no cartridge header: not fixed, copied as it stands"
+                                  : "checksum not repaired: " + DescribeKind(kind, path) +
+                                        ", copied as it stands");
     };
     options.swapBytes = !parsed.Has("no-swap");
     return ForEachFile({*output}, [&](const std::string& path) {

@@ -8,6 +8,7 @@
 #include "cli/file_walk.h"
 #include "cli/terminal_text.h"
 #include "platform/errors.h"
+#include "platform/folders.h"
 #include "rom/file_kind.h"
 #include "rom/smd_convert.h"
 #include "rom/smd_header.h"
@@ -16,7 +17,7 @@ namespace tarvelo::cli {
 
 namespace {
 
-constexpr OptionRule kSmdToBinOptions[] = {{"recursive", 'r', false}};
+constexpr OptionRule kSmdToBinOptions[] = {{"force", 'f', false}, {"recursive", 'r', false}};
 
 // A folder's files are those the command would take by name.
 bool TakesFile(const std::string& path) {
@@ -37,10 +38,14 @@ int RunSmdToBin(std::span<const std::string> args) {
     if (parsed.operands().empty()) throw UsageError("smd2bin: no file given");
     RefuseStandardStreams("smd2bin", parsed.operands());
     const FileList files = CollectFiles(parsed.operands(), parsed.Has("recursive"), TakesFile);
-    return ForEachFound(files, [](const std::string& path) {
+    const bool force = parsed.Has("force");
+    return ForEachFound(files, [force](const std::string& path) {
         if (ImageNameOf(path, NameRules::kCommandLine) == ImageName::kNone)
             throw OperationError("not a .smd image");
-        const FileKind kind = KindOfFile(path, NameRules::kCommandLine);
+        const FileExamination examination = ExamineFile(path, NameRules::kCommandLine);
+        if (const std::string tooShort = ShortFileText(examination.size); !tooShort.empty())
+            throw OperationError(tooShort);
+        const FileKind kind = examination.kind;
         if (kind != FileKind::kSmd)
             throw OperationError(DescribeKind(kind, path) + ": no SMD image to convert");
         if (SmdOutputPath(path) == path)
@@ -48,10 +53,18 @@ int RunSmdToBin(std::span<const std::string> args) {
                                  ": its plain image would replace it; rename it to .smd first");
         SmdInfo_ smd;
         ReadSmdHeaderInto(path, smd);
+        const std::string output = SmdOutputPath(path);
+        // As cp -n and gzip have it: what stands there is the user's until told otherwise.
+        if (!force && EntryExists(output)) {
+            if (!ConversionStandsAlready(path, smd.Blocks))
+                throw OperationError(output + " exists (give -f to replace it)");
+            WriteOut(ForTerminal(path) + " -> " + ForTerminal(output) + " (already converted)\n");
+            return true;
+        }
         WriteFailure failure;
-        std::string output;
         try {
-            output = ConvertSmdToBin(path, smd.Blocks, &failure);
+            ConvertSmdToBin(path, smd.Blocks, &failure,
+                            force ? ExistingOutput::kReplace : ExistingOutput::kKeep);
         } catch (...) {
             ReportFileError(CurrentErrorPath(path), CurrentErrorText());
             if (failure.incompleteKept)

@@ -89,9 +89,12 @@ bool IsVersion(const std::string& arg) {
 }
 
 // The message echoes arguments: their control bytes are escaped as in every other message.
-int UsageFailure(const std::string& message) {
+// The hint names the command's own help when the slip is within a command.
+int UsageFailure(const std::string& message, std::string_view command = {}) {
+    const std::string helpCall =
+        std::string(kProgramName) + (command.empty() ? "" : " ") + std::string(command);
     std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgramName,
-                 ForTerminal(message).c_str(), kProgramName);
+                 ForTerminal(message).c_str(), helpCall.c_str());
     return kExitUsage;
 }
 
@@ -111,7 +114,7 @@ int Run(std::span<const std::string> args) {
         try {
             return command.run(args.subspan(1));
         } catch (const UsageError& error) {
-            return UsageFailure(error.what());
+            return UsageFailure(error.what(), command.name);
         }
     }
     if (AsksForHelp(args)) {

@@ -47,6 +47,9 @@ bool IsExistingFile(const std::string& path);
 // The path names an existing folder (links followed).
 bool IsExistingFolder(const std::string& path);
 
+// Anything stands at the path: a file, a folder, a link (dangling too, not followed).
+bool EntryExists(const std::string& path);
+
 // Both paths name the same existing file (same device and inode, so symlinks and hard links
 // count); false when either cannot be looked at.
 bool IsSameFile(const std::string& a, const std::string& b);

@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "rom/rom_layout.h"
 #include "rom/smd_convert.h"
 #include "rom/smd_header.h"
 
@@ -123,14 +125,50 @@ FileKind KindOfBytes(std::span<const std::uint8_t> head, ImageName name) {
     return FileKind::kNone;
 }
 
-FileKind KindOfFile(const std::string& path, NameRules rules) {
+FileExamination ExamineBytes(std::span<const std::uint8_t> head, ImageName name) {
+    FileExamination examination;
+    examination.kind = KindOfBytes(head, name);
+    examination.size = static_cast<std::int64_t>(head.size());
+    switch (examination.kind) {
+        case FileKind::kPlain:
+            examination.headerFound = HasConsoleHeader(head);
+            break;
+        case FileKind::kSmd:
+            examination.headerFound =
+                HasAt(head, kCopierMarkOffset, kCopierMark, sizeof kCopierMark) ||
+                HasConsoleHeader(FirstBlockHeaderArea(head));
+            break;
+        case FileKind::kSwapped:
+        case FileKind::kDisc:  // found by its own mark
+            examination.headerFound = true;
+            break;
+        case FileKind::kNone:
+            break;
+    }
+    return examination;
+}
+
+FileExamination ExamineFile(const std::string& path, NameRules rules) {
     ByteFile file = ByteFile::OpenRead(path);
     const std::int64_t size = file.Size();
     std::vector<std::uint8_t> head(
         static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, kKindProbeSize)));
     file.ReadExact(head.data(), head.size());
     file.Close();
-    return KindOfBytes(head, ImageNameOf(path, rules));
+    FileExamination examination = ExamineBytes(head, ImageNameOf(path, rules));
+    examination.size = size;
+    return examination;
+}
+
+FileKind KindOfFile(const std::string& path, NameRules rules) {
+    return ExamineFile(path, rules).kind;
+}
+
+std::string ShortFileText(std::int64_t size) {
+    if (size <= 0) return "empty file";
+    if (size >= rom_layout::kDataOffset) return {};  // the header ends where the data starts
+    return "too short for a cartridge header (" + std::to_string(size) +
+           (size == 1 ? " byte)" : " bytes)");
 }
 
 PlainImageReader::PlainImageReader(const std::string& path, FileKind kind)

@@ -68,6 +68,28 @@ FileKind KindOfBytes(std::span<const std::uint8_t> head, ImageName name);
 // readers do when the file cannot be opened or read; a file shorter than the probe is fine.
 FileKind KindOfFile(const std::string& path, NameRules rules = NameRules::kWindow);
 
+// A file's kind, with what its first bytes showed.
+struct FileExamination {
+    FileKind kind = FileKind::kNone;
+    // A console header stands where the kind keeps it (for SMD: the copier's mark or a header
+    // in the first block); false when the name alone chose the kind, as for a text named .bin.
+    bool headerFound = false;
+    std::int64_t size = 0;
+};
+
+// The kind of `head` as KindOfBytes tells it, and whether a console header stands in it.
+FileExamination ExamineBytes(std::span<const std::uint8_t> head, ImageName name);
+
+// The same for the file at `path`; throws IoError as KindOfFile does.
+FileExamination ExamineFile(const std::string& path, NameRules rules = NameRules::kWindow);
+
+// Why a file of `size` bytes holds no cartridge header: "empty file", "too short for a
+// cartridge header (300 bytes)"; empty when it is long enough.
+std::string ShortFileText(std::int64_t size);
+
+// The words for a file with no console header, in every front end.
+inline constexpr char kNoHeaderText[] = "no cartridge header found";
+
 // Streams the bytes of the plain image a file holds, whatever its kind:
 // - plain (and kDisc, kNone): the file as it stands;
 // - SMD: the blocks de-interleaved one at a time, without the copier header; as many blocks

@@ -124,7 +124,9 @@ std::string FormatDiscText(std::int64_t fileSize) {
     return "File size: " + std::to_string(fileSize);
 }
 
-std::string KindNoteLine(FileKind kind, const std::string& path) {
+std::string KindNoteLine(FileKind kind, const std::string& path, bool headerFound) {
+    if (!headerFound && (kind == FileKind::kPlain || kind == FileKind::kSmd))
+        return std::string("kind: ") + kNoHeaderText + "\r\n";
     if (IsAsNamed(kind, path) || kind == FileKind::kNone || kind == FileKind::kDisc) return {};
     return "kind: " + DescribeKind(kind, path) + "\r\n";
 }

@@ -40,9 +40,10 @@ std::string FormatSmdText(const SmdInfo_& smd);
 
 // The line put before the panel's text when a file is not the kind its name says, or is no
 // image the panel can describe as it stands: "kind: SMD image named .bin" CR LF,
-// "kind: byte-swapped image" CR LF; empty for a well-formed file and for a disc image, which its
-// system line names.
-std::string KindNoteLine(FileKind kind, const std::string& path);
+// "kind: byte-swapped image" CR LF; "kind: no cartridge header found" CR LF when the name
+// alone chose the kind (`headerFound` false); empty for a well-formed file and for a disc
+// image, which its system line names.
+std::string KindNoteLine(FileKind kind, const std::string& path, bool headerFound = true);
 
 // The line put first in the panel for anything but a Mega Drive cartridge: "system: 32X" CR LF;
 // empty for a Mega Drive game, so that its panel stays as it is, and where the header names no

@@ -38,14 +38,18 @@ std::int64_t PlannedImageSize(const std::vector<std::string>& gamePaths, std::in
 
 // Opens the game for its copy and gives its size. Only a repair needs the header read, with its
 // sum over the whole game; otherwise the size is checked as the header read checks it.
-ByteFile OpenGame(const std::string& path, bool fixCrc, const NotRepairedHook& notRepaired,
-                  std::size_t& size) {
-    if (fixCrc) {
+ByteFile OpenGame(const std::string& path, const MultiBuildOptions& options,
+                  const NotRepairedHook& notRepaired, std::size_t& size) {
+    if (options.fixCrc) {
         iBIN_ header;
         ReadRomHeaderInto(path, header);
         // Only a plain image is repaired: in any other file the checksum's place holds other
         // bytes (game data in an interleaved SMD image).
-        const FileKind kind = KindOfFile(path, NameRules::kCommandLine);
+        const FileExamination examination = ExamineFile(path, NameRules::kCommandLine);
+        const FileKind kind = examination.kind == FileKind::kPlain && !examination.headerFound &&
+                                      !options.fixWithoutHeader
+                                  ? FileKind::kNone
+                                  : examination.kind;
         if (kind == FileKind::kPlain) {
             if (!WriteHeaderChecksum(path, header.FileCrc, header.Source))
                 throw OperationError(kFileChangedText, path);
@@ -188,7 +192,7 @@ std::int64_t BuildImage(const std::vector<std::string>& gamePaths, std::int64_t 
         std::size_t size = 0;
         ByteFile game;
         try {
-            game = OpenGame(path, options.fixCrc, notRepaired, size);
+            game = OpenGame(path, options, notRepaired, size);
         } catch (const TarveloError&) {
             keepPartialImage();
             throw;

@@ -29,6 +29,9 @@ struct MultiBuildOptions {
     // Exchange the bytes of every complete 16-bit pair of the whole image, counted from its
     // start; an odd last byte stays as it is.
     bool swapBytes = false;
+    // Repair with fixCrc a plain-named game whose bytes hold no console header too; without
+    // it such a file (a text named .bin) is copied as it stands and reported as kNone.
+    bool fixWithoutHeader = false;
 };
 
 // The file name offered for an image of `gameCount` games: "3in1".

@@ -1,5 +1,7 @@
 #include "rom/smd_convert.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/byte_file.h"
@@ -24,8 +26,8 @@ void DeinterleaveSmdBlock(const std::uint8_t* __restrict in, std::uint8_t* __res
     }
 }
 
-std::string ConvertSmdToBin(const std::string& smdPath, std::int32_t blocks,
-                            WriteFailure* failure) {
+std::string ConvertSmdToBin(const std::string& smdPath, std::int32_t blocks, WriteFailure* failure,
+                            ExistingOutput existing) {
     using namespace smd_layout;
     const std::string outputPath = SmdOutputPath(smdPath);
     bool kept = false;
@@ -56,12 +58,39 @@ std::string ConvertSmdToBin(const std::string& smdPath, std::int32_t blocks,
             DeinterleaveSmdBlock(block, plain);
             output.file().Write(plain, kBlockSize);
         }
-        output.Commit();
+        if (existing == ExistingOutput::kReplace)
+            output.Commit();
+        else if (!output.CommitIfAbsent())
+            throw OperationError("exists", outputPath);
     } catch (...) {
         if (failure != nullptr) failure->incompleteKept = kept;
         throw;
     }
     return outputPath;
+}
+
+bool ConversionStandsAlready(const std::string& smdPath, std::int32_t blocks) {
+    using namespace smd_layout;
+    try {
+        ByteFile present = ByteFile::OpenRead(SmdOutputPath(smdPath));
+        if (present.Size() != std::int64_t{std::max(blocks, 0)} * std::int64_t{kBlockSize})
+            return false;
+        ByteFile input = ByteFile::OpenRead(smdPath);
+        input.Seek(kHeaderSize);
+        std::vector<std::uint8_t> buffer(3 * kBlockSize);
+        std::uint8_t* block = buffer.data();
+        std::uint8_t* plain = block + kBlockSize;
+        std::uint8_t* stored = plain + kBlockSize;
+        for (std::int32_t i = 0; i < blocks; ++i) {
+            input.ReadExact(block, kBlockSize);
+            DeinterleaveSmdBlock(block, plain);
+            present.ReadExact(stored, kBlockSize);
+            if (std::memcmp(plain, stored, kBlockSize) != 0) return false;
+        }
+        return true;
+    } catch (const IoError&) {
+        return false;
+    }
 }
 
 }  // namespace tarvelo

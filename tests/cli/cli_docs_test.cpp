@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -95,6 +96,78 @@ TEST(CliDocs, ManPageNamesEveryCommandAndOptionOfTheHelp) {
         for (const std::string& option : OptionsIn(HelpOf(command + " --help")))
             EXPECT_TRUE(NamesWord(manPage, option))
                 << "the manual page lacks " << command << " " << option;
+    }
+}
+
+// The arguments of a troff macro line: words, or quoted strings that keep their blanks.
+std::vector<std::string> MacroArguments(const std::string& rest) {
+    std::vector<std::string> arguments;
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        if (rest[i] == ' ') {
+            ++i;
+        } else if (rest[i] == '"') {
+            const std::size_t end = rest.find('"', i + 1);
+            arguments.push_back(rest.substr(i + 1, end - i - 1));
+            i = end == std::string::npos ? rest.size() : end + 1;
+        } else {
+            const std::size_t end = std::min(rest.find(' ', i), rest.size());
+            arguments.push_back(rest.substr(i, end - i));
+            i = end;
+        }
+    }
+    return arguments;
+}
+
+// The manual's SYNOPSIS as plain lines, one for each ".br"-separated entry: ".B" and ".I" join
+// their arguments with blanks, ".RB", ".IR" and the like without.
+std::vector<std::string> ManSynopsisLines(const std::string& manPage) {
+    const std::string text = ManPageText(manPage);
+    const std::size_t start = text.find(".SH SYNOPSIS\n");
+    const std::size_t end = text.find("\n.SH ", start + 1);
+    std::istringstream lines(text.substr(start, end - start));
+    std::vector<std::string> synopsis(1);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        if (line == ".br") {
+            synopsis.emplace_back();
+            continue;
+        }
+        std::string words = line;
+        if (line.starts_with('.')) {
+            const std::string macro = line.substr(1, line.find(' ') - 1);
+            const std::vector<std::string> arguments =
+                MacroArguments(line.substr(std::min(line.size(), macro.size() + 2)));
+            words.clear();
+            for (const std::string& argument : arguments)
+                words += (macro.size() == 1 && !words.empty() ? " " : "") + argument;
+        }
+        synopsis.back() += (synopsis.back().empty() ? "" : " ") + words;
+    }
+    return synopsis;
+}
+
+// A user meets a command's synopsis in four places; each must be the same text.
+TEST(CliDocs, EachCommandHasOneSynopsisInTheHelpTheManualAndTheReadme) {
+    const std::string general = HelpOf("--help");
+    const std::vector<std::string> manSynopsis =
+        ManSynopsisLines(SourceFile("packaging/man/tarvelo-cli.1.in"));
+    const std::string readme = SourceFile("README.md");
+    const std::vector<std::string> commands = CommandsIn(general);
+    ASSERT_GE(commands.size(), 6u);
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const std::string help = HelpOf(command + " --help");
+        const std::string usage = help.substr(0, help.find('\n'));
+        ASSERT_TRUE(usage.starts_with("Usage: tarvelo-cli " + command + " ")) << usage;
+        const std::string synopsis = usage.substr(std::string("Usage: tarvelo-cli ").size());
+        EXPECT_NE(general.find("\n  " + synopsis + "\n"), std::string::npos) << synopsis;
+        EXPECT_NE(std::find(manSynopsis.begin(), manSynopsis.end(), "tarvelo-cli " + synopsis),
+                  manSynopsis.end())
+            << synopsis;
+        const std::string inTable = std::regex_replace(synopsis, std::regex(R"(\|)"), R"(\|)");
+        EXPECT_NE(readme.find("| `" + inTable + "` |"), std::string::npos) << inTable;
     }
 }
 

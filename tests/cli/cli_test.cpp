@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,7 +38,14 @@ using namespace tarvelo::test;
 
 namespace {
 
-constexpr char kUsageHint[] = "Try 'tarvelo-cli --help' for more information.\n";
+// The hint after a usage error: the command's own help where the slip is within a command.
+std::string UsageHint(const std::vector<std::string>& args) {
+    for (const char* command :
+         {"info", "checksum", "smd2bin", "gems", "multi", "engines", "verify", "rename"})
+        if (!args.empty() && args[0] == command)
+            return std::string("Try 'tarvelo-cli ") + command + " --help' for more information.\n";
+    return "Try 'tarvelo-cli --help' for more information.\n";
+}
 
 using CliResult = CliRun;
 
@@ -210,8 +218,8 @@ TEST_F(CliInfo, ReportsWhatKeepsAnImageFromBeingRead) {
     };
     constexpr Case kCases[] = {
         {"missing.smd", "File not found"},
-        {"short.bin", "Read beyond end of file"},
-        {"empty.smd", "Read beyond end of file"},
+        {"short.bin", "too short for a cartridge header (336 bytes)"},
+        {"empty.smd", "empty file"},
         {"folder.bin", "a folder (give -r to take the images in it)"},
         {"image", "not a .bin, .gen, .md or .smd image"},
     };
@@ -460,7 +468,7 @@ TEST_F(CliKinds, SmdImagesOver4MiBConvertWhole) {
         const CliResult info = Run({"info", "big.smd"});
         EXPECT_TRUE(info.out.starts_with("# blocks: " + std::to_string(mebibytes * 64) + "\n"))
             << info.out;
-        const CliResult result = Run({"smd2bin", "big.smd"});
+        const CliResult result = Run({"smd2bin", "--force", "big.smd"});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_TRUE(Read("big.bin") == plain);
     }
@@ -476,8 +484,7 @@ TEST_F(CliKinds, MultiRepairsOnlyPlainImagesAndSaysSo) {
               "stands\n"
               "tarvelo-cli: swapped.bin: checksum not repaired: byte-swapped image, copied as it "
               "stands\n"
-              "tarvelo-cli: notes.txt: checksum not repaired: no cartridge image, copied as it "
-              "stands\n");
+              "tarvelo-cli: notes.txt: no cartridge header: not fixed, copied as it stands\n");
     Bytes repaired = m_plain;
     PutBigEndian16(repaired, 0x18E, ExpectedChecksum(m_plain));
     EXPECT_EQ(Read("game.md"), repaired);
@@ -739,7 +746,7 @@ struct GemsCase {
     double psg;
     bool checksum;
     bool withTables;
-    const char* status;
+    const char* result;  // standard output's one line
 };
 
 void PrintTo(const GemsCase& c, std::ostream* os) {
@@ -752,31 +759,31 @@ const GemsCase kGemsCases[] = {
      1.5,
      true,
      true,
-     "Loading..\nfm fixed\npsg fixed\nchecksum fix..\nFix Finished!\n"},
+     "in.bin -> out.bin: FM and PSG tables retuned, checksum written\n"},
     {{"--preset=pellomar"},
      1.25,
      1.5,
      true,
      true,
-     "Loading..\nfm fixed\npsg fixed\nchecksum fix..\nFix Finished!\n"},
+     "in.bin -> out.bin: FM and PSG tables retuned, checksum written\n"},
     {{"--preset", "VERY_LOW", "--no-checksum"},
      0.001,
      0.001,
      false,
      true,
-     "Loading..\nfm fixed\npsg fixed\nFix Finished!\n"},
+     "in.bin -> out.bin: FM and PSG tables retuned\n"},
     {{"--fm", "1.2345", "--no-checksum", "--psg=0.75"},
      1.2345,
      0.75,
      false,
      true,
-     "Loading..\nfm fixed\npsg fixed\nFix Finished!\n"},
+     "in.bin -> out.bin: FM and PSG tables retuned\n"},
     {{"--fm", "2e0", "--psg", "33"},
      2.0,
      33.0,
      true,
      true,
-     "Loading..\nfm fixed\npsg fixed\nchecksum fix..\nFix Finished!\n"},
+     "in.bin -> out.bin: FM and PSG tables retuned, checksum written\n"},
 };
 
 class CliGems : public CliTest, public testing::WithParamInterface<GemsCase> {};
@@ -796,7 +803,7 @@ TEST_P(CliGems, WritesWhatTheLibraryRunWrites) {
     const CliResult result = Run(args);
 
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, c.status);
+    EXPECT_EQ(result.out, c.result);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(Read("out.bin"), ReadFile(reference / "out.bin"));
     EXPECT_EQ(Read("in.bin"), input);
@@ -810,7 +817,8 @@ INSTANTIATE_TEST_SUITE_P(Scales, CliGems, testing::ValuesIn(kGemsCases));
 using CliGemsFailure = CliTest;
 
 // A copy that only looks retuned must not be written, nor an existing output replaced by one;
-// one table alone still is fixed and written.
+// one table alone still is fixed and written. The run's steps go to standard error, and only
+// when asked for: standard output holds the result alone.
 TEST_F(CliGemsFailure, WritesNothingWhenNeitherTableIsFound) {
     const Bytes plain = MakeRomImage(4096);
     Write("plain.bin", plain);
@@ -820,10 +828,16 @@ TEST_F(CliGemsFailure, WritesNothingWhenNeitherTableIsFound) {
         SCOPED_TRACE(out);
         const CliResult result = Run({"gems", "--preset", "Little Hi", "plain.bin", out});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, "Loading..\nfm not fixed\npsg not fixed\n");
+        EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "tarvelo-cli: plain.bin: no GEMS pitch table found; " +
                                   std::string(out) + " not written\n");
     }
+    const CliResult verbose =
+        Run({"gems", "--verbose", "--preset", "Default", "plain.bin", "v.bin"});
+    EXPECT_EQ(verbose.out, "");
+    EXPECT_EQ(verbose.err,
+              "Loading..\nfm not fixed\npsg not fixed\n"
+              "tarvelo-cli: plain.bin: no GEMS pitch table found; v.bin not written\n");
     EXPECT_EQ(FolderEntries(m_dir.path()), (std::set<std::string>{"plain.bin", "old.bin"}));
     EXPECT_EQ(Read("old.bin"), MakeRomImage(512));
     EXPECT_EQ(Read("plain.bin"), plain);
@@ -833,7 +847,8 @@ TEST_F(CliGemsFailure, WritesNothingWhenNeitherTableIsFound) {
     Write("fm.bin", fmOnly);
     const CliResult result = Run({"gems", "--preset", "Little Hi", "fm.bin", "fm-hi.bin"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "Loading..\nfm fixed\npsg not fixed\nchecksum fix..\nFix Finished!\n");
+    EXPECT_EQ(result.out,
+              "fm.bin -> fm-hi.bin: FM table retuned, no PSG table, checksum written\n");
     EXPECT_NE(Read("fm-hi.bin"), fmOnly);
 }
 
@@ -856,7 +871,7 @@ TEST_F(CliGemsFailure, NamesTheFileThatFailed) {
         SCOPED_TRACE(c.err);
         const CliResult result = Run({"gems", "--preset", "Default", c.in, c.out});
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, "Loading..\n");
+        EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
     }
     EXPECT_EQ(FolderEntries(m_dir.path()), (std::set<std::string>{"in.bin", "locked.bin"}));
@@ -936,7 +951,7 @@ TEST_F(CliMultiFailure, WritesNothingWhenAGameCannotBeRead) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err,
               "tarvelo-cli: missing.bin: File not found\n"
-              "tarvelo-cli: short.bin: Read beyond end of file\n"
+              "tarvelo-cli: short.bin: too short for a cartridge header (256 bytes)\n"
               "tarvelo-cli: out.bin: not written\n");
     EXPECT_EQ(FolderEntries(m_dir.path()), (std::set<std::string>{"a.bin", "b.bin", "short.bin"}));
     EXPECT_EQ(Read("a.bin"), a);
@@ -1102,7 +1117,8 @@ TEST_P(CliUsage, ExitsWithTwoAndTouchesNothing) {
 
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, std::string("tarvelo-cli: ") + GetParam().message + "\n" + kUsageHint);
+    EXPECT_EQ(result.err,
+              std::string("tarvelo-cli: ") + GetParam().message + "\n" + UsageHint(args));
     EXPECT_EQ(FolderEntries(m_dir.path()), std::set<std::string>{"a.bin"});
     EXPECT_EQ(Read("a.bin"), image);
 }
@@ -1131,11 +1147,11 @@ TEST_F(CliCommandLine, HelpAndVersion) {
     const CommandHelp kCommandHelps[] = {
         {{"info", "--help"}, "Usage: tarvelo-cli info [--json] [-r] FILE...\n"},
         {{"checksum", "a.bin", "-h"},
-         "Usage: tarvelo-cli checksum [--fix] [--json] [-r] FILE...\n"},
-        {{"smd2bin", "--bogus", "--help"}, "Usage: tarvelo-cli smd2bin [-r] FILE...\n"},
+         "Usage: tarvelo-cli checksum [--fix [-f]] [--json] [-r] FILE...\n"},
+        {{"smd2bin", "--bogus", "--help"}, "Usage: tarvelo-cli smd2bin [-f] [-r] FILE...\n"},
         {{"gems", "--fm", "x", "--help"}, "Usage: tarvelo-cli gems (--preset NAME"},
         {{"multi", "-h", "-o"}, "Usage: tarvelo-cli multi -o OUT"},
-        {{"engines", "--help"}, "Usage: tarvelo-cli engines [TEXT]...\n"},
+        {{"engines", "--help"}, "Usage: tarvelo-cli engines [TEXT...]\n"},
     };
     for (const CommandHelp& c : kCommandHelps) {
         SCOPED_TRACE(c.usage);
@@ -1250,7 +1266,8 @@ TEST_F(CliWrites, TheOutputIsANewFileWithTheOldModeOrTheOldFileUntouched) {
         if (c.needsRoot && !root) continue;
         const std::set<std::string> names = ConversionWriteCases::Prepare(c, m_dir.path());
 
-        const CliResult result = Run({"smd2bin", c.name + ".smd"});
+        // The table's outputs that stand already are to be replaced: that needs -f.
+        const CliResult result = Run({"smd2bin", "-f", c.name + ".smd"});
 
         const std::string shortError = "tarvelo-cli: game.smd: Read beyond end of file\n";
         const std::string err = c.failure == Failure::kNone ? ""
@@ -1284,4 +1301,106 @@ TEST_F(CliWrites, AFullDiskKeepsTheOldImageAndNamesTheOutput) {
     EXPECT_EQ(result.err, "tarvelo-cli: out.bin: Disk full\n");
     EXPECT_EQ(ReadFile(disk / "out.bin"), old);
     EXPECT_EQ(FolderEntries(disk.folder()), (std::set<std::string>{"a.bin", "b.bin", "out.bin"}));
+}
+
+// --- nothing done that the user did not ask for ---
+
+// A text named .bin, an SMD image whose .bin stands already, and what each command must do
+// with them: refuse to write into a file that is no cartridge image, never replace a file
+// without -f, and say why in words a user understands.
+TEST_F(CliTest, RefusesWhatWouldSurpriseAUserAndSaysWhy) {
+    Bytes text(4096, 'a');  // no "SEGA" at 0x100 or 0x101
+    const Bytes plain = MakeRomImage(16384);
+    const Bytes smd = MakeSmdOf(plain);
+    const Bytes other = MakeRomImage(512);
+    const std::string textCrc = Hex4(ExpectedChecksum(text));
+    Bytes textFixed = text;
+    PutBigEndian16(textFixed, 0x18E, ExpectedChecksum(text));
+    struct Case {
+        std::vector<std::string> args;
+        std::map<std::string, Bytes> before;
+        int status;
+        std::string out;
+        std::string err;
+        std::map<std::string, Bytes> after;  // besides what stands before
+    };
+    const std::string notFixed =
+        "tarvelo-cli: x.bin: no cartridge header: not fixed (give --force to fix it)\n";
+    const Case cases[] = {
+        {{"checksum", "--fix", "x.bin"},
+         {{"x.bin", text}},
+         1,
+         "x.bin: BAD stored 6161 computed " + textCrc + "\n",
+         notFixed,
+         {{"x.bin", text}}},
+        {{"checksum", "--fix", "--force", "x.bin"},
+         {{"x.bin", text}},
+         0,
+         "x.bin: BAD stored 6161 computed " + textCrc + ", fixed\n",
+         "",
+         {{"x.bin", textFixed}}},
+        {{"multi", "--fix-crc", "--no-swap", "-o", "out.bin", "x.bin"},
+         {{"x.bin", text}},
+         0,
+         "out.bin: 1 game in slots of 4096 bytes, 4096 bytes\n",
+         "tarvelo-cli: x.bin: no cartridge header: not fixed, copied as it stands\n",
+         {{"x.bin", text}, {"out.bin", text}}},
+        {{"smd2bin", "game.smd"},
+         {{"game.smd", smd}, {"game.bin", other}},
+         1,
+         "",
+         "tarvelo-cli: game.smd: game.bin exists (give -f to replace it)\n",
+         {{"game.bin", other}}},
+        {{"smd2bin", "game.smd"},
+         {{"game.smd", smd}, {"game.bin", plain}},
+         0,
+         "game.smd -> game.bin (already converted)\n",
+         "",
+         {{"game.bin", plain}}},
+        {{"smd2bin", "-f", "game.smd"},
+         {{"game.smd", smd}, {"game.bin", other}},
+         0,
+         "game.smd -> game.bin\n",
+         "",
+         {{"game.bin", plain}}},
+        {{"smd2bin", "empty.smd", "short.smd"},
+         {{"empty.smd", {}}, {"short.smd", Bytes(300, 0)}},
+         1,
+         "",
+         "tarvelo-cli: empty.smd: empty file\n"
+         "tarvelo-cli: short.smd: too short for a cartridge header (300 bytes)\n",
+         {}},
+        {{"checksum", "--force", "x.bin"},
+         {{"x.bin", text}},
+         2,
+         "",
+         "tarvelo-cli: checksum: --force goes with --fix\n"
+         "Try 'tarvelo-cli checksum --help' for more information.\n",
+         {{"x.bin", text}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const TempDir dir;
+        std::set<std::string> names;
+        for (const auto& [name, bytes] : c.before) {
+            WriteFile(dir / name, bytes);
+            names.insert(name);
+        }
+        const CliResult result = RunCliIn(dir.path(), c.args);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        for (const auto& [name, bytes] : c.after) {
+            EXPECT_TRUE(ReadFile(dir / name) == bytes) << name;
+            names.insert(name);
+        }
+        EXPECT_EQ(FolderEntries(dir.path()), names);
+    }
+
+    // The text is still shown; the warning goes beside it, to standard error.
+    Write("x.bin", text);
+    const CliResult info = Run({"info", "x.bin"});
+    EXPECT_EQ(info.status, 0);
+    EXPECT_TRUE(info.out.starts_with("kind: no cartridge header found\n")) << info.out;
+    EXPECT_EQ(info.err, "tarvelo-cli: x.bin: no cartridge header found\n");
 }

@@ -285,6 +285,7 @@ TEST(HeaderText, KindNoteNamesWhatTheNameHides) {
         FileKind kind;
         const char* path;
         const char* note;
+        bool headerFound = true;
     };
     const Case cases[] = {
         {FileKind::kPlain, "a/x.bin", ""},
@@ -296,10 +297,12 @@ TEST(HeaderText, KindNoteNamesWhatTheNameHides) {
         {FileKind::kSwapped, "a/x.bin", "kind: byte-swapped image\r\n"},
         {FileKind::kSwapped, "a/x.smd", "kind: byte-swapped image\r\n"},
         {FileKind::kNone, "a/x.txt", ""},
+        {FileKind::kPlain, "a/x.bin", "kind: no cartridge header found\r\n", false},
+        {FileKind::kSmd, "a/x.smd", "kind: no cartridge header found\r\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(KindNoteLine(c.kind, c.path), c.note);
+        EXPECT_EQ(KindNoteLine(c.kind, c.path, c.headerFound), c.note);
     }
 }
 
