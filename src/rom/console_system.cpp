@@ -115,8 +115,8 @@ ConsoleSystem SystemOfPlainImage(std::span<const std::uint8_t> head) {
     const bool securityText = head.size() >= kSystemProbeSize &&
                               std::memcmp(head.data() + kSecurityTextOffset, kSecurityText.data(),
                                           kSecurityText.size()) == 0;
-    if (securityText && system == ConsoleSystem::kMegaDrive) return ConsoleSystem::k32X;
-    return system;
+    // 32X games carry Mega Drive texts, and homebrew on the SSF mapper its text.
+    return securityText ? ConsoleSystem::k32X : system;
 }
 
 ConsoleSystem SystemOfFile(const std::string& path, FileKind kind) {

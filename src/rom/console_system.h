@@ -44,7 +44,8 @@ inline constexpr std::size_t kSystemProbeSize = kSecurityTextOffset + kSecurityT
 
 // The system of a plain image from its first bytes (up to kSystemProbeSize; fewer for a short
 // image, when the 32X text cannot be seen). A 32X game is known by its system text or by its
-// security program, since many 32X games carry a Mega Drive system text.
+// security program, whatever its system text says: many 32X games carry a Mega Drive one, and
+// 32X homebrew above 4 MiB the SSF mapper's.
 ConsoleSystem SystemOfPlainImage(std::span<const std::uint8_t> head);
 
 // The system of the file at `path` of `kind`, read from the plain image it holds; a disc image

@@ -149,14 +149,13 @@ void LintChecksum(const ImageFacts& facts, std::uint32_t romEnd, FindingList& ou
                         Address(static_cast<std::uint64_t>(facts.size - 1)));
 }
 
-void LintRomEnd(const ImageFacts& facts, std::uint32_t romEnd, ConsoleSystem system,
-                FindingList& out) {
+void LintRomEnd(const ImageFacts& facts, std::uint32_t romEnd, bool mapperText, FindingList& out) {
     const std::int64_t last = facts.size - 1;
     if (romEnd > last)
         out.Error("rom-end", "holds " + Address(romEnd) + ", past the file's last byte " +
                                  Address(static_cast<std::uint64_t>(last)) + "; expected " +
                                  Address(static_cast<std::uint64_t>(last)));
-    if (romEnd >= kMapperFreeRomLimit && system != ConsoleSystem::kSsfMapper)
+    if (romEnd >= kMapperFreeRomLimit && !mapperText)
         out.Error("rom-end", "holds " + Address(romEnd) + ", past 4 MiB (" +
                                  Address(kMapperFreeRomLimit - 1) +
                                  ") while the system text names no mapper; expected at most " +
@@ -166,7 +165,8 @@ void LintRomEnd(const ImageFacts& facts, std::uint32_t romEnd, ConsoleSystem sys
 
 // The backup-RAM field: blank, or "RA" with its type and addresses (an "FL" flash save has
 // addresses only).
-void LintBackupRam(const ImageFacts& facts, ConsoleSystem system, FindingList& out) {
+void LintBackupRam(const ImageFacts& facts, ConsoleSystem system, bool mapperText,
+                   FindingList& out) {
     const std::string_view field = Field(facts, kBackupRamOffset, kBackupRamSize);
     const std::string_view mark = field.substr(0, 2);
     if (AllBlank(field.substr(0, 4))) return;
@@ -209,7 +209,7 @@ void LintBackupRam(const ImageFacts& facts, ConsoleSystem system, FindingList& o
     if (start > end)
         out.Error("backup-ram", "starts at " + Address(start) + ", after its end " + Address(end) +
                                     "; expected a start at or before the end");
-    if (ram && system == ConsoleSystem::kSsfMapper)
+    if (ram && mapperText)
         out.Error("system",
                   "holds 'SEGA SSF' while 0x1B0 declares backup RAM: flash carts then map no "
                   "backup RAM and the game may not start; expected 'SEGA MEGA DRIVE' or 'SEGA "
@@ -370,15 +370,18 @@ std::vector<Finding> LintHeader(const ImageFacts& facts) {
     if (system != ConsoleSystem::kPico) LintSerial(facts, out);
     LintChecksum(facts, romEnd, out);
     LintDevices(facts, out);
-    LintRomEnd(facts, romEnd, system, out);
-    LintBackupRam(facts, system, out);
+    // The mapper's rules follow its text, on a 32X game too.
+    const bool mapperText = reading.system == ConsoleSystem::kSsfMapper;
+    LintRomEnd(facts, romEnd, mapperText, out);
+    LintBackupRam(facts, system, mapperText, out);
     LintRegion(facts, system, out);
     return out.Take();
 }
 
 RepairOutcome RepairRomEnd(const std::string& path, const ImageFacts& facts) {
     const auto last = static_cast<std::uint32_t>(facts.size - 1);
-    const bool mapper = SystemOfPlainImage(facts.head) == ConsoleSystem::kSsfMapper;
+    const bool mapper =
+        SystemOfText(Field(facts, kSystemOffset, kSystemSize)).system == ConsoleSystem::kSsfMapper;
     if (facts.size > kMapperFreeRomLimit && !mapper) return RepairOutcome::kTooLarge;
     const auto stored = ReadBigEndian16(facts.head.data() + kHdrCrcOffset);
     if (RomEndOf(facts.head) == last && stored == facts.sumWhole)

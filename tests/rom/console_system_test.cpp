@@ -77,9 +77,9 @@ TEST(ConsoleSystem, The32XSecurityProgramMakesA32XGame) {
     EXPECT_EQ(SystemOfPlainImage(image), ConsoleSystem::k32X);
     // Cut off before the text ends, it cannot be seen.
     EXPECT_EQ(SystemOfPlainImage(std::span(image).first(0x530)), ConsoleSystem::kMegaDrive);
-    // It does not overrule another system's text.
-    Put(image, 0x100, "SEGA PICO       ");
-    EXPECT_EQ(SystemOfPlainImage(image), ConsoleSystem::kPico);
+    // 32X homebrew above 4 MiB carries the SSF mapper's text.
+    Put(image, 0x100, "SEGA SSF        ");
+    EXPECT_EQ(SystemOfPlainImage(image), ConsoleSystem::k32X);
     EXPECT_EQ(SystemOfPlainImage(std::span(image).first(0x100)), ConsoleSystem::kUnknown);
 }
 

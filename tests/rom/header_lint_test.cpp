@@ -57,6 +57,15 @@ TEST(HeaderLint, AWellFormedHeaderHasNoFinding) {
     EXPECT_EQ(Fields(Lint(withRam)), "");
     const Bytes ssf = Image([](Bytes& b) { Put(b, 0x100, "SEGA SSF        "); });
     EXPECT_EQ(Fields(Lint(ssf)), "");
+    // A 32X game on the SSF mapper above 4 MiB.
+    Bytes mars = Image(
+        [](Bytes& b) {
+            Put(b, 0x100, "SEGA SSF        ");
+            Put(b, 0x512, "MARS Initial & Security Program");
+        },
+        (5 << 20));
+    EXPECT_EQ(SystemOfPlainImage(ImageFactsOf(mars).head), ConsoleSystem::k32X);
+    EXPECT_EQ(Fields(Lint(mars)), "");
     const Bytes pico = Image([](Bytes& b) {
         Put(b, 0x100, "SEGA PICO       ");
         Put(b, 0x180, "MK-49031-00   ");
