@@ -104,6 +104,8 @@ class PlainImageReader final {
 
     // The length of the plain image in bytes.
     std::int64_t size() const { return m_size; }
+    // The file read, as it stands now.
+    FileIdentity Identity() const { return m_file.Identity(); }
     // Copies up to `count` next bytes into `buffer`; 0 at the end. Throws IoError.
     std::size_t Read(std::uint8_t* buffer, std::size_t count);
 

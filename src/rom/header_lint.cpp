@@ -320,11 +320,8 @@ ImageFacts ImageFactsOf(std::span<const std::uint8_t> image) {
 
 ImageFacts ReadImageFacts(const std::string& path, FileKind kind) {
     ImageFacts facts;
-    {
-        const ByteFile file = ByteFile::OpenRead(path);
-        facts.source = file.Identity();
-    }
     PlainImageReader reader(path, kind);
+    facts.source = reader.Identity();
     facts.size = reader.size();
     CheckImageSize(facts.size, path);
     thread_local const std::unique_ptr<std::uint8_t[]> buffer =
