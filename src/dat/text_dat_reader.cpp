@@ -210,6 +210,9 @@ class TextDatReader final {
                     SkipBlock(line);
             });
         if (name.empty()) throw DatError(m_path, openLine, "a game without a name");
+        // Names are kept as C strings: one with a NUL would be cut short, or come out empty.
+        if (name.find('\0') != std::string::npos)
+            throw DatError(m_path, openLine, "a game's name holds a NUL byte");
         values::AddGame(m_dat, name);
         for (const values::RomDraft& rom : m_roms) values::AddRom(m_dat, rom);
     }
@@ -224,6 +227,8 @@ class TextDatReader final {
             },
             [this](std::string_view, std::size_t line) { SkipBlock(line); });
         if (rom.name.empty()) throw DatError(m_path, openLine, "a rom without a name");
+        if (rom.name.find('\0') != std::string::npos)
+            throw DatError(m_path, openLine, "a rom's name holds a NUL byte");
         rom.name = values::AsUtf8(rom.name);
     }
 

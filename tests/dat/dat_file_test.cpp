@@ -125,6 +125,11 @@ TEST(ParseDat, NamesTheFileAndTheLineOfAnError) {
         {"game (\n name a\n rom ( name a flags broken ) )", 3, "invalid flags value \"broken\""},
         {"game ( name a rom ( name ) )", 1, "the key 'name' has no value"},
         {"game ( rom ( name a ) )", 1, "a game without a name"},
+        // Kept as C strings, such names came out empty or cut short.
+        {std::string("game ( name \"\0\0 x\" rom ( name a ) )", 35), 1,
+         "a game's name holds a NUL byte"},
+        {std::string("game ( name g\n rom ( name \"a\0b\" ) )", 35), 2,
+         "a rom's name holds a NUL byte"},
         {"game ( name a )\n)", 2, "expected a block such as 'game ('"},
         {"game (\r name a\r\n rom ( name a\r crc x ) )", 4, "invalid crc value \"x\""},
         {"PK\x03\x04 binary", 1, "not a DAT file: expected a block such as 'game ('"},
