@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -52,19 +53,26 @@ void RunInOrder(std::size_t count, unsigned workers, const std::function<Result(
             changed.notify_all();
         }
     };
-    std::vector<std::thread> threads;
-    for (unsigned t = 0; t < std::min<std::size_t>(workers, count); ++t)
-        threads.emplace_back(worker);
-
+    std::vector<std::jthread> threads;
     auto finish = [&] {
         {
             std::lock_guard lock(mutex);
             stop = true;
         }
         changed.notify_all();
-        for (std::thread& thread : threads) thread.join();
+        threads.clear();  // joins them
     };
     try {
+        // Inside the guard, so that a start the system refuses cannot leave a thread unjoined.
+        for (unsigned t = 0; t < std::min<std::size_t>(workers, count); ++t) {
+            try {
+                threads.emplace_back(worker);
+            } catch (const std::system_error&) {
+                // The threads started do the work; without any there is none to do it.
+                if (threads.empty()) throw;
+                break;
+            }
+        }
         for (std::size_t i = 0; i < count; ++i) {
             std::optional<Result> result;
             {

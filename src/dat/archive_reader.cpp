@@ -101,10 +101,11 @@ la_ssize_t ReadCallback(archive* a, void* data, const void** block) {
     auto* input = static_cast<FileInput*>(data);
     const auto count = static_cast<std::size_t>(std::min<std::int64_t>(
         input->size - input->position, static_cast<std::int64_t>(input->buffer.size())));
+    // No exception may unwind through libarchive: it is told the failure's text instead.
     try {
         if (count != 0) input->file.ReadExact(input->buffer.data(), count);
-    } catch (const IoError& error) {
-        archive_set_error(a, EIO, "%s", error.what());
+    } catch (...) {
+        archive_set_error(a, EIO, "%s", CurrentErrorText().c_str());
         return ARCHIVE_FATAL;
     }
     input->position += static_cast<std::int64_t>(count);
@@ -117,14 +118,15 @@ la_int64_t SeekCallback(archive* a, void* data, la_int64_t offset, int whence) {
     const std::int64_t base = whence == SEEK_SET   ? 0
                               : whence == SEEK_CUR ? input->position
                                                    : input->size;
-    if ((offset < 0 && -offset > base) || (offset > 0 && offset > input->size - base)) {
+    // Compared without negating the offset, which for INT64_MIN has no value.
+    if ((offset < 0 && offset < -base) || (offset > 0 && offset > input->size - base)) {
         archive_set_error(a, EINVAL, "seek outside the file");
         return ARCHIVE_FATAL;
     }
     try {
         input->file.Seek(base + offset);
-    } catch (const IoError& error) {
-        archive_set_error(a, EIO, "%s", error.what());
+    } catch (...) {
+        archive_set_error(a, EIO, "%s", CurrentErrorText().c_str());
         return ARCHIVE_FATAL;
     }
     input->position = base + offset;

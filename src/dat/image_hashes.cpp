@@ -11,12 +11,11 @@ namespace tarvelo::dat {
 
 namespace {
 
-EVP_MD_CTX* StartDigest(const EVP_MD* type) {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    if (context == nullptr || EVP_DigestInit_ex(context, type, nullptr) != 1) {
-        EVP_MD_CTX_free(context);
+template <typename Context>
+Context StartDigest(const EVP_MD* type) {
+    Context context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), type, nullptr) != 1)
         throw OperationError("the crypto library cannot compute digests");
-    }
     return context;
 }
 
@@ -46,28 +45,20 @@ std::string HexCrc32(std::uint32_t crc) {
 ImageHasher::ImageHasher(unsigned kinds) {
     m_result.crc32 = static_cast<std::uint32_t>(crc32_z(0, nullptr, 0));
     m_result.computed = kinds & kAllHashes;
-    try {
-        if (kinds & kHashMd5) m_md5 = StartDigest(EVP_md5());
-        if (kinds & kHashSha1) m_sha1 = StartDigest(EVP_sha1());
-        if (kinds & kHashSha256) m_sha256 = StartDigest(EVP_sha256());
-    } catch (...) {
-        EVP_MD_CTX_free(m_md5);
-        EVP_MD_CTX_free(m_sha1);
-        throw;
-    }
+    if (kinds & kHashMd5) m_md5 = StartDigest<DigestContext>(EVP_md5());
+    if (kinds & kHashSha1) m_sha1 = StartDigest<DigestContext>(EVP_sha1());
+    if (kinds & kHashSha256) m_sha256 = StartDigest<DigestContext>(EVP_sha256());
 }
 
-ImageHasher::~ImageHasher() {
-    EVP_MD_CTX_free(m_md5);
-    EVP_MD_CTX_free(m_sha1);
-    EVP_MD_CTX_free(m_sha256);
+void ImageHasher::FreeDigestContext::operator()(evp_md_ctx_st* context) const {
+    EVP_MD_CTX_free(context);
 }
 
 void ImageHasher::Update(const std::uint8_t* data, std::size_t count) {
     if (count == 0) return;
     m_result.size += count;
     m_result.crc32 = static_cast<std::uint32_t>(crc32_z(m_result.crc32, data, count));
-    for (EVP_MD_CTX* context : {m_md5, m_sha1, m_sha256})
+    for (EVP_MD_CTX* context : {m_md5.get(), m_sha1.get(), m_sha256.get()})
         if (context != nullptr && EVP_DigestUpdate(context, data, count) != 1)
             throw OperationError("the crypto library failed to compute a digest");
 }
@@ -75,10 +66,10 @@ void ImageHasher::Update(const std::uint8_t* data, std::size_t count) {
 std::unique_ptr<ImageHasher> ImageHasher::Clone() const {
     auto copy = std::make_unique<ImageHasher>(kHashCrc32);
     copy->m_result = m_result;
-    const auto copyContext = [](EVP_MD_CTX* from, EVP_MD_CTX*& to) {
-        if (from == nullptr) return;
-        to = EVP_MD_CTX_new();
-        if (to == nullptr || EVP_MD_CTX_copy_ex(to, from) != 1)
+    const auto copyContext = [](const DigestContext& from, DigestContext& to) {
+        if (!from) return;
+        to.reset(EVP_MD_CTX_new());
+        if (!to || EVP_MD_CTX_copy_ex(to.get(), from.get()) != 1)
             throw OperationError("the crypto library cannot compute digests");
     };
     copyContext(m_md5, copy->m_md5);
@@ -88,9 +79,9 @@ std::unique_ptr<ImageHasher> ImageHasher::Clone() const {
 }
 
 Digests ImageHasher::Finish() {
-    FinishDigest(m_md5, m_result.md5.data());
-    FinishDigest(m_sha1, m_result.sha1.data());
-    FinishDigest(m_sha256, m_result.sha256.data());
+    FinishDigest(m_md5.get(), m_result.md5.data());
+    FinishDigest(m_sha1.get(), m_result.sha1.data());
+    FinishDigest(m_sha256.get(), m_result.sha256.data());
     return m_result;
 }
 

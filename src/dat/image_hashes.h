@@ -77,9 +77,6 @@ std::string HexDigest(const std::array<std::uint8_t, N>& digest) {
 class ImageHasher final {
   public:
     explicit ImageHasher(unsigned kinds = kAllHashes);
-    ~ImageHasher();
-    ImageHasher(const ImageHasher&) = delete;
-    ImageHasher& operator=(const ImageHasher&) = delete;
 
     void Update(const std::uint8_t* data, std::size_t count);
     // The digests of everything fed since construction; the hasher is spent afterwards.
@@ -88,10 +85,16 @@ class ImageHasher final {
     std::unique_ptr<ImageHasher> Clone() const;
 
   private:
+    // The one owner of a digest context.
+    struct FreeDigestContext {
+        void operator()(evp_md_ctx_st* context) const;
+    };
+    using DigestContext = std::unique_ptr<evp_md_ctx_st, FreeDigestContext>;
+
     Digests m_result;
-    evp_md_ctx_st* m_md5 = nullptr;
-    evp_md_ctx_st* m_sha1 = nullptr;
-    evp_md_ctx_st* m_sha256 = nullptr;
+    DigestContext m_md5;
+    DigestContext m_sha1;
+    DigestContext m_sha256;
 };
 
 }  // namespace tarvelo::dat

@@ -36,7 +36,7 @@ ByteFile ByteFile::OpenChecked(const std::string& path, int flags) {
     // O_NONBLOCK keeps a FIFO that replaced the file meanwhile from blocking the open.
     int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) ThrowLastIoError(path);
-    ByteFile file(fd, path);
+    ByteFile file(UniqueFd(fd), path);
     if (::fstat(fd, &st) != 0) file.ThrowLast();
     if (!S_ISREG(st.st_mode)) throw IoError(io_code::kAccessDenied, path);
     if (forWriting && IsReadOnlyMode(st.st_mode)) throw IoError(io_code::kAccessDenied, path);
@@ -105,32 +105,23 @@ ByteFile ByteFile::OpenReadWrite(const std::string& path, LinkRule links) {
     return OpenChecked(path, links == LinkRule::kFollow ? O_RDWR : O_RDWR | O_NOFOLLOW);
 }
 
-ByteFile::ByteFile(ByteFile&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)) {}
-
-ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
-    if (this != &other) {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-        m_path = std::move(other.m_path);
-    }
-    return *this;
-}
-
-ByteFile::~ByteFile() {
-    if (m_fd >= 0) ::close(m_fd);
+ByteFile ByteFile::CreateExclusive(const std::string& path, unsigned mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
+    if (fd < 0) ThrowLastIoError(path);
+    return ByteFile(UniqueFd(fd), path);
 }
 
 void ByteFile::Seek(std::int64_t offset) {
     if (offset < 0) throw IoError(EINVAL, m_path);
-    if (::lseek(m_fd, static_cast<off_t>(offset), SEEK_SET) < 0) ThrowLast();
+    if (::lseek(m_fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) ThrowLast();
 }
 
 void ByteFile::ReadExact(void* buffer, std::size_t count) {
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < count) {
-        ssize_t got = os::ReadSome(m_fd, out + done, count - done);
+        ssize_t got = os::ReadSome(m_fd.get(), out + done, count - done);
         if (got < 0) {
             if (errno == EINTR) continue;
             ThrowLast();
@@ -156,7 +147,7 @@ void ByteFile::Write(const void* data, std::size_t count) {
     const auto* in = static_cast<const unsigned char*>(data);
     std::size_t done = 0;
     while (done < count) {
-        ssize_t put = os::WriteSome(m_fd, in + done, count - done);
+        ssize_t put = os::WriteSome(m_fd.get(), in + done, count - done);
         if (put < 0) {
             if (errno == EINTR) continue;
             ThrowLast();
@@ -168,13 +159,13 @@ void ByteFile::Write(const void* data, std::size_t count) {
 
 std::int64_t ByteFile::Size() const {
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0) ThrowLast();
+    if (::fstat(m_fd.get(), &st) != 0) ThrowLast();
     return static_cast<std::int64_t>(st.st_size);
 }
 
 FileIdentity ByteFile::Identity() const {
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0) ThrowLast();
+    if (::fstat(m_fd.get(), &st) != 0) ThrowLast();
     return {
         static_cast<std::uint64_t>(st.st_dev),         static_cast<std::uint64_t>(st.st_ino),
         static_cast<std::int64_t>(st.st_size),         static_cast<std::int64_t>(st.st_mtim.tv_sec),
@@ -184,14 +175,12 @@ FileIdentity ByteFile::Identity() const {
 
 void ByteFile::Truncate(std::int64_t size) {
     if (size < 0) throw IoError(EINVAL, m_path);
-    while (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
+    while (::ftruncate(m_fd.get(), static_cast<off_t>(size)) != 0)
         if (errno != EINTR) ThrowLast();
 }
 
 void ByteFile::Close() {
-    if (m_fd < 0) return;
-    int fd = std::exchange(m_fd, -1);
-    if (::close(fd) != 0 && errno != EINTR) ThrowLast();
+    if (m_fd.Close() != 0 && errno != EINTR) ThrowLast();
 }
 
 void ByteFile::ThrowLast() const {

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 namespace tarvelo {
 
 // What tells one file apart from another, and from itself after a change: a replacement changes
@@ -44,12 +46,11 @@ class ByteFile final {
     // `folder` itself, as the user named it, may be reached through links.
     static ByteFile OpenReadWriteBeneath(const std::string& folder, const std::string& path);
 
+    // Creates a file that must not exist yet (EEXIST when anything stands there, a link
+    // included), for a claim that only one may win; its data are not synced.
+    static ByteFile CreateExclusive(const std::string& path, unsigned mode);
+
     ByteFile() = default;  // not open
-    ByteFile(ByteFile&& other) noexcept;
-    ByteFile& operator=(ByteFile&& other) noexcept;
-    ByteFile(const ByteFile&) = delete;
-    ByteFile& operator=(const ByteFile&) = delete;
-    ~ByteFile();
 
     void Seek(std::int64_t offset);
     // Reads exactly count bytes; fewer is "Read beyond end of file".
@@ -63,16 +64,16 @@ class ByteFile final {
     void Truncate(std::int64_t size);
     // Closes now and reports a failure; the destructor closes silently.
     void Close();
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return static_cast<bool>(m_fd); }
     const std::string& path() const { return m_path; }
 
   private:
     friend class ReplacingFile;  // keeps the descriptor of the temporary file it creates
-    ByteFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    ByteFile(UniqueFd fd, std::string path) : m_fd(std::move(fd)), m_path(std::move(path)) {}
     static ByteFile OpenChecked(const std::string& path, int flags);
     [[noreturn]] void ThrowLast() const;
 
-    int m_fd = -1;
+    UniqueFd m_fd;
     std::string m_path;  // the path that names the file to the user
 };
 

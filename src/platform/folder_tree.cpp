@@ -6,10 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <memory>
 
 #include "platform/errors.h"
+#include "platform/folder_reader.h"
 
 namespace tarvelo {
 
@@ -30,22 +29,17 @@ PathType TypeOfPath(const std::string& path) {
 }
 
 std::vector<TreeEntry> ReadTreeEntries(const std::string& folder) {
-    struct CloseDir {
-        void operator()(DIR* d) const { ::closedir(d); }
-    };
-    std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
-    if (!dir) ThrowLastIoError(folder);
-    const int folderFd = ::dirfd(dir.get());
+    FolderReader reader(folder);
+    if (!reader.IsOpen()) ThrowLastIoError(folder);
+    const int folderFd = reader.fd();
     std::vector<TreeEntry> entries;
     for (;;) {
-        errno = 0;
-        const dirent* d = ::readdir(dir.get());
+        const dirent* d = reader.Next();
         if (d == nullptr) {
             if (errno != 0) ThrowLastIoError(folder);
             break;
         }
         const char* name = d->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         TreeEntry entry{name, PathType::kOther, d->d_type == DT_LNK};
         if (d->d_type == DT_REG) {
             entry.type = PathType::kFile;

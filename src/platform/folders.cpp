@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 #include "platform/byte_file.h"
 #include "platform/errors.h"
+#include "platform/folder_reader.h"
 #include "platform/paths.h"
 
 namespace tarvelo {
@@ -116,19 +116,15 @@ void AppendSortedByUpperName(std::vector<SortableEntry>& entries, std::vector<Fo
 
 std::vector<FolderEntry> EnumerateFolder(const std::string& folder, std::uint32_t mask) {
     std::vector<SortableEntry> folders, files;
-    struct CloseDir {
-        void operator()(DIR* d) const { ::closedir(d); }
-    };
-    std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
+    FolderReader reader(folder);
     // A folder that exists but cannot be read still has its way out.
-    if (!dir && !IsExistingFolder(folder)) return {};
+    if (!reader.IsOpen() && !IsExistingFolder(folder)) return {};
     // Entries are looked at relative to the open folder: no path to build, none to resolve.
-    const int folderFd = dir ? ::dirfd(dir.get()) : -1;
+    const int folderFd = reader.fd();
     const std::uint32_t optional =
         attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kDirectory;
-    while (dirent* d = dir ? ::readdir(dir.get()) : nullptr) {
+    while (const dirent* d = reader.Next()) {
         const char* name = d->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         FolderEntry entry{name, 0};
         if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
             struct stat st {};

@@ -44,15 +44,11 @@ void CheckFileName(const std::string& name, const std::string& path) {
 
 // The folder for the *at calls. Read access lets it be synced; without it (a folder of mode
 // 0300) the folder is still usable, only not synced. A failure is the file's, at `path`.
-int OpenFolder(const std::string& folder, const std::string& path) {
+UniqueFd OpenFolder(const std::string& folder, const std::string& path) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == EACCES) fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) ThrowLastIoError(path);
-    return fd;
-}
-
-void CloseFd(int& fd) {
-    if (fd >= 0) ::close(std::exchange(fd, -1));
+    return UniqueFd(fd);
 }
 
 std::string RandomTempName() {
@@ -167,11 +163,11 @@ ReplacingFile::ReplacingFile(const std::string& target) : m_target(target) {
     FolderAndName parts = Split(target);
     m_name = std::move(parts.name);
     CheckFileName(m_name, target);
-    m_folderFd = OpenFolder(parts.folder, target);
+    m_folder = OpenFolder(parts.folder, target);
     try {
         struct stat old {};
         bool replacesFile = false;
-        if (::fstatat(m_folderFd, m_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (::fstatat(m_folder.get(), m_name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISREG(old.st_mode)) {
                 if (IsReadOnlyMode(old.st_mode)) throw IoError(io_code::kAccessDenied, m_target);
                 replacesFile = true;
@@ -182,11 +178,11 @@ ReplacingFile::ReplacingFile(const std::string& target) : m_target(target) {
             ThrowLastIoError(m_target);
         }
         m_newFile = !replacesFile && !S_ISLNK(old.st_mode);
-        RemoveLeftovers(m_folderFd);
+        RemoveLeftovers(m_folder.get());
         const unsigned keptBits = old.st_mode & 0777;
         CreateTemp(replacesFile ? keptBits : 0666);
         if (replacesFile) {
-            const int fd = m_file.m_fd;
+            const int fd = m_file.m_fd.get();
             // Root can give the file back to its owner; others can at most keep the group.
             if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
                 [[maybe_unused]] const bool kept =
@@ -197,9 +193,7 @@ ReplacingFile::ReplacingFile(const std::string& target) : m_target(target) {
             if (::fchmod(fd, keptBits) != 0) ThrowLastIoError(m_target);
         }
     } catch (...) {
-        if (!m_tempName.empty()) ::unlinkat(m_folderFd, m_tempName.c_str(), 0);
-        m_file = ByteFile();
-        CloseFd(m_folderFd);
+        if (!m_tempName.empty()) ::unlinkat(m_folder.get(), m_tempName.c_str(), 0);
         throw;
     }
 }
@@ -210,9 +204,9 @@ void ReplacingFile::CreateTemp(unsigned mode) {
     static const bool canName = CanNameUnnamedFiles();
     int fd = -1;
     if (canName) {
-        fd = os::OpenUnnamedFile(m_folderFd, O_RDWR | O_CLOEXEC, mode);
+        fd = os::OpenUnnamedFile(m_folder.get(), O_RDWR | O_CLOEXEC, mode);
         if (fd >= 0) {
-            m_file = ByteFile(fd, m_target);
+            m_file = ByteFile(UniqueFd(fd), m_target);
             // Held before the file has a name, so a cleaner never takes it for a leftover.
             ::flock(fd, LOCK_EX);
             return;
@@ -221,16 +215,16 @@ void ReplacingFile::CreateTemp(unsigned mode) {
     }
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         std::string name = RandomTempName();
-        fd = ::openat(m_folderFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      mode);
+        fd = ::openat(m_folder.get(), name.c_str(),
+                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
             if (errno != EEXIST) ThrowLastIoError(m_target);
             continue;
         }
-        m_file = ByteFile(fd, m_target);
+        m_file = ByteFile(UniqueFd(fd), m_target);
         // A cleaner that came between the creation and the lock has removed the name: another.
         ::flock(fd, LOCK_EX);
-        if (NameIsFile(m_folderFd, name.c_str(), fd)) {
+        if (NameIsFile(m_folder.get(), name.c_str(), fd)) {
             m_tempName = std::move(name);
             return;
         }
@@ -240,15 +234,14 @@ void ReplacingFile::CreateTemp(unsigned mode) {
 
 ReplacingFile::~ReplacingFile() {
     m_file = ByteFile();
-    if (!m_done && !m_tempName.empty()) ::unlinkat(m_folderFd, m_tempName.c_str(), 0);
-    CloseFd(m_folderFd);
+    if (!m_done && !m_tempName.empty()) ::unlinkat(m_folder.get(), m_tempName.c_str(), 0);
 }
 
 // A rename needs a name to rename from.
 void ReplacingFile::LinkUnnamed() {
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         std::string name = RandomTempName();
-        const int err = LinkOpenFile(m_file.m_fd, m_folderFd, name);
+        const int err = LinkOpenFile(m_file.m_fd.get(), m_folder.get(), name);
         if (err == 0) {
             m_tempName = std::move(name);
             return;
@@ -259,10 +252,10 @@ void ReplacingFile::LinkUnnamed() {
 }
 
 void ReplacingFile::Commit() {
-    if (os::SyncData(m_file.m_fd) != 0) ThrowLastIoError(m_target);
+    if (os::SyncData(m_file.m_fd.get()) != 0) ThrowLastIoError(m_target);
     if (m_tempName.empty() && m_newFile) {
         // A new file needs no temporary name: it takes the target's at once.
-        const int err = LinkOpenFile(m_file.m_fd, m_folderFd, m_name);
+        const int err = LinkOpenFile(m_file.m_fd.get(), m_folder.get(), m_name);
         if (err == 0) {
             m_done = true;
             m_file.Close();
@@ -274,17 +267,17 @@ void ReplacingFile::Commit() {
     }
     if (m_tempName.empty()) LinkUnnamed();
     m_file.Close();
-    if (::renameat(m_folderFd, m_tempName.c_str(), m_folderFd, m_name.c_str()) != 0)
+    if (::renameat(m_folder.get(), m_tempName.c_str(), m_folder.get(), m_name.c_str()) != 0)
         ThrowLastIoError(m_target);
     m_done = true;
     SyncFolder();
 }
 
 bool ReplacingFile::CommitIfAbsent() {
-    if (os::SyncData(m_file.m_fd) != 0) ThrowLastIoError(m_target);
+    if (os::SyncData(m_file.m_fd.get()) != 0) ThrowLastIoError(m_target);
     const int err = m_tempName.empty()
-                        ? LinkOpenFile(m_file.m_fd, m_folderFd, m_name)
-                        : RenameNoReplace(m_folderFd, m_tempName, m_folderFd, m_name);
+                        ? LinkOpenFile(m_file.m_fd.get(), m_folder.get(), m_name)
+                        : RenameNoReplace(m_folder.get(), m_tempName, m_folder.get(), m_name);
     if (err == EEXIST) return false;
     if (err != 0) throw IoError(err, m_target);
     m_done = true;
@@ -296,7 +289,7 @@ bool ReplacingFile::CommitIfAbsent() {
 // As QSaveFile does; a folder that cannot be synced (opened without read access, or a file
 // system that refuses) still holds the renamed file.
 void ReplacingFile::SyncFolder() const {
-    (void)::fsync(m_folderFd);
+    (void)::fsync(m_folder.get());
 }
 
 void RenameWithoutReplacing(const std::string& from, const std::string& to) {
@@ -304,21 +297,13 @@ void RenameWithoutReplacing(const std::string& from, const std::string& to) {
     FolderAndName target = Split(to);
     CheckFileName(source.name, from);
     CheckFileName(target.name, to);
-    int fromFolder = OpenFolder(source.folder, from);
-    int toFolder = -1;
-    try {
-        toFolder = OpenFolder(target.folder, to);
-    } catch (...) {
-        CloseFd(fromFolder);
-        throw;
-    }
-    const int err = RenameNoReplace(fromFolder, source.name, toFolder, target.name);
+    const UniqueFd fromFolder = OpenFolder(source.folder, from);
+    const UniqueFd toFolder = OpenFolder(target.folder, to);
+    const int err = RenameNoReplace(fromFolder.get(), source.name, toFolder.get(), target.name);
     if (err == 0) {
-        (void)::fsync(toFolder);
-        (void)::fsync(fromFolder);
+        (void)::fsync(toFolder.get());
+        (void)::fsync(fromFolder.get());
     }
-    CloseFd(fromFolder);
-    CloseFd(toFolder);
     // An entry that took the new name is the new name's affair; any other failure the file's.
     if (err != 0) throw IoError(err, err == EEXIST ? to : from);
 }

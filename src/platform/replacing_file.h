@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/byte_file.h"
+#include "platform/unique_fd.h"
 
 namespace tarvelo {
 
@@ -49,7 +50,7 @@ class ReplacingFile final {
 
     std::string m_target;
     std::string m_name;      // the target's last component
-    int m_folderFd = -1;     // the target's folder, held for the whole write
+    UniqueFd m_folder;       // the target's folder, held for the whole write
     std::string m_tempName;  // the temporary name in that folder; empty while unnamed
     ByteFile m_file;
     bool m_done = false;

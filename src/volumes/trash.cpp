@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/byte_file.h"
+#include "platform/errors.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "volumes/volumes.h"
@@ -18,16 +20,6 @@
 namespace tarvelo {
 
 namespace {
-
-struct Fd {
-    explicit Fd(int fd) : value(fd) {}
-    ~Fd() {
-        if (value >= 0) ::close(value);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int value;
-};
 
 bool MakeFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0700) == 0) return true;
@@ -150,17 +142,6 @@ std::string DeletionDate() {
     return text;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // The trash as desktops share it: an information file, claimed exclusively, that says where the
 // file came from, then the file renamed into the trash under the same name. Done here rather than
 // by QFile::moveToTrash, which names files by decoded text (a name that is not UTF-8 would name
@@ -189,16 +170,18 @@ bool MoveToTrash(const std::string& path) {
         struct stat existing {};
         if (::lstat(target.c_str(), &existing) == 0) continue;
         const std::string infoPath = JoinPath(info, name + ".trashinfo");
-        bool written = false;
-        {
-            Fd fd(::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-            if (fd.value < 0) {
-                if (errno == EEXIST) continue;
-                return false;
-            }
-            written = WriteAll(fd.value, infoText) && ::close(std::exchange(fd.value, -1)) == 0;
+        ByteFile infoFile;
+        try {
+            infoFile = ByteFile::CreateExclusive(infoPath, 0600);
+        } catch (const IoError& error) {
+            if (error.code() == EEXIST) continue;
+            return false;
         }
-        if (!written) {
+        try {
+            infoFile.Write(infoText.data(), infoText.size());
+            infoFile.Close();
+        } catch (const IoError&) {
+            infoFile = ByteFile();
             ::unlink(infoPath.c_str());
             return false;
         }

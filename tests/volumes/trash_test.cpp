@@ -104,3 +104,23 @@ TEST(VolumeTrash, OnlyARealFolderOfTheUsersOwnIsTrusted) {
         EXPECT_FALSE(std::filesystem::exists(dir / "home/Trash/files/a.bin"));
     }
 }
+
+// The information file goes through the file layer's write loop, so a full disk there is seen:
+// no half-written record is left in the trash, and the file is deleted as where no trash is.
+TEST(HomeTrash, AFullDiskWhileRecordingLeavesNoRecord) {
+    const TempDir dir;
+    const ScopedEnvironment dataHome("XDG_DATA_HOME", dir / "data");
+    WriteFile(dir / "a.bin", Bytes(64, 0x41));
+    FailWritesAfter(10);
+    const bool removed = TrashOrDeleteFile(dir / "a.bin");
+    FailWritesAfter(-1);
+    EXPECT_TRUE(removed);
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.bin"));
+    EXPECT_TRUE(IsEmptyFolder(dir / "data/Trash/info"));
+    EXPECT_TRUE(IsEmptyFolder(dir / "data/Trash/files"));
+
+    WriteFile(dir / "b.bin", Bytes(64, 0x42));
+    EXPECT_TRUE(TrashOrDeleteFile(dir / "b.bin"));
+    EXPECT_EQ(ReadFile(dir / "data/Trash/files/b.bin"), Bytes(64, 0x42));
+    EXPECT_TRUE(std::filesystem::exists(dir / "data/Trash/info/b.bin.trashinfo"));
+}
