@@ -7,6 +7,13 @@ namespace tarvelo {
 
 FolderReader::FolderReader(const std::string& folder) : m_dir(::opendir(folder.c_str())) {}
 
+FolderReader::FolderReader(UniqueFd folder) {
+    if (!folder) return;
+    m_dir.reset(::fdopendir(folder.get()));
+    // The listing owns the descriptor from now on.
+    if (m_dir) folder.Release();
+}
+
 int FolderReader::fd() const {
     return m_dir ? ::dirfd(m_dir.get()) : -1;
 }

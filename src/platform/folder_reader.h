@@ -14,6 +14,8 @@ class FolderReader final {
   public:
     // Opens the folder; IsOpen() says whether it could, errno as opendir left it.
     explicit FolderReader(const std::string& folder);
+    // Lists the folder open as `folder`, which it takes over.
+    explicit FolderReader(UniqueFd folder);
 
     bool IsOpen() const { return static_cast<bool>(m_dir); }
     // The folder's descriptor, for the *at calls that look at an entry without a path.

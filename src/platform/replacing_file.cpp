@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/errors.h"
+#include "platform/folder_reader.h"
 #include "platform/system_calls.h"
 
 namespace tarvelo {
@@ -123,13 +124,13 @@ bool NameIsFile(int folderFd, const char* name, int fd) {
 // A writer holds a lock on its temporary file from before the file has a name until it is
 // renamed; a temporary file of this user that no one holds is a killed writer's, and goes.
 void RemoveLeftover(int folderFd, const char* name) {
-    const int fd = ::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
+    const UniqueFd file(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file) return;
+    const int fd = file.get();
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
         ::flock(fd, LOCK_EX | LOCK_NB) == 0 && NameIsFile(folderFd, name, fd))
         ::unlinkat(folderFd, name, 0);
-    ::close(fd);
 }
 
 // Once per folder and process, so a run of many writes into one folder reads it once.
@@ -143,17 +144,10 @@ void RemoveLeftovers(int folderFd) {
         if (!cleaned.insert({folder.st_dev, folder.st_ino}).second) return;
     }
     // A folder open without read access (O_PATH) cannot be listed: nothing is removed then.
-    const int listFd = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listFd < 0) return;
-    DIR* dir = ::fdopendir(listFd);
-    if (dir == nullptr) {
-        ::close(listFd);
-        return;
-    }
+    FolderReader reader(UniqueFd(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
     std::vector<std::string> leftovers;
-    while (const dirent* entry = ::readdir(dir))
+    while (const dirent* entry = reader.Next())
         if (IsTempName(entry->d_name)) leftovers.emplace_back(entry->d_name);
-    ::closedir(dir);
     for (const std::string& name : leftovers) RemoveLeftover(folderFd, name.c_str());
 }
 
