@@ -62,31 +62,19 @@ ByteFile ByteFile::OpenReadWriteBeneath(const std::string& folder, const std::st
     const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
     if (!path.starts_with(prefix) || path.size() == prefix.size()) throw IoError(EINVAL, path);
     const std::string relative = path.substr(prefix.size());
-    const int folderFd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0) ThrowLastIoError(path);
+    const UniqueFd folderFd(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folderFd) ThrowLastIoError(path);
     // A look first (O_PATH opens nothing), so that a FIFO or a device is never opened.
-    const int lookFd = OpenBeneath(folderFd, relative, O_PATH);
-    if (lookFd < 0 && errno == ENOSYS) {
-        ::close(folderFd);
-        return OpenChecked(path, O_RDWR | O_NOFOLLOW);  // a kernel before 5.6
-    }
+    const UniqueFd lookFd(OpenBeneath(folderFd.get(), relative, O_PATH));
+    if (!lookFd && errno == ENOSYS) return OpenChecked(path, O_RDWR | O_NOFOLLOW);  // before 5.6
     struct stat look {};
-    const bool looked = lookFd >= 0 && ::fstat(lookFd, &look) == 0;
-    const int lookErr = errno;
-    if (lookFd >= 0) ::close(lookFd);
-    if (!looked) {
-        ::close(folderFd);
-        throw IoError(lookErr, path);
-    }
-    if (!S_ISREG(look.st_mode) || IsReadOnlyMode(look.st_mode)) {
-        ::close(folderFd);
+    const bool looked = lookFd && ::fstat(lookFd.get(), &look) == 0;
+    if (!looked) ThrowLastIoError(path);
+    if (!S_ISREG(look.st_mode) || IsReadOnlyMode(look.st_mode))
         throw IoError(io_code::kAccessDenied, path);
-    }
-    const int fd = OpenBeneath(folderFd, relative, O_RDWR);
-    const int openErr = errno;
-    ::close(folderFd);
-    if (fd < 0) throw IoError(openErr, path);
-    ByteFile file(fd, path);
+    const int fd = OpenBeneath(folderFd.get(), relative, O_RDWR);
+    if (fd < 0) ThrowLastIoError(path);
+    ByteFile file(UniqueFd(fd), path);
     struct stat st {};
     if (::fstat(fd, &st) != 0) file.ThrowLast();
     if (!S_ISREG(st.st_mode) || IsReadOnlyMode(st.st_mode) || st.st_ino != look.st_ino ||
