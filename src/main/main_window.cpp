@@ -202,6 +202,7 @@ void MainWindow::RunGuarded(const std::function<void()>& handler) {
 
 void MainWindow::WireFrame() {
     ui->titleStrip->installEventFilter(this);
+    ui->titleStrip->setText(QStringLiteral(".::Tarvelo::. version " TARVELO_VERSION));
     Wire(ui->closeWindowButton, &QToolButton::clicked, &MainWindow::OnCloseWindowClicked);
     Wire(ui->minimizeButton, &QToolButton::clicked, &MainWindow::OnMinimizeClicked);
     Wire(m_titleWaveTimer, &QTimer::timeout, &MainWindow::StepTitleWave);

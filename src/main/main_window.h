@@ -234,7 +234,7 @@ class MainWindow final : public QWidget {
     void EnableButtonsForSelectedItem();
     void DescribeSelection();
     // The panel's text and buttons for an image of `kind` at `path`, read into the records.
-    void DescribeImage(const std::string& path, tarvelo::FileKind kind);
+    void DescribeImage(const std::string& path, const tarvelo::FileExamination& examination);
     // The headers the panel read last; the repair and the conversion act on them.
     tarvelo::iBIN_ m_romHeader;
     tarvelo::SmdInfo_ m_smdHeader;

@@ -87,20 +87,23 @@ void MainWindow::BuildSoundEnginePanel() {
     soundEngineUi = std::make_unique<Ui::SoundEnginePanelContents>();
     soundEngineUi->setupUi(ui->soundEnginePanel);
     FillSoundEngineGrid(soundEngineUi->soundEngineGrid);
+    const QString address = QString::fromUtf8(kSoundEnginesAddress);
     soundEngineUi->soundEngineNote->setText(
-        soundEngineUi->soundEngineNote->text().arg(QString::fromUtf8(kSoundEnginesAddress)));
+        address.isEmpty() ? QStringLiteral("Only for information")
+                          : QStringLiteral("Only for information (%1)").arg(address));
     FitOnOneLine(soundEngineUi->soundEngineNote);
 }
 
 void MainWindow::SetAboutText() {
-    aboutUi->aboutText->setText(
-        QStringLiteral("Tarvelo v.0x20150419\r\n"
-                       "\r\n"
-                       "NOT FOR SALE\r\n"
-                       "\r\n"
-                       "%1\r\n"
-                       "GEMS code: %2")
-            .arg(QString::fromUtf8(kAuthorEmail), QString::fromUtf8(kGemsEmail)));
+    QString text = QStringLiteral("Tarvelo " TARVELO_VERSION
+                                  "\r\n"
+                                  "\r\n"
+                                  "Tarvelo developers\r\n"
+                                  "MIT License");
+    if (*kAuthorEmail != '\0') text += QStringLiteral("\r\n\r\n") + QString::fromUtf8(kAuthorEmail);
+    if (*kGemsEmail != '\0')
+        text += QStringLiteral("\r\nGEMS code: ") + QString::fromUtf8(kGemsEmail);
+    aboutUi->aboutText->setText(text);
 }
 
 void MainWindow::OnAboutClicked() {

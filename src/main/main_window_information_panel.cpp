@@ -37,8 +37,10 @@ constexpr std::int64_t kSummedInPlaceBytes = std::int64_t{1} << 20;
 // in its own character set, after the DAT's word on the dump (where there are DATs), the system
 // when it is no Mega Drive's and the note of what the file is when its name says otherwise.
 void ShowPanelText(QLabel* label, FileKind kind, ConsoleSystem system, const std::string& path,
-                   std::vector<TextPiece> pieces, const dat::DatLibrary* dats) {
-    pieces.insert(pieces.begin(), {SystemNoteLine(system) + KindNoteLine(kind, path), false});
+                   std::vector<TextPiece> pieces, const dat::DatLibrary* dats,
+                   bool headerFound = true) {
+    pieces.insert(pieces.begin(),
+                  {SystemNoteLine(system) + KindNoteLine(kind, path, headerFound), false});
     if (dats != nullptr) {
         const std::string line = dats->DumpLine(path);
         if (!line.empty()) pieces.insert(pieces.begin(), {line + "\r\n", false});
@@ -147,7 +149,7 @@ void MainWindow::DescribeSelection() {
         // converted.
         EnableItemButtons({.checksum = false});
         m_smdHeaderPath.clear();
-        DescribeImage(path, KindOfFile(path));
+        DescribeImage(path, ExamineFile(path));
     } else {
         ui->infoText->setText(kSelectFilePrompt);
         m_currentFile.clear();
@@ -155,7 +157,8 @@ void MainWindow::DescribeSelection() {
     }
 }
 
-void MainWindow::DescribeImage(const std::string& path, FileKind kind) {
+void MainWindow::DescribeImage(const std::string& path, const FileExamination& examination) {
+    const FileKind kind = examination.kind;
     const ConsoleSystem system = SystemOfFile(path, kind);
     if (kind == FileKind::kDisc) {
         // No cartridge: nothing to repair, retune or convert.
@@ -172,7 +175,7 @@ void MainWindow::DescribeImage(const std::string& path, FileKind kind) {
         const bool convertible = SmdOutputPath(path) != path;
         if (convertible) m_smdHeaderPath = path;
         ShowPanelText(ui->infoText, kind, system, path, {{FormatSmdText(m_smdHeader), false}},
-                      m_datLibrary.get());
+                      m_datLibrary.get(), examination.headerFound);
         EnableItemButtons({.gemsFix = false, .smdToBin = convertible});
         return;
     }
@@ -191,10 +194,12 @@ void MainWindow::DescribeImage(const std::string& path, FileKind kind) {
     // be repaired in place or retuned.
     ReadImageHeaderInto(path, kind, m_romHeader);
     ShowPanelText(ui->infoText, kind, system, path, HeaderTextPieces(m_romHeader),
-                  m_datLibrary.get());
-    EnableItemButtons({.gemsFix = plain,
-                       .checksum = plain && m_romHeader.HdrCrc != m_romHeader.FileCrc,
-                       .smdToBin = false});
+                  m_datLibrary.get(), examination.headerFound);
+    // A file named .bin without a cartridge header (a text, say) is no game to write a sum into.
+    EnableItemButtons(
+        {.gemsFix = plain,
+         .checksum = plain && examination.headerFound && m_romHeader.HdrCrc != m_romHeader.FileCrc,
+         .smdToBin = false});
 }
 
 void MainWindow::SumChecksumMeanwhile(const std::string& path, ConsoleSystem system) {

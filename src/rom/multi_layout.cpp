@@ -31,7 +31,7 @@ std::string MultiSizeText(std::int64_t gameCount, std::int64_t maxGameSize) {
     std::int64_t units = size / kKiB + (size % kKiB == kKiB - 1 ? 1 : 0);
     char digits[24];
     auto result = std::to_chars(digits, digits + sizeof digits, SaturatingMultiply(games, units));
-    return std::string(digits, result.ptr) + "kbit";
+    return std::string(digits, result.ptr) + " KiB";
 }
 
 MultiMapScale ComputeMultiMapScale(std::int64_t gameCount, std::int64_t maxGameSize) {

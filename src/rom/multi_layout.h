@@ -18,7 +18,7 @@ inline constexpr std::int64_t kCellLimit = 440;
 inline constexpr std::int64_t kCellUnitBytes = 16 * 1024;
 }  // namespace map_geometry
 
-// "<N x floor((M + 1) / 1024)>kbit", or "empty" for an empty list.
+// "<N x floor((M + 1) / 1024)> KiB", or "empty" for an empty list.
 std::string MultiSizeText(std::int64_t gameCount, std::int64_t maxGameSize);
 
 struct MultiMapScale {

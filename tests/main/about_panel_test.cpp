@@ -57,21 +57,13 @@ bool HasColour(const QImage& image, QColor colour) {
     return false;
 }
 
-TEST_F(AboutPanelTest, TextNamesProgramVersionAndTwoContacts) {
+// No placeholder address reaches a user: the build names none unless it is given one.
+TEST_F(AboutPanelTest, TextNamesProgramVersionMakersAndLicence) {
     Click(kAboutButton);
     QLabel* text = Control<QLabel>(kAboutText);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->parentWidget(), Control(kAboutPanel));
-    const QStringList lines = text->text().split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 6) << text->text().toStdString();
-    EXPECT_EQ(lines[0], "Tarvelo v.0x20150419");
-    EXPECT_EQ(lines[1], "");
-    EXPECT_EQ(lines[2], "NOT FOR SALE");
-    EXPECT_EQ(lines[3], "");
-    const QRegularExpression address(QStringLiteral("^[^@\\s]+@[^@\\s]+\\.[a-z]+$"));
-    EXPECT_TRUE(address.match(lines[4]).hasMatch()) << lines[4].toStdString();
-    ASSERT_TRUE(lines[5].startsWith(QStringLiteral("GEMS code: ")));
-    EXPECT_TRUE(address.match(lines[5].mid(11)).hasMatch()) << lines[5].toStdString();
+    EXPECT_EQ(text->text(), "Tarvelo " TARVELO_VERSION "\r\n\r\nTarvelo developers\r\nMIT License");
     EXPECT_TRUE(errors.empty());
 }
 
@@ -203,7 +195,7 @@ TEST_F(SoundEngineListTest, TheNoteStandsOnOneLineBeforeTheCloseButton) {
     auto* note = Control<QLabel>(kSoundEngineNote);
     EXPECT_EQ(note->pos(), QPoint(128, 10));
     EXPECT_FALSE(note->text().contains('\n'));
-    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Only for information (")));
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("Only for information")));
     EXPECT_LE(note->fontMetrics().horizontalAdvance(note->text()), note->width());
     EXPECT_LE(note->fontMetrics().height(), note->height() + 1);
     EXPECT_LT(note->geometry().right(), Control(kSoundEngineCloseButton)->x());
@@ -256,9 +248,7 @@ TEST_F(SoundEngineListTest, ReopensAtTheRowAndScrollPositionLeft) {
 TEST_F(SoundEngineListTest, LabelGivesTheProgramsOwnAddress) {
     Click(kSoundEngineButton);
     const QString text = LabelText(kSoundEngineNote);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Only for information")));
-    EXPECT_TRUE(text.endsWith(QStringLiteral("(" TARVELO_SOUND_ENGINES_ADDRESS ")")))
-        << text.toStdString();
+    EXPECT_EQ(text, QStringLiteral("Only for information"));
     // The rows name their sources; the window points to none of them.
     EXPECT_FALSE(text.contains(QStringLiteral("github.com"))) << text.toStdString();
 }

@@ -72,7 +72,7 @@ TEST_F(FrameTest, StartsWithTheDesignedWindowAndButtons) {
     EXPECT_EQ(form->minimumSize(), QSize(560, 300));
     EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_NEAR(form->windowOpacity(), 235.0 / 255.0, 0.01);
-    EXPECT_EQ(LabelText(kTitleStrip), ".::Tarvelo::. version 0x20150419");
+    EXPECT_EQ(LabelText(kTitleStrip), ".::Tarvelo::. version " TARVELO_VERSION);
     struct Button {
         const char* name;
         const char* caption;

@@ -421,6 +421,18 @@ TEST_F(InformationPanelTest, AFailedHeaderReadDisablesTheRepair) {
     }
 }
 
+// A text named .bin is no game: the panel says so and no checksum is offered to write into it.
+TEST_F(InformationPanelTest, AFileWithoutACartridgeHeaderIsNotOfferedTheRepair) {
+    WriteFile(dir / "x.bin", Bytes(4096, 'a'));
+    StartForm();
+    PressItemNamed("x.bin");
+    EXPECT_TRUE(PanelText().startsWith(QStringLiteral("kind: no cartridge header found\r\n")))
+        << PanelText().toStdString();
+    EXPECT_FALSE(Enabled(kChecksumButton));
+    EXPECT_TRUE(Enabled(kDeleteButton));
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(InformationPanelTest, ConversionWritesThePlainImageBesideTheInputAndListsIt) {
     struct Case {
         const char* input;

@@ -196,7 +196,7 @@ TEST_F(MultiPanelTest, AddingThroughTheDialogListsMeasuresAndSelectsTheFirstGame
     EXPECT_EQ(SelectedGame(), 0);
     EXPECT_TRUE(GameList()->hasFocus());
     EXPECT_EQ(LargestGameSize(), 512 * 1024);
-    EXPECT_EQ(SizeText(), "1536kbit");
+    EXPECT_EQ(SizeText(), "1536 KiB");
     ExpectListButtons(true, false, true, true);
 
     // More games go to the end, the same path twice makes two entries, and the first entry of
@@ -205,7 +205,7 @@ TEST_F(MultiPanelTest, AddingThroughTheDialogListsMeasuresAndSelectsTheFirstGame
     AddGames({a, a});
     EXPECT_EQ(Games(), (std::vector<std::string>{a, b, c, a, a}));
     EXPECT_EQ(SelectedGame(), 0);
-    EXPECT_EQ(SizeText(), "2560kbit");
+    EXPECT_EQ(SizeText(), "2560 KiB");
 
     // A cancelled dialog changes nothing and still switches multiple choice off.
     openAnswers.push_back({false, {}});
@@ -253,7 +253,7 @@ TEST_F(MultiPanelTest, AGameThatCannotBeReadStopsTheAddingThere) {
         EXPECT_TRUE(Enabled(kMultiRemoveButton));
         EXPECT_TRUE(Enabled(kMultiMakeButton));
         EXPECT_EQ(SelectedGame(), 0);
-        EXPECT_EQ(SizeText(), "64kbit");
+        EXPECT_EQ(SizeText(), "64 KiB");
         ExpectOnlyCellsDrawn(Map(), 4);
         ClosePanel();
     }
@@ -265,7 +265,7 @@ TEST_F(MultiPanelTest, MapShowsEachSlotWithItsGameAndFillerCells) {
     StartForm();
     OpenPanel();
     AddGames({big, small});
-    EXPECT_EQ(SizeText(), "2048kbit");
+    EXPECT_EQ(SizeText(), "2048 KiB");
 
     // Cell size 16 KiB, 64 cells a game: the second game starts at row 1, column 24.
     QImage map = Map();
@@ -292,7 +292,7 @@ TEST_F(MultiPanelTest, ASingleGameDrawsOnlyItsWholeCells) {
         const char* text;
         int cells;
     };
-    constexpr Case cases[] = {{512 * kKiB, "512kbit", 32}, {8 * kKiB, "8kbit", 0}};
+    constexpr Case cases[] = {{512 * kKiB, "512 KiB", 32}, {8 * kKiB, "8 KiB", 0}};
     StartForm();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.text);
@@ -320,7 +320,7 @@ TEST_F(MultiPanelTest, SelectingAGameReadsNoFile) {
     ClickGame(0);
 
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(SizeText(), "192kbit");
+    EXPECT_EQ(SizeText(), "192 KiB");
     EXPECT_FALSE(Enabled(kMultiUpButton));
     EXPECT_TRUE(Enabled(kMultiDownButton));
     // Four cells a game, the selected first one filled.
@@ -340,10 +340,10 @@ TEST_F(MultiPanelTest, RemovingSelectsTheFollowingGameAndMeasuresAgain) {
         int cells;
     };
     const Case cases[] = {
-        {2, {0, 1}, 1, 128 * 1024, "256kbit", 16},
+        {2, {0, 1}, 1, 128 * 1024, "256 KiB", 16},
         // Without the largest game the slots shrink, and the map follows.
-        {1, {0, 2}, 1, 64 * 1024, "128kbit", 8},
-        {0, {1, 2}, 0, 128 * 1024, "256kbit", 16},
+        {1, {0, 2}, 1, 64 * 1024, "128 KiB", 8},
+        {0, {1, 2}, 0, 128 * 1024, "256 KiB", 16},
     };
     const std::vector<std::string> games = {AddFile("a.bin", MakeGame(32 * kKiB, 1)),
                                             AddFile("b.bin", MakeGame(128 * kKiB, 2)),

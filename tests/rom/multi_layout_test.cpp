@@ -31,20 +31,20 @@ TEST(MultiLayout, WorkedExamples) {
         const char* sizeText;
     };
     constexpr Case kCases[] = {
-        {1, 524288, 16, 32, 32, "512kbit"},
-        {4, 1048576, 16, 64, 256, "4096kbit"},
-        {8, 1048576, 32, 32, 256, "8192kbit"},
-        {2, 4194304, 32, 128, 256, "8192kbit"},
-        {10, 3 * 1048576, 80, 38, 380, "30720kbit"},
-        {100, 65536, 16, 4, 400, "6400kbit"},
-        {1, 8192, 16, 0, 0, "8kbit"},
+        {1, 524288, 16, 32, 32, "512 KiB"},
+        {4, 1048576, 16, 64, 256, "4096 KiB"},
+        {8, 1048576, 32, 32, 256, "8192 KiB"},
+        {2, 4194304, 32, 128, 256, "8192 KiB"},
+        {10, 3 * 1048576, 80, 38, 380, "30720 KiB"},
+        {100, 65536, 16, 4, 400, "6400 KiB"},
+        {1, 8192, 16, 0, 0, "8 KiB"},
         // The size text counts started units only from M + 1 on.
-        {3, 524288, 16, 32, 96, "1536kbit"},
-        {1, 1023, 16, 0, 0, "1kbit"},
-        {1, 1022, 16, 0, 0, "0kbit"},
+        {3, 524288, 16, 32, 96, "1536 KiB"},
+        {1, 1023, 16, 0, 0, "1 KiB"},
+        {1, 1022, 16, 0, 0, "0 KiB"},
         // Just below and at one step of 440 cells of 16 KiB.
-        {1, 440 * 16384 - 1, 16, 439, 439, "7040kbit"},
-        {1, 440 * 16384, 32, 220, 220, "7040kbit"},
+        {1, 440 * 16384 - 1, 16, 439, 439, "7040 KiB"},
+        {1, 440 * 16384, 32, 220, 220, "7040 KiB"},
         {0, 0, 0, 0, 0, "empty"},
         {0, 524288, 0, 0, 0, "empty"},
     };
@@ -68,7 +68,7 @@ TEST(MultiLayout, WorkedExamples) {
 // Drawing order matters: the placeholders must come first so that the games cover them.
 TEST(MultiLayout, TwoGamesDrawPlaceholdersThenGameCells) {
     std::vector<std::int64_t> sizes{1 * kMiB, 512 * kKiB};
-    EXPECT_EQ(MultiSizeText(2, kMiB), "2048kbit");
+    EXPECT_EQ(MultiSizeText(2, kMiB), "2048 KiB");
     EXPECT_EQ(ComputeMultiMapScale(2, kMiB), (MultiMapScale{16, 64, 128}));
     auto cells = ComputeMultiMapCells(2, kMiB, 0, sizes);
     ASSERT_EQ(cells.size(), 64u + 128u);
@@ -122,15 +122,15 @@ TEST(MultiLayout, HugeImagesStayBounded) {
         const char* sizeText;
     };
     const Case kCases[] = {
-        {2, 1024 * kMiB, "2097152kbit"},
-        {3, 1024 * kMiB, "3145728kbit"},
-        {kInt32Max, kInt32Max, "4503599625273344kbit"},
-        {1, kMax, "9007199254740992kbit"},
-        {1 << 20, kMax / 4, "9223372036854775807kbit"},
-        {kMax, kMax, "9223372036854775807kbit"},
-        {kMax, 1, "0kbit"},
+        {2, 1024 * kMiB, "2097152 KiB"},
+        {3, 1024 * kMiB, "3145728 KiB"},
+        {kInt32Max, kInt32Max, "4503599625273344 KiB"},
+        {1, kMax, "9007199254740992 KiB"},
+        {1 << 20, kMax / 4, "9223372036854775807 KiB"},
+        {kMax, kMax, "9223372036854775807 KiB"},
+        {kMax, 1, "0 KiB"},
         {-5, kMiB, "empty"},
-        {2, -kMiB, "0kbit"},
+        {2, -kMiB, "0 KiB"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "N=" << c.games << " M=" << c.maxGameSize);
