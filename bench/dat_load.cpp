@@ -100,13 +100,9 @@ TARVELO_MEDIAN_BENCHMARK(BM_ReadXmlBytes, kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("DAT of %d games: XML %.2f ms, text %.2f ms (goal: under 50 ms)\n", kGames,
-                reporter.Median("BM_LoadXmlDat"), reporter.Median("BM_LoadTextDat"));
-    reporter.PrintRatio("BM_LoadXmlDat", "BM_ReadXmlBytes");
-    benchmark::Shutdown();
-    return 0;
+    return tarvelo::bench::RunBenchmarks(argc, argv, [&](tarvelo::bench::MedianReporter& reporter) {
+        std::printf("DAT of %d games: XML %.2f ms, text %.2f ms (goal: under 50 ms)\n", kGames,
+                    reporter.Median("BM_LoadXmlDat"), reporter.Median("BM_LoadTextDat"));
+        reporter.PrintRatio("BM_LoadXmlDat", "BM_ReadXmlBytes");
+    });
 }

@@ -106,16 +106,12 @@ TARVELO_MEDIAN_BENCHMARK(BM_Memchr_TwoWords, kMillisecond)->Apply(Sizes);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    tarvelo::bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* kind : {"RomLike", "Dense", "TwoWords"})
-        for (int mebibytes : kSizesMiB) {
-            const std::string suffix = std::string(kind) + "/" + std::to_string(mebibytes);
-            reporter.PrintRatio(("BM_FixTables_" + suffix).c_str(),
-                                ("BM_Memchr_" + suffix).c_str());
-        }
-    benchmark::Shutdown();
-    return 0;
+    return tarvelo::bench::RunBenchmarks(argc, argv, [&](tarvelo::bench::MedianReporter& reporter) {
+        for (const char* kind : {"RomLike", "Dense", "TwoWords"})
+            for (int mebibytes : kSizesMiB) {
+                const std::string suffix = std::string(kind) + "/" + std::to_string(mebibytes);
+                reporter.PrintRatio(("BM_FixTables_" + suffix).c_str(),
+                                    ("BM_Memchr_" + suffix).c_str());
+            }
+    });
 }

@@ -139,14 +139,14 @@ TARVELO_MEDIAN_BENCHMARK(BM_ReadFiles, kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    Files();  // made before any timing
-    tarvelo::bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("10,000 headers, goal 500 ms: in memory %.1f ms, from files %.1f ms\n",
-                reporter.Median("BM_LintInMemory"), reporter.Median("BM_CheckFiles"));
-    reporter.PrintRatio("BM_CheckFiles", "BM_ReadFiles");
-    benchmark::Shutdown();
-    return 0;
+    return tarvelo::bench::RunBenchmarks(
+        argc, argv,
+        [&](tarvelo::bench::MedianReporter& reporter) {
+            std::printf("10,000 headers, goal 500 ms: in memory %.1f ms, from files %.1f ms\n",
+                        reporter.Median("BM_LintInMemory"), reporter.Median("BM_CheckFiles"));
+            reporter.PrintRatio("BM_CheckFiles", "BM_ReadFiles");
+        },
+        [] {
+            Files();  // made before any timing
+        });
 }

@@ -74,22 +74,22 @@ TARVELO_MEDIAN_BENCHMARK(BM_FilesystemIterate, kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    LoadFolder();
-    tarvelo::bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double both = reporter.Median("BM_EnumerateFolderTwoPasses");
-    const double combined = reporter.Median("BM_EnumerateFolderCombined");
-    const double iterate = reporter.Median("BM_FilesystemIterate");
-    if (iterate > 0) {
-        std::printf(
-            "median two passes %.2f ms, both masks at once %.2f ms, std::filesystem %.2f ms\n",
-            both, combined, iterate);
-        std::printf(
-            "two passes / std::filesystem = %.2fx, both masks at once / std::filesystem = %.2fx\n",
-            both / iterate, combined / iterate);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return tarvelo::bench::RunBenchmarks(
+        argc, argv,
+        [&](tarvelo::bench::MedianReporter& reporter) {
+            const double both = reporter.Median("BM_EnumerateFolderTwoPasses");
+            const double combined = reporter.Median("BM_EnumerateFolderCombined");
+            const double iterate = reporter.Median("BM_FilesystemIterate");
+            if (iterate > 0) {
+                std::printf(
+                    "median two passes %.2f ms, both masks at once %.2f ms, std::filesystem %.2f "
+                    "ms\n",
+                    both, combined, iterate);
+                std::printf(
+                    "two passes / std::filesystem = %.2fx, both masks at once / std::filesystem = "
+                    "%.2fx\n",
+                    both / iterate, combined / iterate);
+            }
+        },
+        [] { LoadFolder(); });
 }

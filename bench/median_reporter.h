@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -74,6 +75,21 @@ class FaultCounter final {
     benchmark::State& m_state;
     long m_start;
 };
+
+// The one main() of the benchmark programs: runs what the command line names through a
+// MedianReporter and then lets `report` print the program's figures from its medians. `prepare`
+// makes the fixtures before any timing.
+inline int RunBenchmarks(int argc, char** argv, const std::function<void(MedianReporter&)>& report,
+                         const std::function<void()>& prepare = {}) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (prepare) prepare();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    report(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
 
 }  // namespace tarvelo::bench
 

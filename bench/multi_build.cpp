@@ -107,15 +107,11 @@ TARVELO_MEDIAN_BENCHMARK(BM_Concatenate, kMillisecond)->Apply(Sizes);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    tarvelo::bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (int mebibytes : kImageSizesMiB) {
-        const std::string size = "/" + std::to_string(mebibytes);
-        reporter.PrintRatio(("BM_MultiBuildSwapped" + size).c_str(),
-                            ("BM_Concatenate" + size).c_str());
-    }
-    benchmark::Shutdown();
-    return 0;
+    return tarvelo::bench::RunBenchmarks(argc, argv, [&](tarvelo::bench::MedianReporter& reporter) {
+        for (int mebibytes : kImageSizesMiB) {
+            const std::string size = "/" + std::to_string(mebibytes);
+            reporter.PrintRatio(("BM_MultiBuildSwapped" + size).c_str(),
+                                ("BM_Concatenate" + size).c_str());
+        }
+    });
 }

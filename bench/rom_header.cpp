@@ -127,25 +127,22 @@ TARVELO_MEDIAN_BENCHMARK(BM_Memcpy, kMillisecond)->Apply(Sizes);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    tarvelo::bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (int mebibytes : kSizesMiB) {
-        const std::string size = "/" + std::to_string(mebibytes);
-        reporter.PrintRatio(("BM_ReadRomHeader" + size).c_str(), ("BM_PlainRead" + size).c_str());
-    }
-    for (int mebibytes : kSizesMiB) {
-        const std::string size = "/" + std::to_string(mebibytes);
-        reporter.PrintRatio(("BM_CalcChecksum" + size).c_str(), ("BM_Memcpy" + size).c_str());
-    }
-    const double large = reporter.Median("BM_ReadRomHeader/512");
-    const double eighth = reporter.Median("BM_ReadRomHeader/64");
-    if (large > 0 && eighth > 0)
-        std::printf(
-            "linearity: median BM_ReadRomHeader/512 %.3f ms / 8 x BM_ReadRomHeader/64 "
-            "%.3f ms = %.3fx\n",
-            large, 8 * eighth, large / (8 * eighth));
-    benchmark::Shutdown();
-    return 0;
+    return tarvelo::bench::RunBenchmarks(argc, argv, [&](tarvelo::bench::MedianReporter& reporter) {
+        for (int mebibytes : kSizesMiB) {
+            const std::string size = "/" + std::to_string(mebibytes);
+            reporter.PrintRatio(("BM_ReadRomHeader" + size).c_str(),
+                                ("BM_PlainRead" + size).c_str());
+        }
+        for (int mebibytes : kSizesMiB) {
+            const std::string size = "/" + std::to_string(mebibytes);
+            reporter.PrintRatio(("BM_CalcChecksum" + size).c_str(), ("BM_Memcpy" + size).c_str());
+        }
+        const double large = reporter.Median("BM_ReadRomHeader/512");
+        const double eighth = reporter.Median("BM_ReadRomHeader/64");
+        if (large > 0 && eighth > 0)
+            std::printf(
+                "linearity: median BM_ReadRomHeader/512 %.3f ms / 8 x BM_ReadRomHeader/64 "
+                "%.3f ms = %.3fx\n",
+                large, 8 * eighth, large / (8 * eighth));
+    });
 }

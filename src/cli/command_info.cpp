@@ -7,6 +7,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_json.h"
 #include "cli/cli_support.h"
+#include "cli/dat_program.h"
 #include "cli/file_walk.h"
 #include "cli/iconv_decoder.h"
 #include "cli/terminal_text.h"
@@ -161,7 +162,7 @@ int PrintJson(const FileList& files, InfoDigests digests) {
 int RunInfo(std::span<const std::string> args, InfoDigests digests) {
     const ParsedArgs parsed = ParseArgs(args, kInfoOptions);
     if (parsed.operands().empty()) throw UsageError("info: no file given");
-    if (parsed.Has("json") && digests == nullptr) throw NeedsDatLibrary{};
+    if (parsed.Has("json") && digests == nullptr) return HandToDatProgram();
     RefuseStandardStreams("info", parsed.operands());
     const FileList files = CollectFiles(parsed.operands(), parsed.Has("recursive"), TakesFile);
     return parsed.Has("json") ? PrintJson(files, digests) : PrintTexts(files);

@@ -1,12 +1,13 @@
 #include "cli/dat_program.h"
 
-#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cli/cli_support.h"
 
@@ -14,28 +15,48 @@ namespace tarvelo::cli {
 
 namespace {
 
-// This program's own folder, from the kernel rather than argv[0] or PATH, which the caller sets.
-std::string OwnFolder() {
-    char self[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return {};
-    const std::string path(self, static_cast<std::size_t>(length));
-    return path.substr(0, path.rfind('/'));
+char** g_argv = nullptr;
+
+// This program's own path, from the kernel rather than argv[0] or PATH, which the caller sets;
+// empty when it cannot be read whole.
+std::string OwnPath() {
+    std::vector<char> path(256);
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (length <= 0) return {};
+        // A result that fills the buffer may have been cut: try again with room to spare.
+        if (static_cast<std::size_t>(length) < path.size())
+            return std::string(path.data(), static_cast<std::size_t>(length));
+        if (path.size() >= 65536) return {};
+        path.resize(path.size() * 2);
+    }
+}
+
+// Where the partner stands: in the build tree beside this program, once installed only under
+// the libexec folder, so that an installed program never runs a copy that lies beside it.
+std::string DatProgramPath() {
+    const std::string self = OwnPath();
+    if (self.empty()) return {};
+    const std::string folder = self.substr(0, self.rfind('/'));
+    if (folder == TARVELO_BUILD_FOLDER) return folder + "/tarvelo-cli-dat";
+    return folder + "/" + TARVELO_DAT_PROGRAM_FROM_BIN;
 }
 
 }  // namespace
 
-int HandToDatProgram(char* argv[]) {
+void KeepCommandLine(char* argv[]) {
+    g_argv = argv;
+}
+
+int HandToDatProgram() {
     std::fflush(stdout);
-    const std::string folder = OwnFolder();
+    const std::string program = DatProgramPath();
     int err = ENOENT;
-    if (!folder.empty()) {
-        // Installed: under the libexec folder beside bin; in the build tree: beside this program.
-        for (const char* relative : {TARVELO_DAT_PROGRAM_FROM_BIN, "tarvelo-cli-dat"}) {
-            const std::string candidate = folder + "/" + relative;
-            ::execv(candidate.c_str(), argv);
-            if (errno != ENOENT) err = errno;
-        }
+    if (!program.empty() && g_argv != nullptr) {
+        // The partner checks that it is of the same version.
+        ::setenv(kPartnerVersionVariable, TARVELO_VERSION, 1);
+        ::execv(program.c_str(), g_argv);
+        err = errno;
     }
     ReportError(std::string("tarvelo-cli-dat, which verify, rename and info --json need, cannot "
                             "be started: ") +

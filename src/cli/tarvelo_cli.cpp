@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <span>
@@ -18,13 +19,12 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_help.h"
 #include "cli/cli_support.h"
+#include "cli/dat_program.h"
 #include "cli/terminal_text.h"
 #ifdef TARVELO_CLI_WITH_DAT
 #include "cli/info_digests.h"
 #include "cli/patch_services.h"
 #include "patch/bps_delta.h"
-#else
-#include "cli/dat_program.h"
 #endif
 
 namespace {
@@ -52,10 +52,10 @@ int RunInfoCommand(std::span<const std::string> args) {
     return RunInfo(args, nullptr);
 }
 int RunVerify(std::span<const std::string>) {
-    throw NeedsDatLibrary{};
+    return HandToDatProgram();
 }
 int RunRename(std::span<const std::string>) {
-    throw NeedsDatLibrary{};
+    return HandToDatProgram();
 }
 // Plain files are patched here; archives, DATs and the encoders are in the other program.
 int RunPatchCommand(std::span<const std::string> args) {
@@ -124,10 +124,39 @@ int Run(std::span<const std::string> args) {
     return UsageFailure("unknown command '" + args[0] + "'");
 }
 
+#ifdef TARVELO_CLI_WITH_DAT
+// Started by a tarvelo-cli of another version, the commands could mean other things.
+bool IsPartnersVersion() {
+    const char* partner = std::getenv(kPartnerVersionVariable);
+    if (partner == nullptr) return true;
+    const std::string version = partner;
+    ::unsetenv(kPartnerVersionVariable);  // not for the programs this one starts
+    if (version == TARVELO_VERSION) return true;
+    ReportError(std::string("tarvelo-cli-dat ") + TARVELO_VERSION +
+                " is not the partner of tarvelo-cli " + version +
+                ": install the two again together");
+    return false;
+}
+#endif
+
 }  // namespace
+
+#ifdef TARVELO_CLI_WITH_DAT
+namespace tarvelo::cli {
+// This program has the DAT library: it never hands a command on.
+int HandToDatProgram() {
+    return kExitFailure;
+}
+}  // namespace tarvelo::cli
+#endif
 
 int main(int argc, char* argv[]) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+#ifdef TARVELO_CLI_WITH_DAT
+    if (!IsPartnersVersion()) return kExitFailure;
+#else
+    KeepCommandLine(argv);
+#endif
     int status = kExitSuccess;
     try {
         status = Run(args);
@@ -136,11 +165,8 @@ int main(int argc, char* argv[]) {
         ReportError("not enough memory");
         status = kExitFailure;
     } catch (const NeedsDatLibrary&) {
-#ifdef TARVELO_CLI_WITH_DAT
-        status = kExitFailure;  // never thrown here: this program has the library
-#else
-        status = HandToDatProgram(argv);
-#endif
+        // The patch commands find what needs the library only among their files.
+        status = HandToDatProgram();
     }
     // Output that never arrived (a full disk, a closed pipe) must not pass for success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

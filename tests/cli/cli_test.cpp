@@ -124,6 +124,34 @@ TEST_F(CliTest, WithoutItsPartnerTheDatCommandsSaySoAndTheOthersWork) {
     EXPECT_EQ(FolderEntries(m_dir.path()), (std::set<std::string>{"game.bin", "games.dat"}));
 }
 
+// Out of the build tree tarvelo-cli runs only the partner under the libexec folder, never a
+// copy that lies beside it; the partner refuses to run for a tarvelo-cli of another version.
+TEST_F(CliTest, ThePartnerIsTheInstalledOneOfTheSameVersion) {
+    const TempDir alone;
+    std::filesystem::copy_file(TARVELO_CLI_PATH, alone / "tarvelo-cli");
+    WriteFile(alone / "tarvelo-cli-dat", "#!/bin/sh\necho beside\n");
+    ::chmod((alone / "tarvelo-cli-dat").c_str(), 0755);
+    Write("game.bin", MakeRomImage());
+    const CliResult beside =
+        RunCliProgram(m_dir.path(), {"info", "--json", "game.bin"}, {}, alone / "tarvelo-cli");
+    EXPECT_EQ(beside.status, 1);
+    EXPECT_EQ(beside.out, "");
+    EXPECT_EQ(beside.err,
+              "tarvelo-cli: tarvelo-cli-dat, which verify, rename and info --json need, cannot be "
+              "started: No such file or directory\n");
+
+    const std::string partner =
+        std::filesystem::path(TARVELO_CLI_PATH).parent_path() / "tarvelo-cli-dat";
+    const ScopedEnvironment other("TARVELO_CLI_VERSION", "0.0.0-other");
+    const CliResult mismatch =
+        RunCliProgram(m_dir.path(), {"info", "--json", "game.bin"}, {}, partner);
+    EXPECT_EQ(mismatch.status, 1);
+    EXPECT_EQ(mismatch.out, "");
+    EXPECT_EQ(mismatch.err, std::string("tarvelo-cli: tarvelo-cli-dat ") + TARVELO_VERSION +
+                                " is not the partner of tarvelo-cli 0.0.0-other: install the two "
+                                "again together\n");
+}
+
 using CliInfo = CliTest;
 
 // The panel's text of MakeRomImage(4096) with a Latin-1 letter and a NUL in its titles.
