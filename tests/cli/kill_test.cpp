@@ -1,5 +1,6 @@
 // tarvelo-cli killed at any moment of a large write: every output is the old file or the
-// complete new one, and the folder holds nothing else (no temporary file, no partial image).
+// complete new one, and the folder holds nothing else (no partial image, no temporary file but
+// the one complete new file a kill just before its rename leaves, which the next write removes).
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -50,6 +52,26 @@ Outcome OutcomeOf(const std::string& path, const Bytes& old, const Bytes& comple
     return Outcome::kOther;
 }
 
+// What the folder holds besides `names`: a kill between naming the complete new file and its
+// rename may leave that file under one hidden temporary name, and nothing else may stay; the
+// next write into the folder removes it.
+void ExpectOnlyACompleteLeftover(const std::string& folder, const std::set<std::string>& names,
+                                 const std::vector<Bytes>& completes,
+                                 const std::vector<std::string>& rerun) {
+    std::set<std::string> leftovers;
+    for (const std::string& entry : FolderEntries(folder))
+        if (!names.contains(entry)) leftovers.insert(entry);
+    if (leftovers.empty()) return;
+    ASSERT_EQ(leftovers.size(), 1u) << "more than one file left behind";
+    const std::string& leftover = *leftovers.begin();
+    EXPECT_TRUE(leftover.starts_with(".tarvelo-") && leftover.size() == 15) << leftover;
+    const Bytes bytes = ReadFile(folder + "/" + leftover);
+    EXPECT_NE(std::find(completes.begin(), completes.end(), bytes), completes.end())
+        << leftover << " is not a complete output";
+    RunCliProgram(folder, rerun);
+    EXPECT_EQ(FolderEntries(folder), names) << "the next write did not remove " << leftover;
+}
+
 constexpr int kImages = 4;
 // Beyond any run's length even on a loaded machine under the sanitizers.
 constexpr std::chrono::microseconds kLongestDelay{60'000'000};
@@ -74,11 +96,11 @@ class KillTest : public testing::Test {
     }
     // Each repetition (--gtest_repeat) sets the suite up anew.
     static void TearDownTestSuite() {
-        delete s_reference;
-        s_reference = nullptr;
         s_conversions.clear();
         s_games.clear();
         s_multi.clear();
+        delete s_reference;
+        s_reference = nullptr;
     }
 
     static inline TempDir* s_reference = nullptr;
@@ -118,7 +140,7 @@ TEST_F(KillTest, AKilledRunLeavesTheOldFileOrTheNewOneAndNothingElse) {
             old += outcome == Outcome::kOld;
             complete += outcome == Outcome::kComplete;
         }
-        EXPECT_EQ(FolderEntries(dir.path()), names);
+        ExpectOnlyACompleteLeftover(dir.path(), names, s_conversions, args);
     }
     // One multi-game image of 16 MiB, swapped on the way.
     landed = true;
@@ -141,7 +163,7 @@ TEST_F(KillTest, AKilledRunLeavesTheOldFileOrTheNewOneAndNothingElse) {
         EXPECT_NE(outcome, Outcome::kOther);
         old += outcome == Outcome::kOld;
         complete += outcome == Outcome::kComplete;
-        EXPECT_EQ(FolderEntries(dir.path()), names);
+        ExpectOnlyACompleteLeftover(dir.path(), names, {s_multi}, args);
     }
     // The moments must have fallen before, within and after the writes to mean anything.
     EXPECT_GT(killed, 0);

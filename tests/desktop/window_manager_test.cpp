@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,8 +83,13 @@ class DesktopSession final : public ::testing::Environment {
         ASSERT_GT(m_windowManager, 0) << "openbox is needed (scripts/install-deps.sh installs it)";
         m_application = std::make_unique<QApplication>(m_argc, m_argv);
         QApplication::setApplicationName(QStringLiteral("tarvelo"));
+        // openbox announces itself long before its start-up is over, and a window shown until
+        // then is never framed: it is ready once its event loop answers a request.
         ASSERT_TRUE(WaitFor([] { return WindowManagerRuns(); }, 10000))
             << "openbox did not take over the screen";
+        QWidget probe;
+        ASSERT_TRUE(WaitFor([&probe] { return WindowManagerAnswers(probe.winId()); }))
+            << "openbox does not answer";
     }
 
     void TearDown() override {
@@ -97,23 +103,55 @@ class DesktopSession final : public ::testing::Environment {
         return x11 ? x11->connection() : nullptr;
     }
 
+    // A window manager marks the windows it manages with WM_STATE (ICCCM).
+    static bool IsManaged(WId window) {
+        return HasProperty(static_cast<xcb_window_t>(window), "WM_STATE");
+    }
+
   private:
     // A window manager announces itself on the root window (EWMH).
-    static bool WindowManagerRuns() {
+    static bool WindowManagerRuns() { return HasProperty(Root(), "_NET_SUPPORTING_WM_CHECK"); }
+
+    static xcb_atom_t Atom(const char* name) {
+        xcb_connection_t* connection = Connection();
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return atom;
+    }
+
+    static bool HasProperty(xcb_window_t window, const char* name) {
         xcb_connection_t* connection = Connection();
         if (!connection) return false;
-        const char name[] = "_NET_SUPPORTING_WM_CHECK";
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr);
-        if (!atom) return false;
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         xcb_get_property_reply_t* property = xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+            connection,
+            xcb_get_property(connection, 0, window, Atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
             nullptr);
-        const bool set = atom->atom != XCB_ATOM_NONE && property && property->value_len > 0;
+        const bool set = property && property->type != XCB_ATOM_NONE;
         std::free(property);
-        std::free(atom);
         return set;
+    }
+
+    static xcb_window_t Root() {
+        return xcb_setup_roots_iterator(xcb_get_setup(Connection())).data->root;
+    }
+
+    // Asks for the frame extents of an unmapped window, which the window manager's event loop
+    // sets (EWMH); asked again until they are set, as a request in its start-up may be lost.
+    static bool WindowManagerAnswers(WId window) {
+        const auto id = static_cast<xcb_window_t>(window);
+        if (HasProperty(id, "_NET_FRAME_EXTENTS")) return true;
+        xcb_client_message_event_t request{};
+        request.response_type = XCB_CLIENT_MESSAGE;
+        request.format = 32;
+        request.window = id;
+        request.type = Atom("_NET_REQUEST_FRAME_EXTENTS");
+        xcb_send_event(Connection(), 0, Root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&request));
+        xcb_flush(Connection());
+        return false;
     }
 
     int m_argc = 1;
@@ -140,24 +178,14 @@ class WindowManagerTest : public FormTest {
         return at;
     }
 
-    // Every notice the X server has sent so far has reached Qt: a round trip to the server,
-    // then the events it brought are handled.
-    void SyncWithServer() {
-        xcb_connection_t* connection = DesktopSession::Connection();
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-        QApplication::processEvents();
-    }
-
-    // Shows the form and lets the window manager place it, and Qt hear of it.
+    // Shows the form and waits until the window manager has framed and placed it.
     void StartManagedForm() {
         StartForm();
-        ASSERT_TRUE(WaitFor([this] { return form->windowHandle()->isExposed(); }));
-        SyncWithServer();
-    }
-
-    bool PlacedAndKnown() const {
-        return WhereXHasTheWindow() == Centred() &&
-               form->windowHandle()->position() == WhereXHasTheWindow();
+        ASSERT_TRUE(WaitFor([this] {
+            return form->windowHandle()->isExposed() && DesktopSession::IsManaged(form->winId()) &&
+                   WhereXHasTheWindow() == Centred();
+        })) << "the window stands at "
+            << WhereXHasTheWindow().x() << "," << WhereXHasTheWindow().y();
     }
 
     QPoint Centred() const {
@@ -172,12 +200,11 @@ class WindowManagerTest : public FormTest {
 // a drag.
 TEST_F(WindowManagerTest, QtKnowsWhereTheWindowStandsFromTheFirstShow) {
     StartManagedForm();
-    // A loaded machine may hear of the window manager's placement late; a wrong belief that
-    // lasts is what the test is after.
-    WaitFor([this] { return PlacedAndKnown(); });
-    SyncWithServer();
-    EXPECT_EQ(WhereXHasTheWindow(), Centred());
-    EXPECT_EQ(form->windowHandle()->position(), WhereXHasTheWindow());
+    // A loaded machine may hear of the placement late; a wrong belief never corrects itself.
+    ASSERT_TRUE(WaitFor([this] {
+        return form->windowHandle()->position() == WhereXHasTheWindow();
+    })) << "Qt believes the window stands at "
+        << form->windowHandle()->position().x() << "," << form->windowHandle()->position().y();
     QWidget* driveBox = Control(kDriveBox);
     EXPECT_EQ(driveBox->mapToGlobal(QPoint(0, 0)),
               WhereXHasTheWindow() + driveBox->mapTo(form.get(), QPoint(0, 0)));
@@ -187,10 +214,10 @@ TEST_F(WindowManagerTest, QtKnowsWhereTheWindowStandsFromTheFirstShow) {
 // it, on the X server as in Qt's belief.
 TEST_F(WindowManagerTest, DraggingTheTitleStripMovesAndSnaps) {
     StartManagedForm();
-    // The drag starts from the place the window manager chose, not before it chose one.
-    ASSERT_TRUE(WaitFor([this] { return PlacedAndKnown(); }));
     QWidget* title = Control(kTitleStrip);
     const QPoint grip(100, 10);
+    ASSERT_TRUE(
+        WaitFor([this] { return form->windowHandle()->position() == WhereXHasTheWindow(); }));
     const QPoint start = form->pos();
     QTest::mousePress(title, Qt::LeftButton, Qt::NoModifier, grip);
     QTest::mouseMove(title, grip - (start - QPoint(12, 11)));
