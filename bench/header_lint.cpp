@@ -109,7 +109,7 @@ void BM_CheckFiles(benchmark::State& state) {
     std::size_t findings = 0;
     for (auto _ : state) {
         for (const std::string& path : paths) {
-            const FileKind kind = KindOfFile(path, NameRules::kCommandLine);
+            const FileKind kind = KindOfFile(path);
             findings += LintHeader(ReadImageFacts(path, kind)).size();
         }
         benchmark::DoNotOptimize(findings);

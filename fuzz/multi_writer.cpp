@@ -89,9 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (k != kChecksumOffset && k != kChecksumOffset + 1)
                 FUZZ_CHECK(after[i][k] == before[i][k]);
         // Only a plain image by its bytes is repaired, whatever its name.
-        if (!options.fixCrc ||
-            KindOfBytes(before[i], ImageNameOf(paths[i], NameRules::kCommandLine)) !=
-                FileKind::kPlain)
+        if (!options.fixCrc || KindOfBytes(before[i], ImageNameOf(paths[i])) != FileKind::kPlain)
             FUZZ_CHECK(after[i] == before[i]);
     }
 

@@ -40,9 +40,9 @@ bool HasError(const Checked& checked) {
 }
 
 FileKind CheckableKind(const std::string& path) {
-    if (ImageNameOf(path, NameRules::kCommandLine) == ImageName::kNone)
+    if (ImageNameOf(path) == ImageName::kNone)
         throw OperationError("not a .bin, .gen, .md or .smd image");
-    const FileKind kind = KindOfFile(path, NameRules::kCommandLine);
+    const FileKind kind = KindOfFile(path);
     if (kind == FileKind::kDisc) throw OperationError("disc image: it has no cartridge header");
     return kind;
 }
@@ -99,9 +99,9 @@ std::string FindingJson(const Finding& finding) {
 // A folder's files are the cartridge images the command would take by name; one it cannot
 // read is taken, so that its error is reported.
 bool TakesFile(const std::string& path) {
-    if (ImageNameOf(path, NameRules::kCommandLine) == ImageName::kNone) return false;
+    if (ImageNameOf(path) == ImageName::kNone) return false;
     try {
-        return KindOfFile(path, NameRules::kCommandLine) != FileKind::kDisc;
+        return KindOfFile(path) != FileKind::kDisc;
     } catch (const IoError&) {
         return true;
     }

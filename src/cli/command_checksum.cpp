@@ -27,11 +27,11 @@ constexpr OptionRule kChecksumOptions[] = {
 
 // A folder's files are those the command would take by name.
 bool TakesFile(const std::string& path) {
-    if (ImageNameOf(path, NameRules::kCommandLine) == ImageName::kNone) return false;
+    if (ImageNameOf(path) == ImageName::kNone) return false;
     // A walk takes the plain images, a .smd holding one included; one it cannot read is
     // taken, so that its error is reported.
     try {
-        return KindOfFile(path, NameRules::kCommandLine) == FileKind::kPlain;
+        return KindOfFile(path) == FileKind::kPlain;
     } catch (const IoError&) {
         return true;
     }
@@ -58,9 +58,9 @@ constexpr char kWalkedLinkText[] =
 
 Verdict CheckFile(const FoundFile& found, bool fix, bool force) {
     const std::string& path = found.path;
-    if (ImageNameOf(path, NameRules::kCommandLine) == ImageName::kNone)
+    if (ImageNameOf(path) == ImageName::kNone)
         throw OperationError("not a .bin, .gen, .md or .smd image");
-    const FileExamination examination = ExamineFile(path, NameRules::kCommandLine);
+    const FileExamination examination = ExamineFile(path);
     if (const std::string tooShort = ShortFileText(examination.size); !tooShort.empty())
         throw OperationError(tooShort);
     // In an SMD or byte-swapped image the checksum's place holds other bytes: a repair there

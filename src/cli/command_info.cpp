@@ -40,9 +40,8 @@ struct Described {
 
 // Reads the image as its bytes and name say; throws what the header readers throw.
 Described Describe(const std::string& path) {
-    if (ImageNameOf(path, NameRules::kCommandLine) == ImageName::kNone)
-        throw OperationError(kNotAnImageText);
-    const FileExamination examination = ExamineFile(path, NameRules::kCommandLine);
+    if (ImageNameOf(path) == ImageName::kNone) throw OperationError(kNotAnImageText);
+    const FileExamination examination = ExamineFile(path);
     if (const std::string tooShort = ShortFileText(examination.size); !tooShort.empty())
         throw OperationError(tooShort);
     Described described;
@@ -127,7 +126,7 @@ std::string FieldsJson(const std::string& path, InfoDigests digests) {
 
 // A folder's files are those the command would take by name.
 bool TakesFile(const std::string& path) {
-    return ImageNameOf(path, NameRules::kCommandLine) != ImageName::kNone;
+    return ImageNameOf(path) != ImageName::kNone;
 }
 
 int PrintTexts(const FileList& files) {

@@ -21,11 +21,11 @@ constexpr OptionRule kSmdToBinOptions[] = {{"force", 'f', false}, {"recursive", 
 
 // A folder's files are those the command would take by name.
 bool TakesFile(const std::string& path) {
-    if (ImageNameOf(path, NameRules::kCommandLine) != ImageName::kSmd) return false;
+    if (ImageNameOf(path) != ImageName::kSmd) return false;
     // A walk converts the SMD images; a .smd holding a plain image is no work for it, and one
     // it cannot read is taken, so that its error is reported.
     try {
-        return KindOfFile(path, NameRules::kCommandLine) == FileKind::kSmd;
+        return KindOfFile(path) == FileKind::kSmd;
     } catch (const IoError&) {
         return true;
     }
@@ -40,9 +40,8 @@ int RunSmdToBin(std::span<const std::string> args) {
     const FileList files = CollectFiles(parsed.operands(), parsed.Has("recursive"), TakesFile);
     const bool force = parsed.Has("force");
     return ForEachFound(files, [force](const std::string& path) {
-        if (ImageNameOf(path, NameRules::kCommandLine) == ImageName::kNone)
-            throw OperationError("not a .smd image");
-        const FileExamination examination = ExamineFile(path, NameRules::kCommandLine);
+        if (ImageNameOf(path) == ImageName::kNone) throw OperationError("not a .smd image");
+        const FileExamination examination = ExamineFile(path);
         if (const std::string tooShort = ShortFileText(examination.size); !tooShort.empty())
             throw OperationError(tooShort);
         const FileKind kind = examination.kind;

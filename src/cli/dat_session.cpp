@@ -82,9 +82,7 @@ std::string OwnName(const dat::ScannedImage& image) {
 
 std::string NameAfterDat(const std::string& datName, const std::string& ownName, FileKind kind) {
     const ImageName wanted = kind == FileKind::kSmd ? ImageName::kSmd : ImageName::kPlain;
-    auto nameKind = [](const std::string& name) {
-        return ImageNameOf(name, NameRules::kCommandLine);
-    };
+    auto nameKind = [](const std::string& name) { return ImageNameOf(name); };
     if (nameKind(ownName) == wanted) return WithoutExtension(datName) + ExtensionOf(ownName);
     if (nameKind(datName) == wanted || wanted == ImageName::kPlain) return datName;
     return WithoutExtension(datName) + ".smd";

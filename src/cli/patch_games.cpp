@@ -27,8 +27,7 @@ void TooLarge() {
 // Fills the kind, the plain game and both CRC32s from the stored bytes.
 void Complete(LoadedGame& game, const std::string& name) {
     const std::size_t probe = std::min(game.stored.size(), kKindProbeSize);
-    game.kind = KindOfBytes(std::span(game.stored.data(), probe),
-                            ImageNameOf(name, NameRules::kCommandLine));
+    game.kind = KindOfBytes(std::span(game.stored.data(), probe), ImageNameOf(name));
     if (game.kind == FileKind::kNone) game.kind = FileKind::kPlain;
     game.storedCrc = patch::Crc32Of(game.stored);
     if (game.kind == FileKind::kPlain) {

@@ -23,7 +23,7 @@ ScannedImage Failed(std::string path, std::string memberName, std::string error)
 }  // namespace
 
 bool IsImageName(std::string_view name) {
-    return ImageNameOf(std::string(name), NameRules::kCommandLine) != ImageName::kNone;
+    return ImageNameOf(std::string(name)) != ImageName::kNone;
 }
 
 void ScanImages(const std::string& path, const HashPlan& plan,

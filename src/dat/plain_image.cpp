@@ -110,7 +110,7 @@ class PlanHasher final {
 
 HashedImage HashPlainImageFile(const std::string& path, const HashPlan& plan) {
     HashedImage result;
-    result.kind = KindOfFile(path, NameRules::kCommandLine);
+    result.kind = KindOfFile(path);
     PlainImageReader reader(path, result.kind);
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kChunk);
     PlanHasher hasher(plan, static_cast<std::uint64_t>(reader.size()),
@@ -130,8 +130,7 @@ HashedImage HashPlainImage(ByteSource& source, const std::string& name, const Ha
     HashedImage result;
 
     std::size_t got = ReadFully(source, in, kKindProbeSize);
-    result.kind = KindOfBytes(std::span<const std::uint8_t>(in, got),
-                              ImageNameOf(name, NameRules::kCommandLine));
+    result.kind = KindOfBytes(std::span<const std::uint8_t>(in, got), ImageNameOf(name));
     // A stream has no size to know its ranges by before its end.
     PlanHasher hasher(plan, std::nullopt, result.kind == FileKind::kSmd);
     switch (result.kind) {

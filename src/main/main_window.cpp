@@ -128,11 +128,11 @@ MainWindow::MainWindow(FormEnvironment environment, QWidget* parent)
     m_saveDialog =
         m_environment.saveDialog ? std::move(m_environment.saveDialog) : MakeQtFileDialog(this);
 
-    m_openSetup.nameFilters = {QStringLiteral("Super Magic Drive Binary (*.bin *.gen)"),
-                               QStringLiteral("Super Magic Drive Interleaved (*.smd)"),
+    m_openSetup.nameFilters = {QStringLiteral("Mega Drive images (*.bin *.gen *.md)"),
+                               QStringLiteral("SMD images (*.smd)"),
                                QStringLiteral("All files (*.*)")};
-    m_saveSetup.nameFilters = {QStringLiteral("Super Magic Drive Binary (*.bin)"),
-                               QStringLiteral("Super Magic Drive Interleaved (*.smd)"),
+    m_saveSetup.nameFilters = {QStringLiteral("Mega Drive images (*.bin)"),
+                               QStringLiteral("SMD images (*.smd)"),
                                QStringLiteral("All files (*.*)")};
     m_saveSetup.defaultExt = QStringLiteral("bin");
     m_saveSetup.save = true;

@@ -64,10 +64,9 @@ std::vector<std::uint8_t> FirstBlockHeaderArea(std::span<const std::uint8_t> hea
 
 }  // namespace
 
-ImageName ImageNameOf(const std::string& path, NameRules rules) {
+ImageName ImageNameOf(const std::string& path) {
     const std::string ext = UpperAscii(ExtensionOf(path));
-    if (ext == ".BIN" || ext == ".GEN") return ImageName::kPlain;
-    if (ext == ".MD" && rules == NameRules::kCommandLine) return ImageName::kPlain;
+    if (ext == ".BIN" || ext == ".GEN" || ext == ".MD") return ImageName::kPlain;
     if (ext == ".SMD") return ImageName::kSmd;
     return ImageName::kNone;
 }
@@ -89,14 +88,14 @@ const char* KindText(FileKind kind) {
 }
 
 bool IsAsNamed(FileKind kind, const std::string& path) {
-    const ImageName name = ImageNameOf(path, NameRules::kCommandLine);
+    const ImageName name = ImageNameOf(path);
     return (kind == FileKind::kPlain && name == ImageName::kPlain) ||
            (kind == FileKind::kSmd && name == ImageName::kSmd);
 }
 
 std::string DescribeKind(FileKind kind, const std::string& path) {
     std::string words = KindText(kind);
-    const bool named = ImageNameOf(path, NameRules::kCommandLine) != ImageName::kNone;
+    const bool named = ImageNameOf(path) != ImageName::kNone;
     if (named && !IsAsNamed(kind, path) && kind != FileKind::kSwapped && kind != FileKind::kDisc &&
         kind != FileKind::kNone)
         words += " named " + ExtensionOf(path);
@@ -148,20 +147,20 @@ FileExamination ExamineBytes(std::span<const std::uint8_t> head, ImageName name)
     return examination;
 }
 
-FileExamination ExamineFile(const std::string& path, NameRules rules) {
+FileExamination ExamineFile(const std::string& path) {
     ByteFile file = ByteFile::OpenRead(path);
     const std::int64_t size = file.Size();
     std::vector<std::uint8_t> head(
         static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, kKindProbeSize)));
     file.ReadExact(head.data(), head.size());
     file.Close();
-    FileExamination examination = ExamineBytes(head, ImageNameOf(path, rules));
+    FileExamination examination = ExamineBytes(head, ImageNameOf(path));
     examination.size = size;
     return examination;
 }
 
-FileKind KindOfFile(const std::string& path, NameRules rules) {
-    return ExamineFile(path, rules).kind;
+FileKind KindOfFile(const std::string& path) {
+    return ExamineFile(path).kind;
 }
 
 std::string ShortFileText(std::int64_t size) {

@@ -19,17 +19,13 @@ namespace tarvelo {
 
 // What a file's name says it holds. Extensions compare after upper-casing a to z only.
 enum class ImageName {
-    kPlain,  // ".bin", ".gen"; ".md" too by the command line's rules
+    kPlain,  // ".bin", ".gen", ".md"
     kSmd,    // ".smd"
     kNone,   // anything else, no extension included
 };
 
-// The window's type filters name .bin, .gen and .smd; the command line also takes ".md",
-// a common name for plain images.
-enum class NameRules { kWindow, kCommandLine };
-
 // The kind the name of `path` (or a bare file name) announces.
-ImageName ImageNameOf(const std::string& path, NameRules rules = NameRules::kWindow);
+ImageName ImageNameOf(const std::string& path);
 
 enum class FileKind {
     kPlain,    // the cartridge ROM as the console sees it, header at 0x100
@@ -46,7 +42,7 @@ const char* KindText(FileKind kind);
 // "plain image named .smd"; a byte-swapped image is described by its kind alone.
 std::string DescribeKind(FileKind kind, const std::string& path);
 
-// The file is the kind its name announces (by the command line's rules, .md included).
+// The file is the kind its name announces.
 bool IsAsNamed(FileKind kind, const std::string& path);
 
 // How many leading bytes KindOfBytes looks at: the copier header and the first SMD block up
@@ -66,7 +62,7 @@ FileKind KindOfBytes(std::span<const std::uint8_t> head, ImageName name);
 
 // The kind of the file at `path`, reading its first bytes. Throws IoError as the header
 // readers do when the file cannot be opened or read; a file shorter than the probe is fine.
-FileKind KindOfFile(const std::string& path, NameRules rules = NameRules::kWindow);
+FileKind KindOfFile(const std::string& path);
 
 // A file's kind, with what its first bytes showed.
 struct FileExamination {
@@ -81,7 +77,7 @@ struct FileExamination {
 FileExamination ExamineBytes(std::span<const std::uint8_t> head, ImageName name);
 
 // The same for the file at `path`; throws IoError as KindOfFile does.
-FileExamination ExamineFile(const std::string& path, NameRules rules = NameRules::kWindow);
+FileExamination ExamineFile(const std::string& path);
 
 // Why a file of `size` bytes holds no cartridge header: "empty file", "too short for a
 // cartridge header (300 bytes)"; empty when it is long enough.

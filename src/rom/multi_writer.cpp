@@ -45,7 +45,7 @@ ByteFile OpenGame(const std::string& path, const MultiBuildOptions& options,
         ReadRomHeaderInto(path, header);
         // Only a plain image is repaired: in any other file the checksum's place holds other
         // bytes (game data in an interleaved SMD image).
-        const FileExamination examination = ExamineFile(path, NameRules::kCommandLine);
+        const FileExamination examination = ExamineFile(path);
         const FileKind kind = examination.kind == FileKind::kPlain && !examination.headerFound &&
                                       !options.fixWithoutHeader
                                   ? FileKind::kNone

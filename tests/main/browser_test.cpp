@@ -61,6 +61,33 @@ TEST_F(BrowserTest, OpenedWithAFileSelectsAndDescribesIt) {
     EXPECT_TRUE(CurrentFile().empty());
 }
 
+// An image named .md, as the preservation groups' DATs name them, is a plain image: the first
+// filter lists it, it opens selected, and the open dialog's first filter takes it.
+TEST_F(BrowserTest, MdImagesAreListedOpenedAndOfferedAsPlainImages) {
+    WriteFile(dir / "game.md", MakeRomImage(1024));
+    WriteFile(dir / "copy.smd", MakeSmdImage(1, 1));
+    startSelection = "game.md";
+    StartForm();
+    EXPECT_EQ(ListItem(SelectedIndex()), "game.md");
+    EXPECT_EQ(CurrentFile(), dir / "game.md");
+    EXPECT_TRUE(LabelText(kInfoText).contains("TEST GAME DOMESTIC"));
+    EXPECT_TRUE(Enabled(kChecksumButton));
+    EXPECT_TRUE(errors.empty());
+
+    auto* plainFilter = Control<QCheckBox>(kBinGenFilter);
+    auto* smdFilter = Control<QCheckBox>(kSmdFilter);
+    EXPECT_EQ(plainFilter->text(), "*.bin; *.gen; *.md");
+    EXPECT_LE(plainFilter->sizeHint().width(), plainFilter->width());
+    EXPECT_LE(plainFilter->geometry().right(), smdFilter->x());
+    smdFilter->setChecked(false);
+    form->RefreshListing();
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "game.md"}));
+
+    EXPECT_EQ(OpenDialogSetup().nameFilters.value(0), "Mega Drive images (*.bin *.gen *.md)");
+    EXPECT_EQ(OpenDialogSetup().nameFilters.value(1), "SMD images (*.smd)");
+    EXPECT_EQ(SaveDialogSetup().nameFilters.value(0), "Mega Drive images (*.bin)");
+}
+
 TEST_F(BrowserTest, FiltersChooseTheListedFiles) {
     BuildTree();
     StartForm();

@@ -20,8 +20,8 @@
 namespace tarvelo::test {
 namespace {
 
-const QStringList kImageFilters = {QStringLiteral("Super Magic Drive Binary (*.bin *.gen)"),
-                                   QStringLiteral("Super Magic Drive Interleaved (*.smd)"),
+const QStringList kImageFilters = {QStringLiteral("Mega Drive images (*.bin *.gen *.md)"),
+                                   QStringLiteral("SMD images (*.smd)"),
                                    QStringLiteral("All files (*.*)")};
 
 using DialogStep = std::function<void(QFileDialog*)>;

@@ -536,7 +536,7 @@ TEST_F(MultiBuildTest, TheSaveDialogOffersTheImageNameAndKeepsTheUsersFileType) 
     EXPECT_EQ(saveShown[0].fileName, "2in1");
     EXPECT_EQ(saveShown[0].defaultExt, "bin");
     EXPECT_EQ(saveShown[0].nameFilters, SaveDialogSetup().nameFilters);
-    EXPECT_EQ(saveShown[0].nameFilters.value(0), "Super Magic Drive Binary (*.bin)");
+    EXPECT_EQ(saveShown[0].nameFilters.value(0), "Mega Drive images (*.bin)");
     EXPECT_EQ(saveShown[0].filter, 0);
     EXPECT_TRUE(saveShown[0].initialDir.isEmpty());
 

@@ -19,33 +19,31 @@ namespace {
 TEST(FileKind, TheNameAnnouncesTheKind) {
     struct Case {
         const char* name;
-        ImageName window;
-        ImageName commandLine;
+        ImageName announced;
     };
     constexpr ImageName kPlain = ImageName::kPlain, kSmd = ImageName::kSmd,
                         kNone = ImageName::kNone;
     constexpr Case kCases[] = {
-        {"game.bin", kPlain, kPlain},
-        {"GAME.GEN", kPlain, kPlain},
-        {"a/b.Bin", kPlain, kPlain},
-        {"copy.smd", kSmd, kSmd},
-        {"COPY.SMD", kSmd, kSmd},
-        {"x.smd.bin", kPlain, kPlain},
-        {"x.bin.smd", kSmd, kSmd},
-        {"game.md", kNone, kPlain},
-        {"GAME.MD", kNone, kPlain},
-        {"game.bin2", kNone, kNone},
-        {"bin", kNone, kNone},
-        {"a.bin/b", kNone, kNone},
-        {"", kNone, kNone},
-        {".bin", kPlain, kPlain},
-        {"a.smd/b.md", kNone, kPlain},
-        {"game.b\xC3\xADn", kNone, kNone},
+        {"game.bin", kPlain},
+        {"GAME.GEN", kPlain},
+        {"a/b.Bin", kPlain},
+        {"copy.smd", kSmd},
+        {"COPY.SMD", kSmd},
+        {"x.smd.bin", kPlain},
+        {"x.bin.smd", kSmd},
+        {"game.md", kPlain},
+        {"GAME.MD", kPlain},
+        {"game.bin2", kNone},
+        {"bin", kNone},
+        {"a.bin/b", kNone},
+        {"", kNone},
+        {".bin", kPlain},
+        {"a.smd/b.md", kPlain},
+        {"game.b\xC3\xADn", kNone},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ImageNameOf(c.name), c.window);
-        EXPECT_EQ(ImageNameOf(c.name, NameRules::kCommandLine), c.commandLine);
+        EXPECT_EQ(ImageNameOf(c.name), c.announced);
     }
 }
 
