@@ -64,7 +64,7 @@ void CheckSizeText(std::int64_t n, std::int64_t m) {
     }
     const Wide figure = Wide{n} * ((Wide{NonNegative(m)} + 1) / 1024);
     const std::int64_t shown = figure > kMax ? kMax : static_cast<std::int64_t>(figure);
-    FUZZ_CHECK(text == std::to_string(shown) + "kbit");
+    FUZZ_CHECK(text == std::to_string(shown) + " KiB");
 }
 
 MultiMapScale CheckScale(std::int64_t n, std::int64_t m) {
