@@ -1,5 +1,6 @@
 // The GEMS Fix panel: the input and output files, the two scales, and the run.
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
@@ -131,6 +132,20 @@ void MainWindow::WireGemsPanel() {
         this);
     gemsUi->gemsFmScale->installEventFilter(keys);
     gemsUi->gemsPsgScale->installEventFilter(keys);
+
+    // Escape with the preset list open is the list's own key: it closes the list, and the
+    // window's Escape, which closes the panel, does not see it.
+    QAbstractItemView* presetList = gemsUi->gemsPresetBox->view();
+    auto* escape = new EventHook(
+        [presetList](QObject*, QEvent* event) {
+            if (event->type() != QEvent::ShortcutOverride || !presetList->isVisible()) return false;
+            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
+            event->accept();
+            return true;
+        },
+        this);
+    gemsUi->gemsPresetBox->installEventFilter(escape);
+    presetList->installEventFilter(escape);
 
     QLabel* status = ui->infoText;
     QProgressBar* bar = gemsUi->gemsProgress;

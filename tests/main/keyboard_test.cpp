@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -119,6 +121,24 @@ TEST_F(KeyboardTest, PanelsOpenByTheirShortcutsAndCloseWithEscape) {
     Press(Qt::ALT | Qt::Key_M);
     Press(Qt::Key_Escape);
     EXPECT_FALSE(Control(kMultiPanel)->isVisible());
+    EXPECT_TRUE(Control(kGemsPanel)->isVisible());
+    EXPECT_TRUE(errors.empty());
+}
+
+// Escape closes only the innermost thing: an open drop-down, not the panel it stands in.
+TEST_F(KeyboardTest, EscapeClosesAnOpenDropDownAndLeavesItsPanel) {
+    WriteFile(dir / "game.bin", MakeRomImage(4096));
+    StartActiveForm();
+    PressItemNamed("game.bin");
+    Press(Qt::ALT | Qt::Key_G);
+    auto* presetBox = Control<QComboBox>(kGemsPresetBox);
+    presetBox->setFocus();
+    presetBox->showPopup();
+    QWidget* dropDown = presetBox->view()->window();
+    ASSERT_TRUE(QTest::qWaitFor([dropDown] { return dropDown->isVisible(); }));
+
+    Press(Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([dropDown] { return !dropDown->isVisible(); }));
     EXPECT_TRUE(Control(kGemsPanel)->isVisible());
     EXPECT_TRUE(errors.empty());
 }
