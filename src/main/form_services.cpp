@@ -59,6 +59,20 @@ class MessageErrorBox final : public ErrorBox {
     QWidget* m_parent;
 };
 
+// No is the default: a careless Enter keeps what stands.
+class MessageQuestionBox final : public QuestionBox {
+  public:
+    explicit MessageQuestionBox(QWidget* parent) : m_parent(parent) {}
+    bool Ask(const QString& question) override {
+        return QMessageBox::question(m_parent, QCoreApplication::applicationName(), question,
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    }
+
+  private:
+    QWidget* m_parent;
+};
+
 // The folder a name typed into a save dialog would go to; a dialog accepts any name.
 bool FolderOfChoiceExists(const QString& chosen) {
     return QFileInfo(QFileInfo(chosen).absolutePath()).isDir();
@@ -139,6 +153,10 @@ class QtFileDialog final : public FileDialog {
 
 std::unique_ptr<ErrorBox> MakeMessageErrorBox(QWidget* parent) {
     return std::make_unique<MessageErrorBox>(parent);
+}
+
+std::unique_ptr<QuestionBox> MakeMessageQuestionBox(QWidget* parent) {
+    return std::make_unique<MessageQuestionBox>(parent);
 }
 
 std::unique_ptr<FileDialog> MakeQtFileDialog(QWidget* parent) {

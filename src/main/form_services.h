@@ -11,8 +11,8 @@
 
 class QWidget;
 
-// What the form asks of the desktop: the error box and the two file dialogs. Tests replace
-// them with scripted stand-ins that record what would have been shown.
+// What the form asks of the desktop: the error box, the question box and the two file dialogs.
+// Tests replace them with scripted stand-ins that record what would have been shown.
 
 // The settings of one of the form's file dialogs; they carry over from one use to the next.
 struct FileDialogSetup {
@@ -32,6 +32,13 @@ class ErrorBox {
     virtual void Show(const QString& message) = 0;
 };
 
+class QuestionBox {
+  public:
+    virtual ~QuestionBox() = default;
+    // Asks a yes-or-no question modally; true for yes.
+    virtual bool Ask(const QString& question) = 0;
+};
+
 class FileDialog {
   public:
     virtual ~FileDialog() = default;
@@ -45,6 +52,7 @@ struct FormEnvironment {
     std::string startFolder;     // empty: the program's own folder
     std::string startSelection;  // a file of the start folder to select and describe at start
     std::unique_ptr<ErrorBox> errorBox;
+    std::unique_ptr<QuestionBox> questionBox;
     std::unique_ptr<FileDialog> openDialog;
     std::unique_ptr<FileDialog> saveDialog;
     tarvelo::VolumeSource volumes;  // empty: the mounted volumes of this machine
@@ -53,6 +61,7 @@ struct FormEnvironment {
 
 // The real ones, on QMessageBox and QFileDialog.
 std::unique_ptr<ErrorBox> MakeMessageErrorBox(QWidget* parent);
+std::unique_ptr<QuestionBox> MakeMessageQuestionBox(QWidget* parent);
 std::unique_ptr<FileDialog> MakeQtFileDialog(QWidget* parent);
 
 // The error box's text: a full stop is appended when the last character sorts above ".".

@@ -123,6 +123,8 @@ MainWindow::MainWindow(FormEnvironment environment, QWidget* parent)
     setMouseTracking(true);
     m_errorBox =
         m_environment.errorBox ? std::move(m_environment.errorBox) : MakeMessageErrorBox(this);
+    m_questionBox = m_environment.questionBox ? std::move(m_environment.questionBox)
+                                              : MakeMessageQuestionBox(this);
     m_openDialog =
         m_environment.openDialog ? std::move(m_environment.openDialog) : MakeQtFileDialog(this);
     m_saveDialog =

@@ -296,6 +296,7 @@ class MainWindow final : public QWidget {
     FileDialog& saveDialog() { return *m_saveDialog; }
     FormEnvironment m_environment;
     std::unique_ptr<ErrorBox> m_errorBox;
+    std::unique_ptr<QuestionBox> m_questionBox;
     std::unique_ptr<FileDialog> m_openDialog;
     std::unique_ptr<FileDialog> m_saveDialog;
     FileDialogSetup m_openSetup;

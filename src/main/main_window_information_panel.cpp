@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "dat/dat_library.h"
+#include "main/display_text.h"
 #include "main/header_decoder.h"
 #include "main/main_window.h"
 #include "platform/byte_file.h"
@@ -279,6 +280,13 @@ void MainWindow::OnRepairChecksumClicked() {
 void MainWindow::OnSmdToBinClicked() {
     // The block count belongs to the image the panel read; any other file would be misconverted.
     if (m_currentFile.empty() || m_currentFile != m_smdHeaderPath) return;
+    // What stands at the output is the user's: replaced only when it differs and they say so.
+    const std::string output = tarvelo::SmdOutputPath(m_currentFile);
+    if (output != m_currentFile && tarvelo::EntryExists(output) &&
+        !tarvelo::ConversionStandsAlready(m_currentFile, m_smdHeader.Blocks) &&
+        !m_questionBox->Ask(QStringLiteral("%1 exists and differs. Replace it?")
+                                .arg(DisplayName(tarvelo::LastComponent(output)))))
+        return;
     ConvertSmdToBin(m_currentFile, m_smdHeader.Blocks);
     RefreshListing();
 }

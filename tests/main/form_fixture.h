@@ -36,6 +36,25 @@ class RecordingErrorBox final : public ErrorBox {
     std::vector<QString>* m_shown;
 };
 
+// Records each question and answers from a queue; yes once it is empty, as the window went on
+// before it asked.
+class ScriptedQuestionBox final : public QuestionBox {
+  public:
+    ScriptedQuestionBox(std::deque<bool>* answers, std::vector<QString>* asked)
+        : m_answers(answers), m_asked(asked) {}
+    bool Ask(const QString& question) override {
+        m_asked->push_back(question);
+        if (m_answers->empty()) return true;
+        const bool answer = m_answers->front();
+        m_answers->pop_front();
+        return answer;
+    }
+
+  private:
+    std::deque<bool>* m_answers;
+    std::vector<QString>* m_asked;
+};
+
 // One scripted answer of a file dialog: confirm with these paths (and filter index), or cancel.
 struct DialogAnswer {
     bool confirm = false;
@@ -79,6 +98,8 @@ class FormTest : public ::testing::Test {
         environment.startSelection = startSelection;
         environment.datFolder = datFolder.empty() ? dir / "no DAT folder" : datFolder;
         if (!realMessageBoxes) environment.errorBox = std::make_unique<RecordingErrorBox>(&errors);
+        environment.questionBox =
+            std::make_unique<ScriptedQuestionBox>(&questionAnswers, &questions);
         environment.openDialog = std::make_unique<ScriptedFileDialog>(&openAnswers, &openShown);
         environment.saveDialog = std::make_unique<ScriptedFileDialog>(&saveAnswers, &saveShown);
         if (volumes) environment.volumes = volumes;
@@ -174,6 +195,8 @@ class FormTest : public ::testing::Test {
     TempDir dir;
     std::unique_ptr<MainWindow> form;
     std::vector<QString> errors;
+    std::deque<bool> questionAnswers;
+    std::vector<QString> questions;
     std::deque<DialogAnswer> openAnswers, saveAnswers;
     std::vector<FileDialogSetup> openShown, saveShown;
     VolumeSource volumes;

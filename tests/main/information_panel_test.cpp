@@ -464,6 +464,41 @@ TEST_F(InformationPanelTest, ConversionWritesThePlainImageBesideTheInputAndLists
     }
 }
 
+// A .bin that stands beside the SMD image is replaced only when it differs and the user says
+// so; one that already holds the conversion is no question.
+TEST_F(InformationPanelTest, ConversionAsksBeforeReplacingADifferentImage) {
+    const Bytes image = MakeSmdImage(3, 3);
+    const Bytes converted = PlainImage(image, 3);
+    const Bytes older = MakeRomImage(2048);
+    struct Case {
+        const char* what;
+        Bytes standing;
+        std::optional<bool> answer;  // none: no question expected
+        Bytes after;
+    };
+    const Case cases[] = {
+        {"different, kept", older, false, older},
+        {"different, replaced", older, true, converted},
+        {"already converted", converted, std::nullopt, converted},
+    };
+    WriteFile(dir / "game.smd", image);
+    StartForm();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir / "game.bin", c.standing);
+        questions.clear();
+        if (c.answer) questionAnswers.push_back(*c.answer);
+        PressItemNamed("game.smd");
+        Click(kSmdToBinButton);
+        EXPECT_EQ(questions, c.answer
+                                 ? std::vector<QString>{"game.bin exists and differs. Replace it?"}
+                                 : std::vector<QString>{});
+        EXPECT_EQ(ReadFile(dir / "game.bin"), c.after);
+        EXPECT_EQ(ReadFile(dir / "game.smd"), image);
+        EXPECT_TRUE(errors.empty());
+    }
+}
+
 TEST_F(InformationPanelTest, AShortImageKeepsItsCompleteBlocksAndReports) {
     Bytes image = MakeSmdImage(2, 4);  // declares 4 blocks, holds 2 and a half
     image.resize(image.size() + kSmdBlock / 2, 0x77);
