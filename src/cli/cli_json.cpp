@@ -1,11 +1,11 @@
 #include "cli/cli_json.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "cli/cli_support.h"
 #include "cli/iconv_decoder.h"
 #include "cli/terminal_text.h"
+#include "platform/hex_text.h"
 #include "rom/header_text.h"
 #include "rom/region.h"
 
@@ -15,25 +15,13 @@ namespace {
 
 constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
 
-std::string Hex(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    hex.reserve(bytes.size() * 2);
-    for (char c : bytes) {
-        const auto value = static_cast<std::uint8_t>(c);
-        hex += kDigits[value >> 4];
-        hex += kDigits[value & 0x0F];
-    }
-    return hex;
-}
-
 class ObjectWriter final {
   public:
     explicit ObjectWriter(const std::string& path) {
         m_text = "  {\n";
         Member("file", JsonString(path));
         // The string above shows other bytes as U+FFFD; these give the name exactly.
-        if (!IsValidUtf8(path)) Member("fileHex", JsonString(Hex(path)));
+        if (!IsValidUtf8(path)) Member("fileHex", JsonString(HexOfBytes(path)));
     }
 
     void Member(std::string_view name, const std::string& json) {
@@ -46,7 +34,7 @@ class ObjectWriter final {
     }
     void Bytes(std::string_view name, const std::string& bytes) {
         Member(name, "{\"text\": " + JsonString(ReadableWithIconv({{bytes, true}})) +
-                         ", \"hex\": " + JsonString(Hex(bytes)) + "}");
+                         ", \"hex\": " + JsonString(HexOfBytes(bytes)) + "}");
     }
     void Number(std::string_view name, std::int64_t value) { Member(name, std::to_string(value)); }
     void Boolean(std::string_view name, bool value) { Member(name, value ? "true" : "false"); }
@@ -124,9 +112,7 @@ std::string JsonString(std::string_view text) {
             json += '\\';
             json += c;
         } else if (static_cast<std::uint8_t>(c) < 0x20 || c == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(c));
-            json += escaped;
+            json += "\\u" + HexOfNumber(static_cast<std::uint8_t>(c), 4);
         } else {
             json += c;
         }

@@ -1,7 +1,6 @@
 // checksum: the stored and the computed checksum of each image, and their repair.
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "cli/cli_args.h"
@@ -11,6 +10,7 @@
 #include "cli/file_walk.h"
 #include "cli/terminal_text.h"
 #include "platform/errors.h"
+#include "platform/hex_text.h"
 #include "rom/file_kind.h"
 #include "rom/rom_header.h"
 
@@ -38,10 +38,8 @@ bool TakesFile(const std::string& path) {
 }
 
 std::string VerdictLine(const std::string& path, const iBIN_& header) {
-    char values[48];
-    std::snprintf(values, sizeof values, " stored %04X computed %04X",
-                  static_cast<unsigned>(header.HdrCrc), static_cast<unsigned>(header.FileCrc));
-    return ForTerminal(path) + (header.HdrCrc == header.FileCrc ? ": OK" : ": BAD") + values;
+    return ForTerminal(path) + (header.HdrCrc == header.FileCrc ? ": OK" : ": BAD") + " stored " +
+           HexOfNumber(header.HdrCrc, 4) + " computed " + HexOfNumber(header.FileCrc, 4);
 }
 
 constexpr char kNoHeaderNotFixedText[] = "no cartridge header: not fixed (give --force to fix it)";

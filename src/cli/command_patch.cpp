@@ -1,6 +1,5 @@
 // patch: an IPS, BPS or UPS patch applied to the game a file holds; --info describes patches.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "patch/patch_apply.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
+#include "platform/hex_text.h"
 #include "platform/paths.h"
 #include "platform/replacing_file.h"
 #include "rom/byte_order.h"
@@ -34,9 +34,7 @@ constexpr OptionRule kPatchOptions[] = {
 };
 
 std::string Hex16(std::uint16_t value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value));
-    return text;
+    return HexOfNumber(value, 4);
 }
 
 std::string Bytes(std::uint64_t count) {

@@ -15,6 +15,7 @@
 #include "cli/file_walk.h"
 #include "cli/terminal_text.h"
 #include "dat/image_hashes.h"
+#include "platform/hex_text.h"
 #include "rom/file_kind.h"
 
 namespace tarvelo::cli {
@@ -141,10 +142,7 @@ class JsonObject final {
     void File(const std::string& path) {
         String("file", path);
         if (IsValidUtf8(path)) return;
-        static constexpr char kDigits[] = "0123456789ABCDEF";
-        std::string hex;
-        for (unsigned char c : path) (hex += kDigits[c >> 4]) += kDigits[c & 0x0F];
-        String("fileHex", hex);
+        String("fileHex", HexOfBytes(path));
     }
     void Number(const char* key, std::uint64_t value) { Raw(key, std::to_string(value)); }
     void Boolean(const char* key, bool value) { Raw(key, value ? "true" : "false"); }

@@ -1,11 +1,10 @@
 #include "dat/image_hashes.h"
 
-#include <cstdio>
-
 #include <openssl/evp.h>
 #include <zlib.h>
 
 #include "platform/errors.h"
+#include "platform/hex_text.h"
 
 namespace tarvelo::dat {
 
@@ -27,19 +26,11 @@ void FinishDigest(EVP_MD_CTX* context, std::uint8_t* out) {
 }  // namespace
 
 std::string HexDigest(const std::uint8_t* bytes, std::size_t count) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex(count * 2, '0');
-    for (std::size_t i = 0; i < count; ++i) {
-        hex[2 * i] = kDigits[bytes[i] >> 4];
-        hex[2 * i + 1] = kDigits[bytes[i] & 0x0F];
-    }
-    return hex;
+    return HexOfBytes(std::span(bytes, count), HexCase::kLower);
 }
 
 std::string HexCrc32(std::uint32_t crc) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(crc));
-    return text;
+    return HexOfNumber(crc, 8, HexCase::kLower);
 }
 
 ImageHasher::ImageHasher(unsigned kinds) {

@@ -1,8 +1,8 @@
 #include "patch/patch_format.h"
 
-#include <cstdio>
 #include <cstring>
 
+#include "platform/hex_text.h"
 #include "platform/paths.h"
 
 namespace tarvelo::patch {
@@ -39,9 +39,7 @@ std::optional<PatchFormat> FormatOfName(const std::string& path) {
 }
 
 std::string HexCrc(std::uint32_t crc) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(crc));
-    return text;
+    return HexOfNumber(crc, 8, HexCase::kLower);
 }
 
 }  // namespace tarvelo::patch

@@ -1,13 +1,13 @@
 #include "rom/header_lint.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string_view>
 
 #include "platform/errors.h"
+#include "platform/hex_text.h"
 #include "platform/replacing_file.h"
 #include "rom/byte_order.h"
 #include "rom/checksum.h"
@@ -46,9 +46,7 @@ std::uint32_t RomEndOf(std::span<const std::uint8_t> head) {
 }
 
 std::string Hex(std::uint64_t value, int digits) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
-    return text;
+    return "0x" + HexOfNumber(value, digits);
 }
 
 std::string Sum(std::uint16_t value) {
@@ -68,9 +66,7 @@ std::string Quoted(std::string_view bytes) {
         if (b >= 0x20 && b < 0x7F && c != '\\') {
             text += c;
         } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
-            text += escaped;
+            text += "\\x" + HexOfNumber(b, 2);
         }
     }
     return text + "'";

@@ -1,8 +1,8 @@
 #include "rom/header_text.h"
 
 #include <cstdint>
-#include <cstdio>
 
+#include "platform/hex_text.h"
 #include "platform/paths.h"
 
 namespace tarvelo {
@@ -26,9 +26,7 @@ constexpr DeviceLine kDeviceLines[] = {
 };
 
 std::string Hex4(std::uint16_t value) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(value));
-    return digits;
+    return HexOfNumber(value, 4);
 }
 
 // Characters `first` (counting from 1) on; a field shorter than the header's yields what it has.

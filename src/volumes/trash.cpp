@@ -14,6 +14,7 @@
 #include "platform/byte_file.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
+#include "platform/hex_text.h"
 #include "platform/paths.h"
 #include "volumes/volumes.h"
 
@@ -116,7 +117,6 @@ bool FindTrash(const std::string& path, dev_t device, TrashFolder& trash) {
 }
 
 std::string PercentEncoded(const std::string& path) {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : path) {
         const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
@@ -125,9 +125,7 @@ std::string PercentEncoded(const std::string& path) {
         if (plain) {
             out += static_cast<char>(c);
         } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
+            out += '%' + HexOfNumber(c, 2);
         }
     }
     return out;
