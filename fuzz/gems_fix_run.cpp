@@ -1,6 +1,7 @@
 // The file steps of a GEMS run on any image, with the output the input itself or another file,
 // an old output in the way or not, and a disk that may run full: a run that ends writes exactly
-// the retuned image, a run that fails leaves every file as it was, and no temporary file stays.
+// the retuned image (nothing where no table was found), a run that fails leaves every file as it
+// was, and no temporary file stays.
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,11 +27,12 @@ namespace {
 using namespace tarvelo;
 using fuzz::Bytes;
 
-// The image as a run must write it, computed in memory.
-Bytes Retuned(const Bytes& input, double fm, double psg, bool checksum) {
+// The image as a run must write it, computed in memory; none where neither table was found.
+std::optional<Bytes> Retuned(const Bytes& input, double fm, double psg, bool checksum) {
     a_byte image(input.begin(), input.end());
-    FixFmTable(image, fm);
-    FixPsgTable(image, psg);
+    const bool fmFound = FixFmTable(image, fm);
+    const bool psgFound = FixPsgTable(image, psg);
+    if (!fmFound && !psgFound) return std::nullopt;
     if (checksum && image.size() >= kGemsMinChecksumImage) {
         const std::int32_t sum = CalcChecksum(static_cast<std::int32_t>(rom_layout::kDataOffset),
                                               static_cast<std::int32_t>(image.size() - 1), image);
@@ -66,24 +69,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     a_byte image;
     bool failed = false;
+    bool written = false;
     if (diskFills) test::FailWritesAfter(room);
     try {
         const GemsFixResult result =
             RunGemsFix({inPath, outPath, fm, psg, checksum}, image, GemsFixCallbacks{});
         FUZZ_CHECK(result.ran);
+        written = result.written;
     } catch (const IoError& e) {
         failed = true;
         FUZZ_CHECK(e.code() == ENOSPC);
     }
     test::FailWritesAfter(-1);
 
-    const Bytes expected = Retuned(input, fm, psg, checksum);
-    if (failed) {
-        FUZZ_CHECK(diskFills);
+    const std::optional<Bytes> expected = Retuned(input, fm, psg, checksum);
+    if (failed || !expected) {
+        FUZZ_CHECK(failed ? diskFills : !written);
         FUZZ_CHECK(fuzz::ReadWholeFile(inPath) == input);
         if (oldOutput && !ontoInput) FUZZ_CHECK(fuzz::ReadWholeFile(outPath) == old);
     } else {
-        FUZZ_CHECK(fuzz::ReadWholeFile(outPath) == expected);
+        FUZZ_CHECK(written);
+        FUZZ_CHECK(fuzz::ReadWholeFile(outPath) == *expected);
         if (!ontoInput) {
             FUZZ_CHECK(fuzz::ReadWholeFile(inPath) == input);
             if (!oldOutput) names.push_back("out.bin");

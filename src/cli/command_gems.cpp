@@ -133,7 +133,6 @@ int RunGems(std::span<const std::string> args) {
     request.fmScale = scales.fm;
     request.psgScale = scales.psg;
     request.fixChecksum = !parsed.Has("no-checksum");
-    request.writeWithoutTables = false;
 
     StatusPrinter status(parsed.Has("verbose"));
     // Holding the image is the input's affair; nothing else fails before the bar starts.
@@ -153,8 +152,7 @@ int RunGems(std::span<const std::string> args) {
     }
     status.Finish();
     if (!result.written) {
-        ReportFileError(request.inPath,
-                        "no GEMS pitch table found; " + request.outPath + " not written");
+        ReportFileError(request.inPath, NoPitchTableText(request.outPath));
         return kExitFailure;
     }
     WriteOut(ForTerminal(request.inPath) + " -> " + ForTerminal(request.outPath) + ": " +

@@ -89,7 +89,7 @@ GemsFixResult RunGemsFix(const GemsFixRequest& request, a_byte& image,
     result.psgFixed = fixed.psg;
     report.Append(result.psgFixed ? "\r\npsg fixed\r\n" : "\r\npsg not fixed\r\n");
     report.Advance(kTableStep);
-    if (!result.fmFixed && !result.psgFixed && !request.writeWithoutTables) return result;
+    if (!result.fmFixed && !result.psgFixed) return result;
 
     if (checksumStep) {
         report.Append("checksum fix..\r\n");
@@ -106,6 +106,10 @@ GemsFixResult RunGemsFix(const GemsFixRequest& request, a_byte& image,
     input.Close();
     report.Append("Fix Finished!");
     return result;
+}
+
+std::string NoPitchTableText(const std::string& outName) {
+    return "no GEMS pitch table found; " + outName + " not written";
 }
 
 }  // namespace tarvelo

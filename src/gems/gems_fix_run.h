@@ -15,9 +15,6 @@ struct GemsFixRequest {
     double fmScale = 1.0;
     double psgScale = 1.0;  // greater than 0
     bool fixChecksum = true;
-    // The panel writes the output even when neither table is found; a script would rather
-    // have nothing written then than a copy that only looks retuned.
-    bool writeWithoutTables = true;
 };
 
 // How a run reports to the panel. Every callback may be empty; each is called on the thread
@@ -48,11 +45,14 @@ int GemsFixProgressMaximum(bool checksumStep);
 // Reads the input whole into `image`, retunes its FM and PSG tables, optionally stores the
 // header checksum, and replaces the output with the result only once it is written in full:
 // on any failure the output is left as it was and no temporary file stays behind. The output
-// may be the input. With writeWithoutTables off and neither table found, the run ends after the
-// table steps and leaves the output as it was. Failures throw IoError after the status pieces
-// written so far; an input of 2 GiB or more is refused with "File too large" before anything is
-// allocated.
+// may be the input. With neither table found, the run ends after the table steps and leaves the
+// output as it was: a copy that only looks retuned is no result. Failures throw IoError after the
+// status pieces written so far; an input of 2 GiB or more is refused with "File too large" before
+// anything is allocated.
 GemsFixResult RunGemsFix(const GemsFixRequest& request, a_byte& image,
                          const GemsFixCallbacks& callbacks);
+
+// Why a run wrote nothing, in every front end: "no GEMS pitch table found; out.bin not written".
+std::string NoPitchTableText(const std::string& outName);
 
 }  // namespace tarvelo

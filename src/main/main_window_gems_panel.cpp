@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -225,17 +226,26 @@ void MainWindow::OnRunGemsFixClicked() {
     request.psgScale = TextToNumber(gemsUi->gemsPsgScale->text());
     request.fixChecksum = gemsUi->gemsChecksumBox->isChecked();
 
-    RunInBackground([this, request] {
-        GemsFixCallbacks callbacks;
-        callbacks.clearStatus = [this] { emit gemsStatusCleared(); };
-        callbacks.appendStatus = [this](std::string_view piece) {
-            emit gemsStatusAppended(
-                QString::fromLatin1(piece.data(), static_cast<qsizetype>(piece.size())));
-        };
-        callbacks.startProgress = [this](int maximum) { emit gemsProgressStarted(maximum); };
-        callbacks.advanceProgress = [this](int step) { emit gemsProgressAdvanced(step); };
-        RunGemsFix(request, m_gemsImage, callbacks);
-    });
+    auto result = std::make_shared<GemsFixResult>();
+    RunInBackground(
+        [this, request, result] {
+            GemsFixCallbacks callbacks;
+            callbacks.clearStatus = [this] { emit gemsStatusCleared(); };
+            callbacks.appendStatus = [this](std::string_view piece) {
+                emit gemsStatusAppended(
+                    QString::fromLatin1(piece.data(), static_cast<qsizetype>(piece.size())));
+            };
+            callbacks.startProgress = [this](int maximum) { emit gemsProgressStarted(maximum); };
+            callbacks.advanceProgress = [this](int step) { emit gemsProgressAdvanced(step); };
+            *result = RunGemsFix(request, m_gemsImage, callbacks);
+        },
+        // As on the command line: a game without the tables gets no copy that only looks retuned.
+        [request, result] {
+            if (!result->written)
+                throw OperationError(
+                    DisplayName(LastComponent(request.inPath)).toStdString() + ": " +
+                    NoPitchTableText(DisplayName(LastComponent(request.outPath)).toStdString()));
+        });
 }
 
 void MainWindow::ApplyChosenPreset() {

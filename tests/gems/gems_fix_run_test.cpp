@@ -128,18 +128,41 @@ TEST_F(GemsFixRun, UncheckedRunKeepsStoredChecksum) {
     EXPECT_EQ(m_panel.position, 22);
 }
 
-TEST_F(GemsFixRun, ImageWithoutTablesIsWrittenAnyway) {
-    const Bytes input = MakeRomImage(4096);
-    WriteFile(m_dir / "in.bin", input);
+// A copy that only looks retuned is no result: the run ends after the table steps, and an old
+// output stays as it was.
+TEST_F(GemsFixRun, ImageWithoutTablesWritesNothing) {
+    const Bytes old = {'o', 'l', 'd'};
+    struct Case {
+        const char* name;
+        Bytes input;
+        bool oldOutput;
+    };
+    const Case kCases[] = {
+        {"cartridge image, no output yet", MakeRomImage(4096), false},
+        {"cartridge image, an old output", MakeRomImage(4096), true},
+        {"empty file", Bytes(), false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(m_dir / "out.bin");
+        m_panel = Panel{};
+        WriteFile(m_dir / "in.bin", c.input);
+        if (c.oldOutput) WriteFile(m_dir / "out.bin", old);
 
-    GemsFixResult result = Run(m_dir / "in.bin", m_dir / "out.bin", true);
+        GemsFixResult result = Run(m_dir / "in.bin", m_dir / "out.bin", true);
 
-    Bytes expected = input;
-    PutChecksum(expected);
-    EXPECT_EQ(ReadFile(m_dir / "out.bin"), expected);
-    EXPECT_EQ(m_panel.text,
-              "Loading..\r\nfm not fixed\r\npsg not fixed\r\nchecksum fix..\r\nFix Finished!");
-    EXPECT_FALSE(result.fmFixed || result.psgFixed);
+        EXPECT_TRUE(result.ran);
+        EXPECT_FALSE(result.fmFixed || result.psgFixed || result.checksumWritten || result.written);
+        EXPECT_EQ(m_panel.text, "Loading..\r\nfm not fixed\r\npsg not fixed\r\n");
+        EXPECT_EQ(ReadFile(m_dir / "in.bin"), c.input);
+        if (c.oldOutput) {
+            EXPECT_EQ(ReadFile(m_dir / "out.bin"), old);
+        }
+        const std::set<std::string> left = c.oldOutput ? std::set<std::string>{"in.bin", "out.bin"}
+                                                       : std::set<std::string>{"in.bin"};
+        EXPECT_EQ(FolderEntries(m_dir.path()), left);
+    }
+    EXPECT_EQ(NoPitchTableText("out.bin"), "no GEMS pitch table found; out.bin not written");
 }
 
 TEST_F(GemsFixRun, OutputMayBeTheInput) {
@@ -155,20 +178,27 @@ TEST_F(GemsFixRun, OutputMayBeTheInput) {
 }
 
 // Images too short for the checksum word are left without one; up to 512 bytes the summed
-// range is empty and the word is 0.
+// range is empty and the word is 0. The tables stand at the start, where even the shortest fit.
 TEST_F(GemsFixRun, ChecksumOfShortImages) {
     struct Case {
         std::size_t size;
         bool written;
         std::uint16_t checksum;
     };
+    constexpr std::size_t kPsgAtStart = 2 * kFmScale1.size();
     constexpr Case kCases[] = {
-        {0, false, 0},  {0x18F, false, 0},   {0x190, true, 0},
-        {512, true, 0}, {513, true, 0xAB00}, {514, true, 0xABCD},
+        {2 * (kFmScale1.size() + kPsgScale1.size()), false, 0},
+        {0x18F, false, 0},
+        {0x190, true, 0},
+        {512, true, 0},
+        {513, true, 0xAB00},
+        {514, true, 0xABCD},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.size);
         Bytes input(c.size, 0x77);
+        PlaceWords(input, 0, kFmScale1);
+        PlaceWords(input, kPsgAtStart, kPsgScale1);
         if (c.size > 512) input[512] = 0xAB;
         if (c.size > 513) input[513] = 0xCD;
         WriteFile(m_dir / "in.bin", input);
@@ -176,10 +206,12 @@ TEST_F(GemsFixRun, ChecksumOfShortImages) {
         GemsFixResult result = Run(m_dir / "in.bin", m_dir / "out.bin", true);
 
         Bytes expected = input;
+        PlaceWords(expected, 0, BuildFmTable(kFmScale));
+        PlaceWords(expected, kPsgAtStart, BuildPsgTable(kPsgScale));
         if (c.written) PutBigEndian16(expected, 0x18E, c.checksum);
         EXPECT_EQ(ReadFile(m_dir / "out.bin"), expected);
         EXPECT_EQ(result.checksumWritten, c.written);
-        EXPECT_EQ(m_panel.text, std::string("Loading..\r\nfm not fixed\r\npsg not fixed\r\n") +
+        EXPECT_EQ(m_panel.text, std::string("Loading..\r\nfm fixed\r\npsg fixed\r\n") +
                                     (c.written ? "checksum fix..\r\n" : "") + "Fix Finished!");
         EXPECT_EQ(m_panel.maximum, c.written ? 32 : 22);
         EXPECT_EQ(m_panel.position, m_panel.maximum);

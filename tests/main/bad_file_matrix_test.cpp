@@ -23,6 +23,7 @@
 
 #include "fault_support.h"
 #include "form_fixture.h"
+#include "gems_patterns.h"
 #include "main/selection_list_box.h"
 
 namespace tarvelo::test {
@@ -132,8 +133,9 @@ Maker Sized(std::size_t size, Bytes (*image)(std::size_t)) {
         WriteFile(path, bytes);
     };
 }
+// A game with the GEMS tables, cut to `size`: from kGemsGameTablesEnd on it keeps them.
 Bytes RomOf(std::size_t size) {
-    return MakeRomImage(std::max<std::size_t>(size, 512));
+    return GemsGame(MakeRomImage(std::max<std::size_t>(size, 512)));
 }
 // An SMD header that declares one block and holds none of it.
 Bytes SmdOf(std::size_t) {
@@ -153,17 +155,21 @@ constexpr std::uint64_t kSparseSize = 3ull << 30;
 const std::vector<Row>& Rows() {
     // Columns: select, repair, convert, GEMS in, GEMS out, multi add, multi build, delete.
     // A .bin row meets the conversion as its output (of the .smd of the same name beside it).
+    // A GEMS input without the tables (too short to hold them, an SMD image's raw bytes) gets
+    // no copy that only looks retuned.
     static const std::vector<Row> rows = {
         {"Bin0Bytes",
          "0.bin",
          Sized(0, RomOf),
-         {Refused(kBeyondEnd), kNotOffered, kDone, kDone, kDone, Refused(kBeyondEnd), kDone,
-          kDone}},
+         {Refused(kBeyondEnd), kNotOffered, kDone,
+          Refused("0.bin: no GEMS pitch table found; out.bin not written."), kDone,
+          Refused(kBeyondEnd), kDone, kDone}},
         {"Bin1Byte",
          "1.bin",
          Sized(1, RomOf),
-         {Refused(kBeyondEnd), kNotOffered, kDone, kDone, kDone, Refused(kBeyondEnd), kDone,
-          kDone}},
+         {Refused(kBeyondEnd), kNotOffered, kDone,
+          Refused("1.bin: no GEMS pitch table found; out.bin not written."), kDone,
+          Refused(kBeyondEnd), kDone, kDone}},
         {"Bin511Bytes",
          "511.bin",
          Sized(511, RomOf),
@@ -182,13 +188,15 @@ const std::vector<Row>& Rows() {
         {"Smd0Bytes",
          "0.smd",
          Sized(0, SmdOf),
-         {Refused(kBeyondEnd), kNotOffered, kQuiet, kDone, kDone, Refused(kBeyondEnd), kDone,
-          kDone}},
+         {Refused(kBeyondEnd), kNotOffered, kQuiet,
+          Refused("0.smd: no GEMS pitch table found; out.bin not written."), kDone,
+          Refused(kBeyondEnd), kDone, kDone}},
         {"Smd1Byte",
          "1.smd",
          Sized(1, SmdOf),
-         {Refused(kBeyondEnd), kNotOffered, kQuiet, kDone, kDone, Refused(kBeyondEnd), kDone,
-          kDone}},
+         {Refused(kBeyondEnd), kNotOffered, kQuiet,
+          Refused("1.smd: no GEMS pitch table found; out.bin not written."), kDone,
+          Refused(kBeyondEnd), kDone, kDone}},
         // A header without its blocks converts into an empty image and says why.
         {"Smd511Bytes",
          "511.smd",
@@ -196,7 +204,7 @@ const std::vector<Row>& Rows() {
          {kQuiet,
           kNotOffered,
           {true, kBeyondEnd, true},
-          kDone,
+          Refused("511.smd: no GEMS pitch table found; out.bin not written."),
           kDone,
           Refused(kBeyondEnd),
           kDone,
@@ -204,16 +212,37 @@ const std::vector<Row>& Rows() {
         {"Smd512Bytes",
          "512.smd",
          Sized(512, SmdOf),
-         {kQuiet, kNotOffered, {true, kBeyondEnd, true}, kDone, kDone, kQuiet, kDone, kDone}},
+         {kQuiet,
+          kNotOffered,
+          {true, kBeyondEnd, true},
+          Refused("512.smd: no GEMS pitch table found; out.bin not written."),
+          kDone,
+          kQuiet,
+          kDone,
+          kDone}},
         {"Smd513Bytes",
          "513.smd",
          Sized(513, SmdOf),
-         {kQuiet, kNotOffered, {true, kBeyondEnd, true}, kDone, kDone, kQuiet, kDone, kDone}},
+         {kQuiet,
+          kNotOffered,
+          {true, kBeyondEnd, true},
+          Refused("513.smd: no GEMS pitch table found; out.bin not written."),
+          kDone,
+          kQuiet,
+          kDone,
+          kDone}},
         // Declares four blocks and holds two: the two are kept.
         {"SmdShortOfItsBlocks",
          "short.smd",
          [](const std::string& path) { WriteFile(path, MakeSmdImage(2, 4)); },
-         {kQuiet, kNotOffered, {true, kBeyondEnd, true}, kDone, kDone, kQuiet, kDone, kDone}},
+         {kQuiet,
+          kNotOffered,
+          {true, kBeyondEnd, true},
+          Refused("short.smd: no GEMS pitch table found; out.bin not written."),
+          kDone,
+          kQuiet,
+          kDone,
+          kDone}},
         {"FolderNamedLikeAnImage",
          "x.bin",
          [](const std::string& path) { ::mkdir(path.c_str(), 0755); },
@@ -247,7 +276,7 @@ const std::vector<Row>& Rows() {
           kDone, kDone}},
         {"NameNotUtf8",
          "r\xF6m\xA0\x81.bin",
-         [](const std::string& path) { WriteFile(path, MakeRomImage(2048)); },
+         [](const std::string& path) { WriteFile(path, GemsGame(MakeRomImage(2048))); },
          {kQuiet, kDone, kDone, kDone, kDone, kQuiet, kDone, kDone}},
         // Writing to a name that vanished simply creates it; deleting it finds nothing to do.
         {"VanishedAfterTheListing",
@@ -260,7 +289,7 @@ const std::vector<Row>& Rows() {
         {"ReadOnly",
          "ro.bin",
          [](const std::string& path) {
-             WriteFile(path, MakeRomImage(2048));
+             WriteFile(path, GemsGame(MakeRomImage(2048)));
              MakeReadOnly(path);
          },
          {kQuiet, Refused(kDenied), Refused(kDenied), kDone, Refused(kDenied), kQuiet,
@@ -378,7 +407,7 @@ TEST_P(BadFileMatrixTest, EachOperationTellsWhatWentWrongAndChangesOnlyItsTarget
         SCOPED_TRACE(kOperationNames[column]);
         const std::string folder = dir / ("op" + std::to_string(column));
         ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-        WriteFile(folder + "/good.bin", MakeRomImage(4096));
+        WriteFile(folder + "/good.bin", GemsGame(MakeRomImage(4096)));
         row.make(folder + "/" + row.name);
         if (op == kConvert && !IsSmdName(row.name))
             WriteFile(folder + "/" + Stem(row.name) + ".smd", MakeSmdImage(1, 1));

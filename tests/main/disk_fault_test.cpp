@@ -10,6 +10,7 @@
 
 #include "fault_support.h"
 #include "form_fixture.h"
+#include "gems_patterns.h"
 #include "platform/byte_file.h"
 
 namespace tarvelo::test {
@@ -84,7 +85,7 @@ TEST_F(FullDiskTest, TheConversionKeepsTheImageItWouldHaveReplaced) {
 }
 
 TEST_F(FullDiskTest, TheGemsRunKeepsItsTargetAndItsInput) {
-    const Bytes game = MakeRomImage(40 * 1024);
+    const Bytes game = GemsGame(MakeRomImage(40 * 1024));
     const Bytes other = MakeRomImage(1024);
     for (const char* target : {"game.bin", "other.bin"}) {
         SCOPED_TRACE(target);
@@ -102,7 +103,7 @@ TEST_F(FullDiskTest, TheGemsRunKeepsItsTargetAndItsInput) {
 
         EXPECT_EQ(Texts(errors), std::vector<std::string>{"Disk full."});
         EXPECT_EQ(LabelText(kInfoText).toStdString(),
-                  "Loading..\r\nfm not fixed\r\npsg not fixed\r\nchecksum fix..\r\n");
+                  "Loading..\r\nfm fixed\r\npsg fixed\r\nchecksum fix..\r\n");
         EXPECT_EQ(ReadFile(card + "/game.bin"), game);
         EXPECT_EQ(ReadFile(card + "/other.bin"), other);
         ExpectNoLeftovers(card, {"game.bin", "other.bin"});
@@ -140,7 +141,7 @@ class DeletedFolderTest : public DiskFaultTest {
     // roms holds a.bin and stays.
     void StartIn(const std::string& folder) {
         std::filesystem::create_directories(dir / ("roms/" + folder + "/sub"));
-        WriteFile(dir / "roms/a.bin", MakeRomImage(1024));
+        WriteFile(dir / "roms/a.bin", GemsGame(MakeRomImage(1024)));
         WriteFile(dir / ("roms/" + folder + "/game.bin"), MakeRomImage(1024));
         WriteFile(dir / ("roms/" + folder + "/game.smd"), MakeSmdImage(1, 1));
         StartForm(dir / ("roms/" + folder));
@@ -307,7 +308,7 @@ TEST_F(DiskFaultTest, AReadOnlyFolderRefusesEveryWriteAndKeepsItsFiles) {
     if (!tmpfs.mounted())
         GTEST_SKIP() << "a read-only folder for root needs a mount, refused here: "
                      << std::strerror(tmpfs.failure());
-    WriteFile(shelf + "/game.bin", MakeRomImage(4096));
+    WriteFile(shelf + "/game.bin", GemsGame(MakeRomImage(4096)));
     WriteFile(shelf + "/game.smd", MakeSmdImage(2, 2));
     WriteFile(shelf + "/2in1.bin", MakeRomImage(1024));
     if (!tmpfs.MakeReadOnly())

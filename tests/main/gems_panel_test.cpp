@@ -224,8 +224,8 @@ struct RunCase {
 const RunCase kRunCases[] = {
     {"checksum cleared", 0, true, false, false,
      "Loading..\r\nfm fixed\r\npsg fixed\r\nFix Finished!", 22},
-    {"neither table", 0, false, true, false,
-     "Loading..\r\nfm not fixed\r\npsg not fixed\r\nchecksum fix..\r\nFix Finished!", 32},
+    // As on the command line: no copy that only looks retuned, and the user is told.
+    {"neither table", 0, false, true, false, "Loading..\r\nfm not fixed\r\npsg not fixed\r\n", 32},
     {"into the input", 0, true, true, true,
      "Loading..\r\nfm fixed\r\npsg fixed\r\nchecksum fix..\r\nFix Finished!", 32},
     // No room for the checksum word: none is written, and no step is announced for it.
@@ -261,14 +261,22 @@ TEST_P(GemsRunTest, WritesWhatTheRunMadeAndReportsIt) {
     ChooseOutput(out);
     Click(kGemsRunButton);
 
-    Bytes expected = c.tables ? Retuned(input, places, 1.25, 1.5) : input;
+    EXPECT_EQ(LabelText(kInfoText), c.lines);
+    EXPECT_EQ(gems().progress->maximum(), c.barMaximum);
+    if (!c.tables) {
+        EXPECT_EQ(errors, std::vector<QString>{
+                              "game.bin: no GEMS pitch table found; out.bin not written."});
+        EXPECT_EQ(FolderEntries(dir.path()), std::set<std::string>{"game.bin"});
+        EXPECT_EQ(ReadFile(dir / "game.bin"), input);
+        EXPECT_EQ(gems().progress->value(), 21);  // the run ended after the table steps
+        return;
+    }
+    Bytes expected = Retuned(input, places, 1.25, 1.5);
     if (c.checksumChecked && expected.size() >= 0x190) PutChecksum(expected);
     EXPECT_EQ(ReadFile(out), expected);
     if (c.size == 450) {
         EXPECT_EQ(expected[0x18E] | expected[0x18F], 0);
     }
-    EXPECT_EQ(LabelText(kInfoText), c.lines);
-    EXPECT_EQ(gems().progress->maximum(), c.barMaximum);
     EXPECT_EQ(gems().progress->value(), c.barMaximum);
     EXPECT_TRUE(errors.empty());
 }

@@ -11,7 +11,9 @@
 
 #include "fault_support.h"
 #include "form_fixture.h"
+#include "gems_patterns.h"
 #include "main/display_text.h"
+#include "main/number_text.h"
 #include "main/selection_list_box.h"
 
 namespace tarvelo::test {
@@ -123,7 +125,7 @@ TEST_P(NonUtf8NamesTest, ConversionWritesBesideTheImageUnderItsOwnBytes) {
 }
 
 TEST_P(NonUtf8NamesTest, GemsRunReadsAndWritesTheNamesChosen) {
-    const Bytes image = MakeRomImage(4096);
+    const Bytes image = GemsGame(MakeRomImage(4096));
     WriteWithDecoy(Name(".bin"), image);
     const std::string output = Name(" out.bin");
     StartForm(folder);
@@ -137,8 +139,9 @@ TEST_P(NonUtf8NamesTest, GemsRunReadsAndWritesTheNamesChosen) {
     Click(kGemsRunButton);
 
     EXPECT_TRUE(errors.empty());
-    Bytes expected = image;  // no GEMS tables in it: only the checksum is stored
-    PutBigEndian16(expected, kChecksumOffset, ExpectedChecksum(image));
+    Bytes expected = RetunedGemsGame(image, TextToNumber(Control<QLineEdit>(kGemsFmScale)->text()),
+                                     TextToNumber(Control<QLineEdit>(kGemsPsgScale)->text()));
+    PutBigEndian16(expected, kChecksumOffset, ExpectedChecksum(expected));
     EXPECT_EQ(ReadFile(In(output)), expected);
     EXPECT_FALSE(StateOf(In(Decoy(output))));
     EXPECT_EQ(ReadFile(In(Name(".bin"))), image);
