@@ -21,12 +21,14 @@ std::atomic<bool> g_skipSyncs{false};
 std::mutex g_holdMutex;
 std::condition_variable g_holdChanged;
 std::int64_t g_holdFrom = -1;
+std::int64_t g_holdUntil = INT64_MAX;
 int g_held = 0;
 }  // namespace
 
-void test::HoldReadsFrom(std::int64_t offset) {
+void test::HoldReadsFrom(std::int64_t offset, std::int64_t until) {
     const std::lock_guard<std::mutex> lock(g_holdMutex);
     g_holdFrom = offset;
+    g_holdUntil = until;
 }
 
 void test::ReleaseHeldReads() {
@@ -44,7 +46,8 @@ int test::HeldReads() {
 
 ssize_t os::ReadSome(int fd, void* buffer, std::size_t count) {
     std::unique_lock<std::mutex> lock(g_holdMutex);
-    if (g_holdFrom >= 0 && ::lseek(fd, 0, SEEK_CUR) >= g_holdFrom) {
+    const off_t at = g_holdFrom >= 0 ? ::lseek(fd, 0, SEEK_CUR) : -1;
+    if (g_holdFrom >= 0 && at >= g_holdFrom && at < g_holdUntil) {
         ++g_held;
         // Bounded, so that a read held by mistake on the test's own thread fails the test
         // instead of hanging it.

@@ -23,9 +23,9 @@ void FailWritesAfter(std::int64_t bytes);
 void RefuseUnnamedFiles(bool refuse);
 // Syncs return at once without syncing (for a benchmark of their cost).
 void SkipSyncs(bool skip);
-// Reads of the file layer that start at or beyond `offset` of a file wait until released (a
-// slow disk the test controls). Negative: none waits.
-void HoldReadsFrom(std::int64_t offset);
+// Reads of the file layer that start at or beyond `offset` of a file, and before `until`, wait
+// until released (a slow disk the test controls). Negative: none waits.
+void HoldReadsFrom(std::int64_t offset, std::int64_t until = INT64_MAX);
 // Lets the waiting reads and every later one through.
 void ReleaseHeldReads();
 // How many reads wait now.

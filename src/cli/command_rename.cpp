@@ -191,36 +191,35 @@ int RunRename(std::span<const std::string> args) {
     Renamer renamer(session, parsed.Has("dry-run"));
     // Every file is hashed before any is renamed, so that the winner of a name does not
     // depend on the walk's order.
-    std::vector<ScannedFile> scannedFiles;
+    std::vector<ScannedImageOf> scanned;
     ScanFiles(list, session.index->Plan(0),
-              [&](ScannedFile& scanned) { scannedFiles.push_back(std::move(scanned)); });
+              [&](ScannedImageOf& piece) { scanned.push_back(std::move(piece)); });
     std::vector<Decision> decisions;
-    for (const ScannedFile& scanned : scannedFiles)
-        for (const ScannedImage& image : scanned.images)
-            decisions.push_back(image.failed ? Decision{} : renamer.Decide(image));
+    for (const ScannedImageOf& piece : scanned)
+        if (piece.image)
+            decisions.push_back(piece.image->failed ? Decision{} : renamer.Decide(*piece.image));
     const std::vector<bool> won = Winners(decisions);
 
     int status = kExitSuccess;
     std::size_t next = 0;
-    for (const ScannedFile& scanned : scannedFiles) {
-        if (!scanned.file->error.empty()) {
-            ReportFileError(scanned.file->path, scanned.file->error);
+    for (const ScannedImageOf& piece : scanned) {
+        if (!piece.image) {
+            ReportFileError(piece.file->path, piece.file->error);
             status = kExitFailure;
             continue;
         }
-        for (const ScannedImage& image : scanned.images) {
-            const std::size_t i = next++;
-            try {
-                if (image.failed) {
-                    ReportFileError(image.path, image.error);
-                    status = kExitFailure;
-                } else if (!renamer.Apply(image, decisions[i], won[i])) {
-                    status = kExitFailure;
-                }
-            } catch (...) {
-                ReportFileError(image.path, CurrentErrorText());
+        const ScannedImage& image = *piece.image;
+        const std::size_t i = next++;
+        try {
+            if (image.failed) {
+                ReportFileError(image.path, image.error);
+                status = kExitFailure;
+            } else if (!renamer.Apply(image, decisions[i], won[i])) {
                 status = kExitFailure;
             }
+        } catch (...) {
+            ReportFileError(image.path, CurrentErrorText());
+            status = kExitFailure;
         }
     }
     return status;

@@ -285,25 +285,24 @@ int RunVerify(std::span<const std::string> args) {
     Output out(parsed.Has("json"));
     std::vector<bool> had(session.index->RomCount());
     int status = kExitSuccess;
-    ScanFiles(list, session.index->Plan(dat::kHashSha1), [&](ScannedFile& scanned) {
-        if (!scanned.file->error.empty()) {
+    ScanFiles(list, session.index->Plan(dat::kHashSha1), [&](ScannedImageOf& scanned) {
+        if (!scanned.image) {
             ReportFileError(scanned.file->path, scanned.file->error);
             out.Line("", FailureJson(scanned.file->path, scanned.file->error));
             status = kExitFailure;
             return;
         }
-        for (const ScannedImage& image : scanned.images) {
-            if (image.failed) {
-                ReportFileError(image.path, image.error);
-                out.Line("", ImageJson(image, {}));
-                status = kExitFailure;
-                continue;
-            }
-            const std::vector<DatMatch> matches = session.index->Match(image.hashes);
-            for (const DatMatch& match : matches) had[match.romId] = true;
-            if (matches.empty()) status = kExitFailure;
-            out.Line(ResultLine(image, matches, severalDats), ImageJson(image, matches));
+        const ScannedImage& image = *scanned.image;
+        if (image.failed) {
+            ReportFileError(image.path, image.error);
+            out.Line("", ImageJson(image, {}));
+            status = kExitFailure;
+            return;
         }
+        const std::vector<DatMatch> matches = session.index->Match(image.hashes);
+        for (const DatMatch& match : matches) had[match.romId] = true;
+        if (matches.empty()) status = kExitFailure;
+        out.Line(ResultLine(image, matches, severalDats), ImageJson(image, matches));
     });
     if (parsed.Has("missing")) ReportMissing(session, had, out);
     out.Finish();

@@ -55,20 +55,21 @@ bool IsImageOrArchive(const std::string& path) {
 }
 
 void ScanFiles(const FileList& list, const dat::HashPlan& plan,
-               const std::function<void(ScannedFile&)>& found) {
-    RunInOrder<ScannedFile>(
+               const std::function<void(ScannedImageOf&)>& found) {
+    StreamInOrder<ScannedImageOf>(
         list.files.size(), std::min(UsableProcessorCount(), kMaxWorkers),
-        [&](std::size_t i) {
-            ScannedFile scanned;
-            scanned.file = &list.files[i];
-            if (scanned.file->error.empty())
-                dat::ScanImages(scanned.file->path, plan, [&](dat::ScannedImage image) {
-                    scanned.images.push_back(std::move(image));
-                });
-            return scanned;
+        [&](std::size_t i, const std::function<void(ScannedImageOf)>& emit) {
+            const FoundFile& file = list.files[i];
+            if (!file.error.empty()) {
+                emit({&file, std::nullopt});
+                return;
+            }
+            dat::ScanImages(file.path, plan, [&](dat::ScannedImage image) {
+                emit({&file, std::move(image)});
+            });
         },
-        [&](std::size_t i, ScannedFile& scanned) {
-            found(scanned);
+        [&](std::size_t, ScannedImageOf& scanned) { found(scanned); },
+        [&](std::size_t i) {
             if (list.walked)
                 ShowProgress("files done: " + std::to_string(i + 1) + " of " +
                              std::to_string(list.files.size()));

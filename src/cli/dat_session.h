@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,17 +29,19 @@ bool LoadDats(const std::vector<std::string>& paths, DatSession& session);
 // The files a DAT run takes from a folder: images and the archives that may hold them.
 bool IsImageOrArchive(const std::string& path);
 
-// One file of the list and what it holds.
-struct ScannedFile {
+// What a scan hands on: a file of the list that failed before the scan (its error is set, and
+// there is no image), or one image the file holds.
+struct ScannedImageOf {
     const FoundFile* file = nullptr;
-    std::vector<dat::ScannedImage> images;  // empty when the file failed before the scan
+    std::optional<dat::ScannedImage> image;
 };
 
 // Hashes the images of every file in the list as `plan` asks, on all the processors the
-// process may use (at most 16), one file per worker; hands each file to `found` on the calling
-// thread in the list's order.
+// process may use (at most 16), one file per worker; hands each image to `found` on the calling
+// thread as soon as it and everything before it is done: in the list's order, an archive's
+// images in the archive's order. The images waiting stay few whatever an archive holds.
 void ScanFiles(const FileList& list, const dat::HashPlan& plan,
-               const std::function<void(ScannedFile&)>& found);
+               const std::function<void(ScannedImageOf&)>& found);
 
 // The last component of a path, or the member's own name in its archive.
 std::string OwnName(const dat::ScannedImage& image);

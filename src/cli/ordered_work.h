@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -13,22 +14,34 @@
 
 namespace tarvelo::cli {
 
-// Runs work(i) for every i below `count` on `workers` threads, each taking the next i when it
-// is free, and hands the results to deliver(i, result) on the calling thread in the order of
-// i. Workers run at most a few items ahead of the delivery, so that the results waiting stay
-// few whatever the count. An exception from work(i) is thrown again when i's turn comes.
-template <typename Result>
-void RunInOrder(std::size_t count, unsigned workers, const std::function<Result(std::size_t)>& work,
-                const std::function<void(std::size_t, Result&)>& deliver) {
+// Runs work(i, emit) for every i below `count` on `workers` threads, each taking the next i when
+// it is free. What work(i) hands to emit() reaches deliver(i, piece) on the calling thread as
+// soon as every earlier item is done: the pieces of i in the order emitted, then finished(i),
+// then those of i + 1. Workers run at most a few items ahead of the delivery, and emit() waits
+// while an item already holds a few pieces not yet delivered, so that the pieces waiting stay
+// few whatever the count of items or of pieces per item. An exception from work(i) is thrown
+// again after the pieces i emitted before it.
+template <typename Piece>
+void StreamInOrder(std::size_t count, unsigned workers,
+                   const std::function<void(std::size_t, const std::function<void(Piece)>&)>& work,
+                   const std::function<void(std::size_t, Piece&)>& deliver,
+                   const std::function<void(std::size_t)>& finished = {}) {
     workers = std::max(1u, workers);
     const std::size_t window = 4 * std::size_t{workers};
+    constexpr std::size_t kPiecesPerItem = 16;
+    struct Slot {
+        std::deque<Piece> pieces;
+        bool done = false;
+        std::exception_ptr error;
+    };
+    // Only the items of the window are in flight, so item i has slot i % window.
+    std::vector<Slot> slots(window);
     std::mutex mutex;
     std::condition_variable changed;
-    std::vector<std::optional<Result>> results(count);
-    std::vector<std::exception_ptr> errors(count);
-    std::size_t next = 0;       // the next i a worker takes
-    std::size_t delivered = 0;  // the i whose results are handed on
+    std::size_t next = 0;        // the next i a worker takes
+    std::size_t delivering = 0;  // the i whose pieces are handed on now
     bool stop = false;
+    struct Stopped {};
 
     auto worker = [&] {
         for (;;) {
@@ -36,20 +49,29 @@ void RunInOrder(std::size_t count, unsigned workers, const std::function<Result(
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock,
-                             [&] { return stop || next >= count || next < delivered + window; });
+                             [&] { return stop || next >= count || next < delivering + window; });
                 if (stop || next >= count) return;
                 i = next++;
             }
-            std::optional<Result> result;
+            Slot& slot = slots[i % window];
+            const std::function<void(Piece)> emit = [&](Piece piece) {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return stop || slot.pieces.size() < kPiecesPerItem; });
+                if (stop) throw Stopped{};
+                slot.pieces.push_back(std::move(piece));
+                changed.notify_all();
+            };
             std::exception_ptr error;
             try {
-                result.emplace(work(i));
+                work(i, emit);
+            } catch (const Stopped&) {
+                return;
             } catch (...) {
                 error = std::current_exception();
             }
             std::lock_guard lock(mutex);
-            results[i] = std::move(result);
-            errors[i] = error;
+            slot.done = true;
+            slot.error = error;
             changed.notify_all();
         }
     };
@@ -74,23 +96,42 @@ void RunInOrder(std::size_t count, unsigned workers, const std::function<Result(
             }
         }
         for (std::size_t i = 0; i < count; ++i) {
-            std::optional<Result> result;
-            {
+            Slot& slot = slots[i % window];
+            for (;;) {
                 std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return results[i].has_value() || errors[i]; });
-                if (errors[i]) std::rethrow_exception(errors[i]);
-                result = std::move(results[i]);
-                results[i].reset();
-                delivered = i + 1;
+                changed.wait(lock, [&] { return !slot.pieces.empty() || slot.done; });
+                if (!slot.pieces.empty()) {
+                    std::optional<Piece> piece(std::move(slot.pieces.front()));
+                    slot.pieces.pop_front();
+                    lock.unlock();
+                    changed.notify_all();
+                    deliver(i, *piece);
+                    continue;
+                }
+                const std::exception_ptr error = slot.error;
+                slot = Slot{};
+                delivering = i + 1;
+                lock.unlock();
+                changed.notify_all();
+                if (error) std::rethrow_exception(error);
+                break;
             }
-            changed.notify_all();
-            deliver(i, *result);
+            if (finished) finished(i);
         }
     } catch (...) {
         finish();
         throw;
     }
     finish();
+}
+
+// StreamInOrder for work that gives one result per item.
+template <typename Result>
+void RunInOrder(std::size_t count, unsigned workers, const std::function<Result(std::size_t)>& work,
+                const std::function<void(std::size_t, Result&)>& deliver) {
+    StreamInOrder<Result>(
+        count, workers,
+        [&](std::size_t i, const std::function<void(Result)>& emit) { emit(work(i)); }, deliver);
 }
 
 }  // namespace tarvelo::cli
