@@ -49,22 +49,6 @@ class ObjectWriter final {
     bool m_first = true;
 };
 
-std::string KindJson(FileKind kind) {
-    switch (kind) {
-        case FileKind::kPlain:
-            return "\"plain\"";
-        case FileKind::kSmd:
-            return "\"smd\"";
-        case FileKind::kSwapped:
-            return "\"byte-swapped\"";
-        case FileKind::kDisc:
-            return "\"disc\"";
-        case FileKind::kNone:
-            break;
-    }
-    return "\"none\"";
-}
-
 std::string StringArray(const std::vector<std::string>& items) {
     std::string json = "[";
     for (std::size_t i = 0; i < items.size(); ++i)
@@ -125,7 +109,7 @@ std::string HeaderJson(const std::string& path, FileKind kind, const std::string
                        const iBIN_& header, std::span<const std::uint8_t> plainHead,
                        const JsonMembers& extra) {
     ObjectWriter object(path);
-    object.Member("kind", KindJson(kind));
+    object.Member("kind", JsonString(KindName(kind)));
     object.Member("system", JsonString(system));
     object.Bytes("Platform", header.Platform);
     object.Bytes("Copyright", header.Copyright);
@@ -151,7 +135,7 @@ std::string SmdJson(const std::string& path, const std::string& system, const Sm
                     std::uint8_t countByte, std::span<const std::uint8_t> plainHead,
                     const JsonMembers& extra) {
     ObjectWriter object(path);
-    object.Member("kind", KindJson(FileKind::kSmd));
+    object.Member("kind", JsonString(KindName(FileKind::kSmd)));
     object.Member("system", JsonString(system));
     object.Number("Blocks", smd.Blocks);
     object.Number("blockCountByte", countByte);
@@ -165,7 +149,7 @@ std::string SmdJson(const std::string& path, const std::string& system, const Sm
 std::string DiscJson(const std::string& path, const std::string& system, std::int64_t fileSize,
                      const JsonMembers& extra) {
     ObjectWriter object(path);
-    object.Member("kind", KindJson(FileKind::kDisc));
+    object.Member("kind", JsonString(KindName(FileKind::kDisc)));
     object.Member("system", JsonString(system));
     object.Number("FileSize", fileSize);
     return object.Finish(extra);

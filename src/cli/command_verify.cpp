@@ -28,23 +28,6 @@ using dat::ScannedImage;
 constexpr OptionRule kVerifyOptions[] = {
     {"dat", 0, true, true}, {"recursive", 'r', false}, {"missing", 0, false}, {"json", 0, false}};
 
-// The kind as the other commands' JSON names it.
-const char* KindName(FileKind kind) {
-    switch (kind) {
-        case FileKind::kPlain:
-            return "plain";
-        case FileKind::kSmd:
-            return "smd";
-        case FileKind::kSwapped:
-            return "byte-swapped";
-        case FileKind::kDisc:
-            return "disc";
-        case FileKind::kNone:
-            break;
-    }
-    return "none";
-}
-
 enum class Verdict { kOk, kBadDump, kUnknown };
 
 // The best match decides.

@@ -71,20 +71,37 @@ ImageName ImageNameOf(const std::string& path) {
     return ImageName::kNone;
 }
 
-const char* KindText(FileKind kind) {
+namespace {
+
+struct KindWords {
+    const char* text;
+    const char* name;
+};
+
+KindWords WordsOf(FileKind kind) {
     switch (kind) {
         case FileKind::kPlain:
-            return "plain image";
+            return {"plain image", "plain"};
         case FileKind::kSmd:
-            return "SMD image";
+            return {"SMD image", "smd"};
         case FileKind::kSwapped:
-            return "byte-swapped image";
+            return {"byte-swapped image", "byte-swapped"};
         case FileKind::kDisc:
-            return "disc image";
+            return {"disc image", "disc"};
         case FileKind::kNone:
             break;
     }
-    return "no cartridge image";
+    return {"no cartridge image", "none"};
+}
+
+}  // namespace
+
+const char* KindText(FileKind kind) {
+    return WordsOf(kind).text;
+}
+
+const char* KindName(FileKind kind) {
+    return WordsOf(kind).name;
 }
 
 bool IsAsNamed(FileKind kind, const std::string& path) {

@@ -38,6 +38,10 @@ enum class FileKind {
 // "plain image", "SMD image", "byte-swapped image", "disc image", "no cartridge image".
 const char* KindText(FileKind kind);
 
+// The kind in one word, as the JSON output names it: "plain", "smd", "byte-swapped", "disc",
+// "none".
+const char* KindName(FileKind kind);
+
 // The kind in words, with the name where it says otherwise: "SMD image named .bin",
 // "plain image named .smd"; a byte-swapped image is described by its kind alone.
 std::string DescribeKind(FileKind kind, const std::string& path);
