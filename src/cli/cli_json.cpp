@@ -15,49 +15,29 @@ namespace {
 
 constexpr char kReplacementCharacter[] = "\xEF\xBF\xBD";
 
-class ObjectWriter final {
-  public:
-    explicit ObjectWriter(const std::string& path) {
-        m_text = "  {\n";
-        Member("file", JsonString(path));
-        // The string above shows other bytes as U+FFFD; these give the name exactly.
-        if (!IsValidUtf8(path)) Member("fileHex", JsonString(HexOfBytes(path)));
-    }
+// An object of the top-level array, its file first.
+JsonObject FileObject(const std::string& path) {
+    JsonObject object(JsonObject::Layout::kMemberPerLine);
+    object.File(path);
+    return object;
+}
 
-    void Member(std::string_view name, const std::string& json) {
-        if (!m_first) m_text += ",\n";
-        m_first = false;
-        m_text += "    ";
-        m_text += JsonString(name);
-        m_text += ": ";
-        m_text += json;
-    }
-    void Bytes(std::string_view name, const std::string& bytes) {
-        Member(name, "{\"text\": " + JsonString(ReadableWithIconv({{bytes, true}})) +
-                         ", \"hex\": " + JsonString(HexOfBytes(bytes)) + "}");
-    }
-    void Number(std::string_view name, std::int64_t value) { Member(name, std::to_string(value)); }
-    void Boolean(std::string_view name, bool value) { Member(name, value ? "true" : "false"); }
-
-    std::string Finish(const JsonMembers& extra = {}) {
-        for (const auto& [name, json] : extra) Member(name, json);
-        return m_text + "\n  }";
-    }
-
-  private:
-    std::string m_text;
-    bool m_first = true;
-};
+// A header field: its readable form and its bytes.
+void AddBytes(JsonObject& object, std::string_view name, const std::string& bytes) {
+    JsonObject field;
+    field.String("text", ReadableWithIconv({{bytes, true}}));
+    field.String("hex", HexOfBytes(bytes));
+    object.Member(name, field.Finish());
+}
 
 std::string StringArray(const std::vector<std::string>& items) {
-    std::string json = "[";
-    for (std::size_t i = 0; i < items.size(); ++i)
-        json += (i == 0 ? "" : ", ") + JsonString(items[i]);
-    return json + "]";
+    std::vector<std::string> values;
+    for (const std::string& item : items) values.push_back(JsonString(item));
+    return JsonArray(values);
 }
 
 // The product code with both version digits, and the region in both of its forms.
-void AddHeadFields(ObjectWriter& object, std::span<const std::uint8_t> plainHead) {
+void AddHeadFields(JsonObject& object, std::span<const std::uint8_t> plainHead) {
     constexpr std::size_t kProductCodeOffset = 0x180;
     constexpr std::size_t kProductCodeSize = 14;
     constexpr std::size_t kRegionOffset = 0x1F0;
@@ -68,14 +48,19 @@ void AddHeadFields(ObjectWriter& object, std::span<const std::uint8_t> plainHead
         return std::string(plainHead.begin() + static_cast<std::ptrdiff_t>(offset),
                            plainHead.begin() + static_cast<std::ptrdiff_t>(offset + size));
     };
-    object.Bytes("productCode", field(kProductCodeOffset, kProductCodeSize));
+    AddBytes(object, "productCode", field(kProductCodeOffset, kProductCodeSize));
     const RegionReading region = ReadRegion(field(kRegionOffset, kRegionSize));
     std::string digit = "null";
-    if (region.digit)
-        digit = "{\"digit\": " + JsonString(std::string(1, *region.digit)) +
-                ", \"areas\": " + StringArray(region.digitAreas) + "}";
-    object.Member("region", "{\"letters\": " + StringArray(region.letters) +
-                                ", \"hexDigit\": " + digit + "}");
+    if (region.digit) {
+        JsonObject digitObject;
+        digitObject.String("digit", std::string(1, *region.digit));
+        digitObject.Member("areas", StringArray(region.digitAreas));
+        digit = digitObject.Finish();
+    }
+    JsonObject regionObject;
+    regionObject.Member("letters", StringArray(region.letters));
+    regionObject.Member("hexDigit", digit);
+    object.Member("region", regionObject.Finish());
 }
 
 }  // namespace
@@ -108,25 +93,25 @@ std::string JsonString(std::string_view text) {
 std::string HeaderJson(const std::string& path, FileKind kind, const std::string& system,
                        const iBIN_& header, std::span<const std::uint8_t> plainHead,
                        const JsonMembers& extra) {
-    ObjectWriter object(path);
-    object.Member("kind", JsonString(KindName(kind)));
-    object.Member("system", JsonString(system));
-    object.Bytes("Platform", header.Platform);
-    object.Bytes("Copyright", header.Copyright);
-    object.Bytes("DName", header.DName);
-    object.Bytes("OName", header.OName);
-    object.Bytes("RomType", header.RomType);
-    object.Bytes("Version", header.Version);
+    JsonObject object = FileObject(path);
+    object.String("kind", KindName(kind));
+    object.String("system", system);
+    AddBytes(object, "Platform", header.Platform);
+    AddBytes(object, "Copyright", header.Copyright);
+    AddBytes(object, "DName", header.DName);
+    AddBytes(object, "OName", header.OName);
+    AddBytes(object, "RomType", header.RomType);
+    AddBytes(object, "Version", header.Version);
     object.Number("HdrCrc", header.HdrCrc);
     object.Number("FileCrc", header.FileCrc);
-    object.Bytes("IoDevices", header.IoDevices);
+    AddBytes(object, "IoDevices", header.IoDevices);
     object.Number("RomStart", header.RomStart);
     object.Number("RomEnd", header.RomEnd);
     object.Number("RomSize", header.RomSize);
     object.Number("FileSize", header.FileSize);
-    object.Bytes("Modem", header.Modem);
-    object.Bytes("Memo", header.Memo);
-    object.Bytes("Country", header.Country);
+    AddBytes(object, "Modem", header.Modem);
+    AddBytes(object, "Memo", header.Memo);
+    AddBytes(object, "Country", header.Country);
     AddHeadFields(object, plainHead);
     return object.Finish(extra);
 }
@@ -134,9 +119,9 @@ std::string HeaderJson(const std::string& path, FileKind kind, const std::string
 std::string SmdJson(const std::string& path, const std::string& system, const SmdInfo_& smd,
                     std::uint8_t countByte, std::span<const std::uint8_t> plainHead,
                     const JsonMembers& extra) {
-    ObjectWriter object(path);
-    object.Member("kind", JsonString(KindName(FileKind::kSmd)));
-    object.Member("system", JsonString(system));
+    JsonObject object = FileObject(path);
+    object.String("kind", KindName(FileKind::kSmd));
+    object.String("system", system);
     object.Number("Blocks", smd.Blocks);
     object.Number("blockCountByte", countByte);
     object.Boolean("Split", smd.Split);
@@ -148,38 +133,64 @@ std::string SmdJson(const std::string& path, const std::string& system, const Sm
 
 std::string DiscJson(const std::string& path, const std::string& system, std::int64_t fileSize,
                      const JsonMembers& extra) {
-    ObjectWriter object(path);
-    object.Member("kind", JsonString(KindName(FileKind::kDisc)));
-    object.Member("system", JsonString(system));
+    JsonObject object = FileObject(path);
+    object.String("kind", KindName(FileKind::kDisc));
+    object.String("system", system);
     object.Number("FileSize", fileSize);
     return object.Finish(extra);
 }
 
 std::string ErrorJson(const std::string& path, const std::string& error) {
-    ObjectWriter object(path);
-    object.Member("error", JsonString(error));
+    JsonObject object = FileObject(path);
+    object.String("error", error);
     return object.Finish();
 }
 
 std::string ChecksumJson(const std::string& path, std::uint16_t stored, std::uint16_t computed,
                          bool fixed, const std::string& error) {
-    ObjectWriter object(path);
+    JsonObject object = FileObject(path);
     object.Number("HdrCrc", stored);
     object.Number("FileCrc", computed);
     object.Boolean("ok", stored == computed);
     object.Boolean("fixed", fixed);
-    if (!error.empty()) object.Member("error", JsonString(error));
+    if (!error.empty()) object.String("error", error);
     return object.Finish();
 }
 
 std::string CheckJson(const std::string& path, const std::string& system,
                       const std::string& findings, bool fixed, const std::string& error) {
-    ObjectWriter object(path);
-    object.Member("system", JsonString(system));
+    JsonObject object = FileObject(path);
+    object.String("system", system);
     object.Member("findings", findings);
     object.Boolean("fixed", fixed);
-    if (!error.empty()) object.Member("error", JsonString(error));
+    if (!error.empty()) object.String("error", error);
     return object.Finish();
+}
+
+void JsonObject::Member(std::string_view name, const std::string& json) {
+    const bool oneLine = m_layout == Layout::kOneLine;
+    if (m_text.empty())
+        m_text = oneLine ? "{" : "  {\n    ";
+    else
+        m_text += oneLine ? ", " : ",\n    ";
+    m_text += JsonString(name) + ": " + json;
+}
+
+void JsonObject::File(const std::string& path) {
+    String("file", path);
+    if (!IsValidUtf8(path)) String("fileHex", HexOfBytes(path));
+}
+
+std::string JsonObject::Finish(const JsonMembers& extra) {
+    for (const auto& [name, json] : extra) Member(name, json);
+    if (m_layout == Layout::kOneLine) return m_text.empty() ? "{}" : m_text + "}";
+    return (m_text.empty() ? "  {\n" : m_text) + "\n  }";
+}
+
+std::string JsonArray(const std::vector<std::string>& values) {
+    std::string json = "[";
+    for (const std::string& value : values) json += (json.size() > 1 ? ", " : "") + value;
+    return json + "]";
 }
 
 JsonArrayWriter::JsonArrayWriter() {

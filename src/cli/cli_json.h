@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,13 +19,48 @@ namespace tarvelo::cli {
 // as "fileHex").
 std::string JsonString(std::string_view text);
 
+// Members a key and its JSON value each.
+using JsonMembers = std::vector<std::pair<std::string, std::string>>;
+
+// The one writer of the JSON objects the command line prints, member by member in the order
+// given.
+class JsonObject final {
+  public:
+    enum class Layout {
+        kOneLine,        // {"a": 1, "b": true}
+        kMemberPerLine,  // an element of the top-level array: "  {", "    \"a\": 1,", ..., "  }"
+    };
+    explicit JsonObject(Layout layout = Layout::kOneLine) : m_layout(layout) {}
+
+    // `json` is the member's value as JSON text.
+    void Member(std::string_view name, const std::string& json);
+    void String(std::string_view name, std::string_view text) { Member(name, JsonString(text)); }
+    template <std::integral Integer>
+    requires(!std::same_as<Integer, bool>) void Number(std::string_view name, Integer value) {
+        Member(name, std::to_string(value));
+    }
+    void Boolean(std::string_view name, bool value) { Member(name, value ? "true" : "false"); }
+    // "file", and where the path is no UTF-8 (the string shows such bytes as U+FFFD) its bytes
+    // in hex as "fileHex".
+    void File(const std::string& path);
+
+    // The object's text, `extra` members (a key and its JSON value each) closing it.
+    std::string Finish(const JsonMembers& extra = {});
+
+  private:
+    Layout m_layout;
+    std::string m_text;
+};
+
+// Values, each JSON text already, as one array: [a, b].
+std::string JsonArray(const std::vector<std::string>& values);
+
 // Every field of the header as one JSON object, indented for a place in a top-level array.
 // Byte fields give their readable form and their bytes in hex. `kind` is the file's kind
 // ("plain", "byte-swapped", "smd"), `system` its SystemText; `plainHead` the first 512 bytes of the
 // plain image the file holds (empty when it has none), for the product code with both version
 // digits (0x180 to 0x18D) and the region read in both of its forms. `extra` members (a key and its
 // JSON value each) close the object.
-using JsonMembers = std::vector<std::pair<std::string, std::string>>;
 std::string HeaderJson(const std::string& path, FileKind kind, const std::string& system,
                        const iBIN_& header, std::span<const std::uint8_t> plainHead,
                        const JsonMembers& extra = {});

@@ -91,9 +91,11 @@ std::string FindingLine(const std::string& path, const Finding& finding) {
 }
 
 std::string FindingJson(const Finding& finding) {
-    return "{\"severity\": " + JsonString(SeverityText(finding.severity)) +
-           ", \"field\": " + JsonString(finding.field) + ", \"text\": " + JsonString(finding.text) +
-           "}";
+    JsonObject object;
+    object.String("severity", SeverityText(finding.severity));
+    object.String("field", finding.field);
+    object.String("text", finding.text);
+    return object.Finish();
 }
 
 // A folder's files are the cartridge images the command would take by name; one it cannot
@@ -132,10 +134,9 @@ int RunCheck(std::span<const std::string> args) {
         files,
         [&](const std::string& path) {
             const Checked checked = CheckFile(path, fix);
-            std::string list = "[";
-            for (const Finding& finding : checked.findings)
-                list += (list.size() > 1 ? ", " : "") + FindingJson(finding);
-            array.Add(CheckJson(path, SystemText(checked.system), list + "]", checked.fixed,
+            std::vector<std::string> list;
+            for (const Finding& finding : checked.findings) list.push_back(FindingJson(finding));
+            array.Add(CheckJson(path, SystemText(checked.system), JsonArray(list), checked.fixed,
                                 checked.fixError));
             // The error is in the object already; standard error still gets its line.
             if (!checked.fixError.empty()) ReportFileError(path, checked.fixError);

@@ -15,7 +15,6 @@
 #include "cli/file_walk.h"
 #include "cli/terminal_text.h"
 #include "dat/image_hashes.h"
-#include "platform/hex_text.h"
 #include "rom/file_kind.h"
 
 namespace tarvelo::cli {
@@ -117,28 +116,6 @@ std::string ResultLine(const ScannedImage& image, const std::vector<DatMatch>& m
     return line + "\n";
 }
 
-// One object of the --json array.
-class JsonObject final {
-  public:
-    void String(const char* key, const std::string& value) { Raw(key, JsonString(value)); }
-    // A path, and its bytes in hex where they are no UTF-8 (the string shows those as U+FFFD).
-    void File(const std::string& path) {
-        String("file", path);
-        if (IsValidUtf8(path)) return;
-        String("fileHex", HexOfBytes(path));
-    }
-    void Number(const char* key, std::uint64_t value) { Raw(key, std::to_string(value)); }
-    void Boolean(const char* key, bool value) { Raw(key, value ? "true" : "false"); }
-    void Raw(const char* key, const std::string& json) {
-        m_text += m_text.empty() ? "{" : ", ";
-        m_text += JsonString(key) + ": " + json;
-    }
-    std::string Finish() const { return m_text.empty() ? "{}" : m_text + "}"; }
-
-  private:
-    std::string m_text;
-};
-
 std::string MatchJson(const ScannedImage& image, const DatMatch& match) {
     JsonObject object;
     object.String("dat", match.dat->path);
@@ -169,10 +146,9 @@ std::string ImageJson(const ScannedImage& image, const std::vector<DatMatch>& ma
     object.String("crc32", dat::HexCrc32(image.hashes.crc32));
     if (image.hashes.Has(dat::kHashMd5)) object.String("md5", dat::HexDigest(image.hashes.md5));
     if (image.hashes.Has(dat::kHashSha1)) object.String("sha1", dat::HexDigest(image.hashes.sha1));
-    std::string list = "[";
-    for (const DatMatch& match : matches)
-        list += (list.size() > 1 ? ", " : "") + MatchJson(image, match);
-    object.Raw("matches", list + "]");
+    std::vector<std::string> list;
+    for (const DatMatch& match : matches) list.push_back(MatchJson(image, match));
+    object.Member("matches", JsonArray(list));
     return object.Finish();
 }
 
