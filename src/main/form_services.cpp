@@ -113,6 +113,9 @@ class QtFileDialog final : public FileDialog {
         dialog.setDirectory(setup.initialDir.isEmpty() ? QDir::currentPath() : setup.initialDir);
         if (!setup.fileName.isEmpty()) dialog.selectFile(setup.fileName);
         dialog.setOption(QFileDialog::ReadOnly, false);
+        // Qt's own dialog, never the desktop's: it wears the window's skin and keeps to a folder
+        // that exists.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setSizeGripEnabled(true);
         if (setup.save) {
             dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -123,15 +126,7 @@ class QtFileDialog final : public FileDialog {
             dialog.setFileMode(setup.allowMultiple ? QFileDialog::ExistingFiles
                                                    : QFileDialog::ExistingFile);
         }
-        // The desktop's own dialog, where Qt uses one, is asked again until the folder exists.
-        bool confirmed = dialog.exec() == QDialog::Accepted;
-        while (confirmed && setup.save && !dialog.selectedFiles().isEmpty() &&
-               !FolderOfChoiceExists(dialog.selectedFiles().first())) {
-            QMessageBox::warning(m_parent, dialog.windowTitle(),
-                                 MissingFolderText(dialog.selectedFiles().first()));
-            confirmed = dialog.exec() == QDialog::Accepted;
-        }
-        if (!confirmed) return {};
+        if (dialog.exec() != QDialog::Accepted) return {};
         std::vector<std::string> chosen;
         for (const QString& file : dialog.selectedFiles())
             chosen.push_back(FileSystemNameFor(file));

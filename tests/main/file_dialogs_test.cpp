@@ -8,12 +8,16 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "form_fixture.h"
 #include "main/form_services.h"
 #include "test_support.h"
 
@@ -120,6 +124,68 @@ TEST(FileDialogs, OpeningStartsWhereTheLastUseChose) {
     EXPECT_EQ(dialog->Execute(setup), std::vector<std::string>{dir / "sub/a.bin"});
     EXPECT_EQ(openedIn.toStdString(), dir / "sub");
     EXPECT_TRUE(driver.boxTexts.empty());
+}
+
+// The share of a picture's pixels that are near black: the window's skin, where the desktop's
+// stock look is light grey.
+double DarkShare(const QImage& shot) {
+    int dark = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor colour(shot.pixel(x, y));
+            dark += std::max({colour.red(), colour.green(), colour.blue()}) < 64;
+        }
+    return shot.isNull() ? 0.0 : double(dark) / (shot.width() * shot.height());
+}
+
+// Shows what `show` opens modally and returns its picture, closing it once grabbed.
+QImage GrabModal(const std::function<void()>& show) {
+    QImage shot;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible()) return;
+        poll.stop();
+        shot = modal->grab().toImage();
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        }
+        modal->close();
+    });
+    poll.start(10);
+    show();
+    return shot;
+}
+
+class WindowLookTest : public FormTest {};
+
+TEST_F(WindowLookTest, BoxesDialogsScrollBarsAndToolTipsWearTheWindowsDarkSkin) {
+    for (int i = 0; i < 80; ++i) WriteFile(dir / ("game" + std::to_string(i) + ".bin"), Bytes{});
+    StartForm();
+    auto errorBox = MakeMessageErrorBox(form.get());
+    EXPECT_GT(DarkShare(GrabModal([&] { errorBox->Show(QStringLiteral("game.bin: gone.")); })), 0.5)
+        << "message box";
+
+    auto dialog = MakeQtFileDialog(form.get());
+    FileDialogSetup setup;
+    setup.nameFilters = kImageFilters;
+    setup.initialDir = Native(dir.path());
+    EXPECT_GT(DarkShare(GrabModal([&] { dialog->Execute(setup); })), 0.5) << "file dialog";
+
+    QScrollBar* bar = FileList()->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_GT(DarkShare(bar->grab().toImage()), 0.5) << "scroll bar";
+
+    QToolTip::showText(FileList()->mapToGlobal(QPoint(10, 10)), QStringLiteral("game0.bin"),
+                       FileList());
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&tip] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("QTipLabel") && widget->isVisible()) tip = widget;
+        return tip != nullptr;
+    }));
+    EXPECT_GT(DarkShare(tip->grab().toImage()), 0.5) << "tool tip";
+    QToolTip::hideText();
 }
 
 }  // namespace
