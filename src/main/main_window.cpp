@@ -133,9 +133,8 @@ MainWindow::MainWindow(FormEnvironment environment, QWidget* parent)
     m_openSetup.nameFilters = {QStringLiteral("Mega Drive images (*.bin *.gen *.md)"),
                                QStringLiteral("SMD images (*.smd)"),
                                QStringLiteral("All files (*.*)")};
-    m_saveSetup.nameFilters = {QStringLiteral("Mega Drive images (*.bin)"),
-                               QStringLiteral("SMD images (*.smd)"),
-                               QStringLiteral("All files (*.*)")};
+    // A save names its own suffix; .bin when it names none.
+    m_saveSetup.nameFilters = m_openSetup.nameFilters;
     m_saveSetup.defaultExt = QStringLiteral("bin");
     m_saveSetup.save = true;
 

@@ -86,6 +86,15 @@ QString FittedPath(const QWidget& form, const QLineEdit& edit, const std::string
         ClientWidth(edit));
 }
 
+// The name a save dialog proposes for the panel's Out File: game.bin gives game-tuned.bin.
+QString TunedName(const std::string& inFile) {
+    if (inFile.empty()) return QStringLiteral("tuned.bin");
+    const QString name = DisplayName(LastComponent(inFile));
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0) return name + QStringLiteral("-tuned");
+    return name.left(dot) + QStringLiteral("-tuned") + name.mid(dot);
+}
+
 // Moves an up-down to a scale's steps. Beyond the range it stops at the end without a
 // request, so the box keeps the typed scale, which the run uses.
 void MoveUpDownTo(ArrowUpDown& upDown, double scale) {
@@ -207,7 +216,7 @@ void MainWindow::OnChooseGemsInputClicked() {
 
 void MainWindow::OnChooseGemsOutputClicked() {
     if (m_backgroundRunActive) return;
-    m_saveSetup.fileName = QStringLiteral("Untitled");
+    m_saveSetup.fileName = TunedName(m_gemsInputFile);
     m_saveSetup.filter = ImageNameOf(m_gemsInputFile) == ImageName::kPlain ? 0 : 1;
     const std::vector<std::string> chosen = saveDialog().Execute(m_saveSetup);
     if (chosen.empty()) return;

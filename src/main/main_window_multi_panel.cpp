@@ -233,7 +233,7 @@ void MainWindow::OnSwapCaptionClicked() {
 void MainWindow::OnMakeMultiRomClicked() {
     if (m_backgroundRunActive) return;
     std::vector<std::string> games = GamePaths(multiUi->gameList);
-    m_saveSetup.fileName = QString::fromStdString(MultiImageDefaultName(games.size()));
+    m_saveSetup.fileName = QString::fromStdString(MultiImageDefaultName(games.size()) + ".bin");
     const std::vector<std::string> chosen = saveDialog().Execute(m_saveSetup);
     if (chosen.empty()) return;
     const MultiBuildOptions options{multiUi->multiFixCrcBox->isChecked(),

@@ -85,7 +85,7 @@ TEST_F(BrowserTest, MdImagesAreListedOpenedAndOfferedAsPlainImages) {
 
     EXPECT_EQ(OpenDialogSetup().nameFilters.value(0), "Mega Drive images (*.bin *.gen *.md)");
     EXPECT_EQ(OpenDialogSetup().nameFilters.value(1), "SMD images (*.smd)");
-    EXPECT_EQ(SaveDialogSetup().nameFilters.value(0), "Mega Drive images (*.bin)");
+    EXPECT_EQ(SaveDialogSetup().nameFilters.value(0), "Mega Drive images (*.bin *.gen *.md)");
 }
 
 TEST_F(BrowserTest, FiltersChooseTheListedFiles) {

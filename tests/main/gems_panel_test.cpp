@@ -552,13 +552,20 @@ TEST_F(GemsPanelTest, ClosingGivesBackTheToolBarAndListsTheFolderAgain) {
     EXPECT_TRUE(errors.empty());
 }
 
-TEST_F(GemsPanelTest, TheSaveDialogProposesUntitledOfTheInputsType) {
+TEST_F(GemsPanelTest, TheSaveDialogProposesATunedNameOfTheInputsType) {
     struct Case {
         const char* input;
         int filter;
+        const char* proposed;
     };
-    const Case kCases[] = {{"a.GEN", 0}, {"b.Bin", 0}, {"c.gen", 0},
-                           {"d.smd", 1}, {"e", 1},     {"f.bin.txt", 1}};
+    const Case kCases[] = {{"game.bin", 0, "game-tuned.bin"},
+                           {"a.GEN", 0, "a-tuned.GEN"},
+                           {"b.Bin", 0, "b-tuned.Bin"},
+                           {"c.gen", 0, "c-tuned.gen"},
+                           {"g.md", 0, "g-tuned.md"},
+                           {"d.smd", 1, "d-tuned.smd"},
+                           {"e", 1, "e-tuned"},
+                           {"f.bin.txt", 1, "f.bin-tuned.txt"}};
     StartForm();
     OpenPanelWithoutImage();
     for (const Case& c : kCases) {
@@ -573,7 +580,8 @@ TEST_F(GemsPanelTest, TheSaveDialogProposesUntitledOfTheInputsType) {
 
         saveAnswers.push_back({false, {}});
         Click(kGemsOutputButton);
-        EXPECT_EQ(saveShown.back().fileName, "Untitled");
+        EXPECT_EQ(saveShown.back().fileName, c.proposed);
+        EXPECT_EQ(saveShown.back().nameFilters.value(0), "Mega Drive images (*.bin *.gen *.md)");
         EXPECT_EQ(saveShown.back().filter, c.filter);
         EXPECT_EQ(saveShown.back().defaultExt, "bin");
     }

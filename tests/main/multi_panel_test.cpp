@@ -533,10 +533,10 @@ TEST_F(MultiBuildTest, EachOptionCombinationGivesItsImage) {
 TEST_F(MultiBuildTest, TheSaveDialogOffersTheImageNameAndKeepsTheUsersFileType) {
     Build(dir / "first.bin", 1);
     ASSERT_EQ(saveShown.size(), 1u);
-    EXPECT_EQ(saveShown[0].fileName, "2in1");
+    EXPECT_EQ(saveShown[0].fileName, "2in1.bin");
     EXPECT_EQ(saveShown[0].defaultExt, "bin");
     EXPECT_EQ(saveShown[0].nameFilters, SaveDialogSetup().nameFilters);
-    EXPECT_EQ(saveShown[0].nameFilters.value(0), "Mega Drive images (*.bin)");
+    EXPECT_EQ(saveShown[0].nameFilters.value(0), "Mega Drive images (*.bin *.gen *.md)");
     EXPECT_EQ(saveShown[0].filter, 0);
     EXPECT_TRUE(saveShown[0].initialDir.isEmpty());
 
