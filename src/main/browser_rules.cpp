@@ -20,10 +20,10 @@ QColor ItemBackground(int index) {
 }
 
 QColor ItemTextColour(const std::string& name, std::uint32_t attributes) {
+    if (attributes & tarvelo::attr::kDirectory) return {255, 128, 0};
     const ImageName kind = ImageNameOf(name);
     if (kind == ImageName::kPlain) return {0, 128, 255};
     if (kind == ImageName::kSmd) return {255, 0, 0};
-    if (attributes & tarvelo::attr::kDirectory) return {255, 128, 0};
     return {200, 200, 200};
 }
 

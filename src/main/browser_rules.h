@@ -15,7 +15,7 @@ bool PassesFilters(const std::string& name, ListingFilters filters);
 
 // Items alternate between two near-black backgrounds.
 QColor ItemBackground(int index);
-// The extension decides first, then the folder attribute (a folder named x.bin is drawn as a ROM).
+// A folder is drawn as a folder, whatever its name; a file by its extension.
 QColor ItemTextColour(const std::string& name, std::uint32_t attributes);
 
 // Hands the painting of each list item to the form.

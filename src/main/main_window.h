@@ -233,6 +233,8 @@ class MainWindow final : public QWidget {
     void DescribeNoItem();
     void EnableButtonsForSelectedItem();
     void DescribeSelection();
+    // The panel says why the selected file cannot be described; nothing may act on it.
+    void DescribeUndescribable(const std::string& why);
     // The panel's text and buttons for an image of `kind` at `path`, read into the records.
     void DescribeImage(const std::string& path, const tarvelo::FileExamination& examination);
     // The headers the panel read last; the repair and the conversion act on them.

@@ -9,6 +9,7 @@
 
 #include "dat/dat_library.h"
 #include "main/display_text.h"
+#include "main/folder_list_model.h"
 #include "main/header_decoder.h"
 #include "main/main_window.h"
 #include "platform/byte_file.h"
@@ -47,6 +48,14 @@ void ShowPanelText(QLabel* label, FileKind kind, ConsoleSystem system, const std
         if (!line.empty()) pieces.insert(pieces.begin(), {line + "\r\n", false});
     }
     label->setText(ReadableWithQt(pieces));
+}
+
+// Why a file cannot be described, in the command line's words where it has them.
+std::string WhyNotDescribed(const TarveloError& error) {
+    const auto* io = dynamic_cast<const IoError*>(&error);
+    if (io != nullptr && (io->code() == EACCES || io->code() == EPERM))
+        return "no permission to read";
+    return error.what();
 }
 
 }  // namespace
@@ -141,21 +150,39 @@ void MainWindow::DescribeSelection() {
         DescribeNoItem();
         return;
     }
-    // The name alone decides, so that ".." and folders are described in a folder deleted under
-    // the browser too.
-    if (ImageNameOf(ListItem(SelectedIndex())) != ImageName::kNone) {
-        const std::string path = ItemPath(SelectedIndex());
-        m_currentFile = path;
+    // The listing and the name decide, so that ".." and folders are described in a folder
+    // deleted under the browser too; a folder named like an image is a folder.
+    const int selected = SelectedIndex();
+    if (!m_listing->IsFolderAt(selected) && ImageNameOf(ListItem(selected)) != ImageName::kNone) {
         // A failed read leaves the records describing no file: nothing may be repaired or
         // converted.
         EnableItemButtons({.checksum = false});
         m_smdHeaderPath.clear();
-        DescribeImage(path, ExamineFile(path));
+        // Selecting is no action: what keeps the file from being described shows in the panel,
+        // and the arrows travel on.
+        try {
+            const std::string path = ItemPath(selected);
+            m_currentFile = path;
+            const FileExamination examination = ExamineFile(path);
+            if (const std::string tooShort = ShortFileText(examination.size); !tooShort.empty())
+                throw OperationError(tooShort);
+            DescribeImage(path, examination);
+        } catch (const TarveloError& error) {
+            DescribeUndescribable(WhyNotDescribed(error));
+        }
     } else {
         ui->infoText->setText(kSelectFilePrompt);
         m_currentFile.clear();
         EnableItemButtons({.gemsFix = false, .checksum = false, .smdToBin = false});
     }
+}
+
+void MainWindow::DescribeUndescribable(const std::string& why) {
+    AbandonChecksumSum();
+    ui->infoText->setText(QString::fromStdString(why));
+    m_currentFile.clear();
+    m_smdHeaderPath.clear();
+    EnableItemButtons({.gemsFix = false, .checksum = false, .smdToBin = false});
 }
 
 void MainWindow::DescribeImage(const std::string& path, const FileExamination& examination) {
@@ -250,8 +277,8 @@ void MainWindow::OnChecksumSummed(std::uint64_t run, std::optional<std::uint16_t
     if (run != m_checksumRun || !m_checksumPending) return;
     m_checksumPending = false;
     if (!sum) {
-        // As the read on the window's thread would have failed.
-        RunGuarded([&] { throw OperationError(error); });
+        // As the read on the window's thread would have said.
+        DescribeUndescribable(error);
         return;
     }
     m_romHeader.FileCrc = *sum;

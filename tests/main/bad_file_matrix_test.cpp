@@ -95,6 +95,7 @@ constexpr const char* kOperationNames[kOperationCount] = {
 
 // One cell: the error the user is shown, and whether the operation changes its target (the
 // file it was asked to write or delete). A cell that is not offered has its button disabled.
+// Selecting is no action: its column holds what the panel shows, and no box may open.
 struct Cell {
     bool offered = true;
     const char* error = "";  // "" when no error is shown
@@ -105,6 +106,9 @@ constexpr Cell kQuiet{true, "", false};
 constexpr Cell kDone{true, "", true};
 constexpr Cell Refused(const char* error) {
     return {true, error, false};
+}
+constexpr Cell Shown(const char* panel) {
+    return {true, panel, false};
 }
 
 constexpr const char* kBeyondEnd = "Read beyond end of file.";
@@ -161,20 +165,20 @@ const std::vector<Row>& Rows() {
         {"Bin0Bytes",
          "0.bin",
          Sized(0, RomOf),
-         {Refused(kBeyondEnd), kNotOffered, kDone,
+         {Shown("empty file"), kNotOffered, kDone,
           Refused("0.bin: no GEMS pitch table found; out.bin not written."), kDone,
           Refused(kBeyondEnd), kDone, kDone}},
         {"Bin1Byte",
          "1.bin",
          Sized(1, RomOf),
-         {Refused(kBeyondEnd), kNotOffered, kDone,
+         {Shown("too short for a cartridge header (1 byte)"), kNotOffered, kDone,
           Refused("1.bin: no GEMS pitch table found; out.bin not written."), kDone,
           Refused(kBeyondEnd), kDone, kDone}},
         {"Bin511Bytes",
          "511.bin",
          Sized(511, RomOf),
-         {Refused(kBeyondEnd), kNotOffered, kDone, kDone, kDone, Refused(kBeyondEnd), kDone,
-          kDone}},
+         {Shown("too short for a cartridge header (511 bytes)"), kNotOffered, kDone, kDone, kDone,
+          Refused(kBeyondEnd), kDone, kDone}},
         {"Bin512Bytes",
          "512.bin",
          Sized(512, RomOf),
@@ -183,32 +187,27 @@ const std::vector<Row>& Rows() {
          "513.bin",
          Sized(513, RomOf),
          {kQuiet, kDone, kDone, kDone, kDone, kQuiet, kDone, kDone}},
-        // An SMD header too short to read leaves the conversion button on, but the conversion
-        // refuses the image the panel could not read, silently.
+        // An SMD image too short for its header is not offered the conversion, as on the
+        // command line.
         {"Smd0Bytes",
          "0.smd",
          Sized(0, SmdOf),
-         {Refused(kBeyondEnd), kNotOffered, kQuiet,
+         {Shown("empty file"), kNotOffered, kNotOffered,
           Refused("0.smd: no GEMS pitch table found; out.bin not written."), kDone,
           Refused(kBeyondEnd), kDone, kDone}},
         {"Smd1Byte",
          "1.smd",
          Sized(1, SmdOf),
-         {Refused(kBeyondEnd), kNotOffered, kQuiet,
+         {Shown("too short for a cartridge header (1 byte)"), kNotOffered, kNotOffered,
           Refused("1.smd: no GEMS pitch table found; out.bin not written."), kDone,
           Refused(kBeyondEnd), kDone, kDone}},
-        // A header without its blocks converts into an empty image and says why.
         {"Smd511Bytes",
          "511.smd",
          Sized(511, SmdOf),
-         {kQuiet,
-          kNotOffered,
-          {true, kBeyondEnd, true},
-          Refused("511.smd: no GEMS pitch table found; out.bin not written."),
-          kDone,
-          Refused(kBeyondEnd),
-          kDone,
-          kDone}},
+         {Shown("too short for a cartridge header (511 bytes)"), kNotOffered, kNotOffered,
+          Refused("511.smd: no GEMS pitch table found; out.bin not written."), kDone,
+          Refused(kBeyondEnd), kDone, kDone}},
+        // A header without its blocks converts into an empty image and says why.
         {"Smd512Bytes",
          "512.smd",
          Sized(512, SmdOf),
@@ -246,25 +245,25 @@ const std::vector<Row>& Rows() {
         {"FolderNamedLikeAnImage",
          "x.bin",
          [](const std::string& path) { ::mkdir(path.c_str(), 0755); },
-         {Refused(kDenied), kNotOffered, Refused(kDenied), Refused(kDenied), Refused(kDenied),
+         {Shown("Select file."), kNotOffered, Refused(kDenied), Refused(kDenied), Refused(kDenied),
           Refused(kDenied), Refused(kDenied), kNotOffered}},
         // Written through, a dangling link would create a file wherever it points: the output
         // takes the link's own place instead.
         {"DanglingSymlink",
          "dangling.bin",
          [](const std::string& path) { std::filesystem::create_symlink("nowhere.bin", path); },
-         {Refused(kNotFound), kNotOffered, kDone, Refused(kNotFound), kDone, Refused(kNotFound),
-          kDone, kNotOffered}},
+         {Shown("File not found"), kNotOffered, kDone, Refused(kNotFound), kDone,
+          Refused(kNotFound), kDone, kNotOffered}},
         {"Fifo",
          "pipe.bin",
          [](const std::string& path) { ::mkfifo(path.c_str(), 0644); },
-         {Refused(kDenied), kNotOffered, Refused(kDenied), Refused(kDenied), Refused(kDenied),
-          Refused(kDenied), Refused(kDenied), kDone}},
+         {Shown("File access denied"), kNotOffered, Refused(kDenied), Refused(kDenied),
+          Refused(kDenied), Refused(kDenied), Refused(kDenied), kDone}},
         {"DeviceNode",
          "zero.bin",
          MakeZeroDevice,
-         {Refused(kDenied), kNotOffered, Refused(kDenied), Refused(kDenied), Refused(kDenied),
-          Refused(kDenied), Refused(kDenied), kDone}},
+         {Shown("File access denied"), kNotOffered, Refused(kDenied), Refused(kDenied),
+          Refused(kDenied), Refused(kDenied), Refused(kDenied), kDone}},
         // Refused before anything is allocated; replacing it is what the user asked for.
         {"Sparse3GiB",
          "huge.bin",
@@ -272,8 +271,8 @@ const std::vector<Row>& Rows() {
              WriteFile(path, Bytes());
              ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kSparseSize)), 0);
          },
-         {Refused(kTooLarge), kNotOffered, kDone, Refused(kTooLarge), kDone, Refused(kTooLarge),
-          kDone, kDone}},
+         {Shown("File too large"), kNotOffered, kDone, Refused(kTooLarge), kDone,
+          Refused(kTooLarge), kDone, kDone}},
         {"NameNotUtf8",
          "r\xF6m\xA0\x81.bin",
          [](const std::string& path) { WriteFile(path, GemsGame(MakeRomImage(2048))); },
@@ -282,7 +281,7 @@ const std::vector<Row>& Rows() {
         {"VanishedAfterTheListing",
          "vanish.bin",
          [](const std::string& path) { WriteFile(path, MakeRomImage(2048)); },
-         {Refused(kNotFound), Refused(kNotFound), kDone, Refused(kNotFound), kDone,
+         {Shown("File not found"), Refused(kNotFound), kDone, Refused(kNotFound), kDone,
           Refused(kNotFound), kDone, kQuiet},
          true},
         // Read-only for root too: written by nothing, deleted by nothing, read by everything.
@@ -424,8 +423,15 @@ TEST_P(BadFileMatrixTest, EachOperationTellsWhatWentWrongAndChangesOnlyItsTarget
             EXPECT_FALSE(guard.TimedOut()) << "the operation blocked";
         }
         EXPECT_EQ(offered, cell.offered);
-        EXPECT_EQ(Texts(errors), cell.error[0] ? std::vector<std::string>{cell.error}
-                                               : std::vector<std::string>{});
+        if (op == kSelect) {
+            EXPECT_EQ(Texts(errors), std::vector<std::string>{});
+            if (cell.error[0]) {
+                EXPECT_EQ(LabelText(kInfoText).toStdString(), cell.error);
+            }
+        } else {
+            EXPECT_EQ(Texts(errors), cell.error[0] ? std::vector<std::string>{cell.error}
+                                                   : std::vector<std::string>{});
+        }
 
         Snapshot after = TakeSnapshot(folder);
         const std::string target = TargetOf(op, row);

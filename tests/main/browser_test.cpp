@@ -3,6 +3,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <filesystem>
+#include <map>
 
 #include "form_fixture.h"
 #include "main/browser_rules.h"
@@ -212,7 +214,7 @@ TEST_F(BrowserTest, EmptyListingRaisesNothingAndDisablesTheItemButtons) {
     EXPECT_TRUE(CurrentFile().empty());
 }
 
-TEST_F(BrowserTest, ItemsAreDrawnByExtensionThenFolderOnAlternatingBackgrounds) {
+TEST_F(BrowserTest, ItemsAreDrawnAsFoldersOrByExtensionOnAlternatingBackgrounds) {
     BuildTree();
     StartForm();
     FileList()->clearFocus();
@@ -227,7 +229,7 @@ TEST_F(BrowserTest, ItemsAreDrawnByExtensionThenFolderOnAlternatingBackgrounds) 
     };
     const std::map<std::string, QColor> expected = {{"..", QColor(255, 128, 0)},
                                                     {"alpha", QColor(255, 128, 0)},
-                                                    {"x.bin", QColor(0, 128, 255)},
+                                                    {"x.bin", QColor(255, 128, 0)},
                                                     {"c.smd", QColor(255, 0, 0)},
                                                     {"GAME.Bin", QColor(0, 128, 255)}};
     for (std::size_t row = 0; row < names.size(); ++row) {
@@ -240,6 +242,62 @@ TEST_F(BrowserTest, ItemsAreDrawnByExtensionThenFolderOnAlternatingBackgrounds) 
     }
     EXPECT_EQ(ItemTextColour("README", attr::kArchive), QColor(200, 200, 200));
     EXPECT_EQ(ItemTextColour("gone", attr::kFailure), QColor(255, 128, 0));
+}
+
+// Moving the cursor is no action: an entry that cannot be described says why in the panel, in
+// the command line's words, a folder named like an image is the folder it is, and the arrows
+// travel on to the end without a box.
+TEST_F(BrowserTest, SelectingIsNoActionWhateverTheEntry) {
+    ::mkdir((dir / "x.bin").c_str(), 0755);
+    WriteFile(dir / "x.bin/inside.bin", MakeRomImage(1024));
+    WriteFile(dir / "empty.bin", Bytes());
+    WriteFile(dir / "short.bin", Bytes(300, 0));
+    WriteFile(dir / "locked.bin", MakeRomImage(1024));
+    ::chmod((dir / "locked.bin").c_str(), 0);
+    WriteFile(dir / "vanished.bin", MakeRomImage(1024));
+    WriteFile(dir / "game.bin", MakeRomImage(1024));
+    struct Case {
+        const char* name;
+        const char* panel;  // none: the header is shown
+        bool deletable;
+    };
+    const Case kCases[] = {
+        {"..", "Select file.", false},
+        {"x.bin", "Select file.", false},
+        {"empty.bin", "empty file", true},
+        {"short.bin", "too short for a cartridge header (300 bytes)", true},
+        {"locked.bin", "no permission to read", true},
+        {"vanished.bin", "File not found", false},
+        {"game.bin", nullptr, true},
+    };
+    const ScopedPermissionChecks asUser;  // root reads any file
+    StartForm();
+    std::filesystem::remove(dir / "vanished.bin");
+    ASSERT_EQ(ListedCount(), static_cast<int>(std::size(kCases)));
+    std::map<std::string, const Case*> byName;
+    for (const Case& c : kCases) byName[c.name] = &c;
+
+    for (int row = 0; row < ListedCount(); ++row) {
+        if (row > 0) TypeKey(Qt::Key_Down);
+        ASSERT_EQ(SelectedIndex(), row) << "the arrows stopped";
+        const Case& c = *byName.at(ListItem(row));
+        SCOPED_TRACE(c.name);
+        if (c.panel) {
+            EXPECT_EQ(LabelText(kInfoText), c.panel);
+            EXPECT_FALSE(Enabled(kGemsFixButton) || Enabled(kChecksumButton) ||
+                         Enabled(kSmdToBinButton));
+        } else {
+            EXPECT_TRUE(LabelText(kInfoText).startsWith("platform: SEGA MEGA DRIVE"));
+        }
+        EXPECT_EQ(Enabled(kDeleteButton), c.deletable);
+    }
+    EXPECT_TRUE(errors.empty());
+
+    // The folder named like an image opens as a folder.
+    PressItemNamed("x.bin");
+    TypeKey(Qt::Key_Return);
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "inside.bin"}));
+    EXPECT_TRUE(errors.empty());
 }
 
 // At a fractional scale the focus frame's edges spread into the neighbouring items, which are

@@ -182,7 +182,13 @@ TEST_F(DeletedFolderTest, TheStaleListingAnswersWithClearErrorsOrNothing) {
         {"repaint and resize", [this] { Repaint(); }, kNoError},
         {"checksum repair", [this] { Click(kChecksumButton); }, notFound},
         {"delete", [this] { Click(kDeleteButton); }, notFound},
-        {"select the SMD image", [this] { PressItemNamed("game.smd"); }, notFound},
+        // Selecting is no action: the panel says why.
+        {"select the SMD image",
+         [this] {
+             PressItemNamed("game.smd");
+             EXPECT_EQ(LabelText(kInfoText), "File not found");
+         },
+         kNoError},
         {"select the folder", [this] { PressItemNamed("sub"); }, kNoError},
         {"enter the folder", [this] { form->RunGuarded([this] { form->EnterSelectedFolder(); }); },
          notFound},

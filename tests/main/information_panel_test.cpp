@@ -398,26 +398,32 @@ TEST_F(InformationPanelTest, AFailedRepairWritesNothingAndLeavesThePanel) {
     }
 }
 
+// Selecting a file too short to describe says why in the panel, not in a box, and leaves no
+// earlier image's header to act on.
 TEST_F(InformationPanelTest, AFailedHeaderReadDisablesTheRepair) {
     WriteFile(dir / "bad.bin", MakeRomImage(1024));
     WriteFile(dir / "short.bin", Bytes(100, 0x41));
     WriteFile(dir / "empty.smd", Bytes());
     StartForm();
-    for (const char* name : {"short.bin", "empty.smd"}) {
+    const std::pair<const char*, const char*> kCases[] = {
+        {"short.bin", "too short for a cartridge header (100 bytes)"},
+        {"empty.smd", "empty file"},
+    };
+    for (const auto& [name, why] : kCases) {
         SCOPED_TRACE(name);
         errors.clear();
         PressItemNamed("bad.bin");
         ASSERT_TRUE(Enabled(kChecksumButton));
-        const QString shown = PanelText();
 
         PressItemNamed(name);
-        EXPECT_EQ(errors, std::vector<QString>{"Read beyond end of file."});
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(PanelText(), why);
         // The repair would write bad.bin's checksum into this file.
         EXPECT_FALSE(Enabled(kChecksumButton));
-        EXPECT_EQ(CurrentFile(), dir / name);
-        EXPECT_EQ(PanelText(), shown);
+        EXPECT_TRUE(CurrentFile().empty());
         EXPECT_TRUE(Enabled(kDeleteButton));
-        EXPECT_TRUE(Enabled(kGemsFixButton));
+        EXPECT_FALSE(Enabled(kGemsFixButton));
+        EXPECT_FALSE(Enabled(kSmdToBinButton));
     }
 }
 
@@ -525,7 +531,8 @@ TEST_F(InformationPanelTest, ConversionRefusesAFileThePanelHasNotRead) {
         const char* unwanted;  // the output that must not appear
     };
     const Case cases[] = {
-        {"header unread", [this] { PressItemNamed("empty.smd"); }, true, "empty.bin"},
+        // The panel says "empty file": nothing to convert is offered.
+        {"header unread", [this] { PressItemNamed("empty.smd"); }, false, "empty.bin"},
         {"emptied by Enter",
          [this] {
              PressItemNamed("c.smd");

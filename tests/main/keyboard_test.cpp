@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
+#include <filesystem>
 
 #include "form_fixture.h"
 
@@ -58,23 +59,29 @@ class KeyboardTest : public FormTest {
     int releasesDelivered = 0;
 };
 
-// The key that closed the error box about a folder named like an image once entered that
-// folder (Enter), or read it again and opened the next box, without end (Escape).
+// The key that closed an error box once reached the list: Enter entered the folder selected
+// there, Escape read the item again and could open the next box, without end. The box here is
+// the root button's in a folder deleted under the browser, with ".." selected.
 TEST_F(KeyboardTest, TheKeyThatClosesAMessageBoxDoesNotReachTheList) {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
         SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         boxTexts.clear();
         releasesDelivered = 0;
-        ::mkdir((dir / "x.bin").c_str(), 0755);
+        const std::string gone = dir / "gone";
+        ::mkdir(gone.c_str(), 0755);
+        WriteFile(gone + "/game.bin", MakeRomImage(1024));
         realMessageBoxes = true;
-        StartForm();
+        StartForm(gone);
+        const std::vector<std::string> listed = ListedNames();
+        ASSERT_EQ(ListItem(SelectedIndex()), "..");
+        std::filesystem::remove_all(gone);
         CloseMessageBoxesWith(key);
-        PressItemNamed("x.bin");
+        Click(kRootFolderButton);
         ASSERT_TRUE(QTest::qWaitFor([this] { return releasesDelivered > 0; }, 10000));
 
-        EXPECT_EQ(boxTexts, std::vector<QString>{"File access denied."});
-        EXPECT_EQ(GetCurrentFolder(), dir.path());
-        EXPECT_EQ(ListItem(SelectedIndex()), "x.bin");
+        EXPECT_EQ(boxTexts, std::vector<QString>{"File not found."});
+        EXPECT_EQ(ListedNames(), listed);
+        EXPECT_EQ(ListItem(SelectedIndex()), "..");
         form.reset();
     }
 }

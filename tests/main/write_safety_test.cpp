@@ -101,8 +101,9 @@ TEST_F(WriteSafetyTest, TheRepairOfAFileChangedSinceItWasShownWritesNothing) {
             EXPECT_EQ(errors, std::vector<QString>{});
             EXPECT_NE(LabelText("infoText").indexOf("file CRC="), -1);
         } else {
-            // A header that is gone cannot be read: the refresh says so.
-            EXPECT_EQ(errors, std::vector<QString>{"Read beyond end of file."});
+            // A header that is gone cannot be read: the refreshed panel says so.
+            EXPECT_EQ(errors, std::vector<QString>{});
+            EXPECT_EQ(LabelText("infoText"), "too short for a cartridge header (256 bytes)");
             EXPECT_FALSE(Enabled(kChecksumButton));
         }
     }
