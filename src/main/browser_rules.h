@@ -33,3 +33,5 @@ class FileListDelegate final : public QStyledItemDelegate {
 
 // Every item is this many pixels high.
 inline constexpr int kListItemHeight = 16;
+// An item's text starts this far in: clear of the focus frame on the item's edge.
+inline constexpr int kListItemTextIndent = 2;

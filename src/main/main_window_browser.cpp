@@ -189,7 +189,8 @@ void MainWindow::DrawFileListItem(QPainter* painter, int index, const QRect& rec
     painter->setPen(ItemTextColour(name, m_listing->IsFolderAt(index) ? attr::kDirectory : 0));
     painter->setFont(ui->fileList->font());
     const QString text = DisplayName(name);
-    painter->drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    painter->drawText(rect.adjusted(kListItemTextIndent, 0, 0, 0),
+                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     if ((state & QStyle::State_HasFocus) && ui->fileList->hasFocus()) {
         // One device pixel wide at every scale, on the item's outermost pixels: through their
         // centres, half a device pixel inside the item's edges.

@@ -334,6 +334,41 @@ TEST_F(BrowserTest, TheFocusFrameStaysInsideItsItemAtEveryScale) {
     }
 }
 
+// The frame ran through the first letter's left edge and the tops of tall letters.
+TEST_F(BrowserTest, TheFocusFrameCrossesNoLetter) {
+    for (const char* name : {"Mega.bin", "Wolf.md", "jump.gen", "[b] Hit.bin"})
+        WriteFile(dir / name, MakeRomImage(1024));
+    StartForm();
+    FileList()->setFocus();
+    ASSERT_TRUE(FileList()->hasFocus());
+    const QRect item(0, 0, 200, kListItemHeight);
+    for (qreal scale : {1.0, 1.5, 2.0})
+        for (int row = 1; row < ListedCount(); ++row) {
+            SCOPED_TRACE(ListItem(row) + " at scale " + std::to_string(scale));
+            auto draw = [&](QStyle::State state) {
+                QImage image(item.size() * scale, QImage::Format_RGB32);
+                image.setDevicePixelRatio(scale);
+                QPainter painter(&image);
+                form->DrawFileListItem(&painter, row, item, state);
+                return image;
+            };
+            const QImage plain = draw(QStyle::State_None);
+            const QImage focused = draw(QStyle::State_HasFocus);
+            ASSERT_NE(plain, focused) << "no frame drawn";
+            const QColor background = ItemBackground(row);
+            int ink = 0;
+            for (int y = 0; y < plain.height(); ++y)
+                for (int x = 0; x < plain.width(); ++x) {
+                    if (plain.pixelColor(x, y) == background) continue;
+                    ++ink;
+                    // The frame's pixels are the item's outermost ones.
+                    EXPECT_TRUE(x > 0 && y > 0 && x < plain.width() - 1 && y < plain.height() - 1)
+                        << "letter under the frame at " << x << "," << y;
+                }
+            EXPECT_GT(ink, 0);
+        }
+}
+
 TEST_F(BrowserTest, NamesThatAreNotUtf8KeepTheirBytes) {
     const std::string latin1 = "\xE9t\xE9";
     ::mkdir((dir / latin1).c_str(), 0755);
