@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev zlib1g-dev libssl-dev libxml2-dev libarchive-dev libdivsufsort-dev
+          libbenchmark-dev zlib1g-dev libssl-dev libxml2-dev libarchive-dev liblzma-dev libdivsufsort-dev
           xvfb openbox libxcb1-dev "$@")
 
 missing=()

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include "dat/seven_zip_header.h"
 #include "platform/byte_file.h"
 #include "platform/paths.h"
 
@@ -53,13 +55,12 @@ ArchivePtr NewReader(const std::string& name) {
 // collection holds, which only costs memory and time.
 constexpr std::int64_t kUnpackRatio = 1100;
 constexpr std::int64_t kUnpackFloor = std::int64_t{64} << 20;
-constexpr std::size_t kMaxMembers = 100'000;
 
 struct ArchiveBudget {
     explicit ArchiveBudget(std::int64_t archiveSize)
         : bytesLeft(kUnpackFloor + kUnpackRatio * archiveSize) {}
     std::int64_t bytesLeft;
-    std::size_t membersLeft = kMaxMembers;
+    std::uint64_t membersLeft = kMaxArchiveMembers;
 };
 
 // A member's bytes as libarchive unpacks them.
@@ -200,6 +201,16 @@ void ForEachArchiveMember(const std::string& path, const ArchiveVisitor& visit) 
     const Utf8NamesWhileReading utf8Names;
     FileInput input{ByteFile::OpenRead(path)};
     input.size = input.file.Size();
+    if (!IsGzipName(path)) {
+        CheckSevenZipListing(
+            [&](std::int64_t offset, std::uint8_t* out, std::size_t count) {
+                input.file.Seek(offset);
+                input.file.ReadExact(out, count);
+                return count;
+            },
+            input.size);
+        input.file.Seek(0);
+    }
     ArchivePtr a = NewReader(path);
     archive_read_set_callback_data(a.get(), &input);
     archive_read_set_read_callback(a.get(), ReadCallback);
@@ -213,6 +224,13 @@ void ForEachArchiveMember(const std::string& path, const ArchiveVisitor& visit) 
 void ForEachArchiveMemberInMemory(const std::uint8_t* data, std::size_t size,
                                   const std::string& name, const ArchiveVisitor& visit) {
     const Utf8NamesWhileReading utf8Names;
+    if (!IsGzipName(name))
+        CheckSevenZipListing(
+            [&](std::int64_t offset, std::uint8_t* out, std::size_t count) {
+                std::memcpy(out, data + offset, count);
+                return count;
+            },
+            static_cast<std::int64_t>(size));
     ArchivePtr a = NewReader(name);
     if (archive_read_open_memory(a.get(), data, size) != ARCHIVE_OK)
         throw ArchiveError(ErrorText(a.get(), "not an archive"));

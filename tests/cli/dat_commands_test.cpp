@@ -59,6 +59,18 @@ class DatCommands : public testing::Test {
     CliRun Run(const std::vector<std::string>& args) { return RunCliProgram(m_dir.path(), args); }
     void Write(const std::string& name, const Bytes& bytes) { WriteFile(m_dir / name, bytes); }
     void Write(const std::string& name, const std::string& text) { WriteFile(m_dir / name, text); }
+    // verify under a limit of the address space, as `ulimit -v` sets it.
+    CliRun VerifyWithin(int limitMiB, const std::string& dat, const std::string& file) {
+        const std::string script = "ulimit -v " + std::to_string(limitMiB * 1024) +
+                                   " && exec \"$0\" verify --dat " + dat + " " + file;
+        return RunCliProgram(m_dir.path(), {"-c", script, TARVELO_CLI_PATH}, {}, "/bin/sh");
+    }
+    // The smallest limit, in steps, under which verify of `file` succeeds; 1024 when none.
+    int SmallestLimitFor(const std::string& dat, const std::string& file) {
+        int limitMiB = 48;
+        while (limitMiB < 1024 && VerifyWithin(limitMiB, dat, file).status != 0) limitMiB += 16;
+        return limitMiB;
+    }
 
     TempDir m_dir;
     const Bytes m_one = Game(1), m_two = Game(2), m_three = Game(3), m_bad = Game(4);
@@ -265,6 +277,27 @@ TEST_F(DatCommands, ArchivesBeyondAllReasonAreCutShortAndSaySo) {
     EXPECT_EQ(many.status, 1);
 }
 
+// A 7z listing of a few kilobytes that declares ten million members made libarchive take
+// gigabytes before the first member: within the memory that a real 7z needs, it is one line.
+TEST_F(DatCommands, AHostileSevenZipListingIsOneLineWithinAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#else
+    Write("games.dat", TextDat({Entry("One", "One.bin", m_one)}));
+    Write("real.7z", MakeArchive(ARCHIVE_FORMAT_7ZIP, {{"One.bin", m_one}}));
+    Write("hostile.7z", MakeSevenZipOfEmptyMembers(10'000'000));
+    const int limitMiB = SmallestLimitFor("games.dat", "real.7z");
+    ASSERT_LT(limitMiB, 1024);
+
+    const CliRun run = VerifyWithin(limitMiB + 16, "games.dat", "hostile.7z");
+    EXPECT_EQ(run.err,
+              "tarvelo-cli: hostile.7z: declares more than 200000 entries, more than any real "
+              "archive; it is not checked\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.status, 1);
+#endif
+}
+
 // A DAT that cannot be read stops the run before any image is looked at.
 TEST_F(DatCommands, ABrokenDatIsOneErrorAndNothingElseRuns) {
     Write("good.dat", TextDat({Entry("One", "One.bin", m_one)}));
@@ -292,18 +325,12 @@ TEST_F(DatCommands, ADatBeyondTheMemoryLimitIsOneClearError) {
     Write("huge.dat", std::string("game (\n name \""));
     ASSERT_EQ(::truncate((m_dir / "huge.dat").c_str(), (std::int64_t{1} << 30) - 1), 0);
     Write("One.bin", m_one);
-    const auto verifyWithin = [&](int limitMiB, const char* dat) {
-        const std::string script = "ulimit -v " + std::to_string(limitMiB * 1024) +
-                                   " && exec \"$0\" verify --dat " + dat + " One.bin";
-        return RunCliProgram(m_dir.path(), {"-c", script, TARVELO_CLI_PATH}, {}, "/bin/sh");
-    };
-    // The smallest limit, in steps, under which the program verifies a small DAT; a little more
-    // leaves room for the start of the huge string only.
-    int limitMiB = 48;
-    while (limitMiB < 1024 && verifyWithin(limitMiB, "small.dat").status != 0) limitMiB += 16;
+    // The smallest limit under which the program verifies a small DAT; a little more leaves room
+    // for the start of the huge string only.
+    const int limitMiB = SmallestLimitFor("small.dat", "One.bin");
     ASSERT_LT(limitMiB, 1024);
 
-    const CliRun run = verifyWithin(limitMiB + 16, "huge.dat");
+    const CliRun run = VerifyWithin(limitMiB + 16, "huge.dat", "One.bin");
     EXPECT_EQ(run.err, "tarvelo-cli: not enough memory to load huge.dat\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.status, 1);

@@ -5,6 +5,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <locale.h>
+#include <lzma.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -217,6 +218,89 @@ inline Bytes Gzip(const Bytes& data) {
     out.resize(z.total_out);
     deflateEnd(&z);
     return out;
+}
+
+// A number as a 7z listing writes it: the first byte's high bits count the bytes after it.
+inline void PutSevenZipNumber(Bytes& out, std::uint64_t value) {
+    int extra = 0;
+    while (extra < 8 && value >= (std::uint64_t{1} << (7 * (extra + 1)))) ++extra;
+    const auto high = extra < 8 ? static_cast<std::uint8_t>(value >> (8 * extra)) : 0;
+    out.push_back(static_cast<std::uint8_t>((0xFF00 >> extra) & 0xFF) | high);
+    for (int i = 0; i < extra; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// A 7z archive whose listing declares `count` empty members, each named by `nameUnits` UTF-16
+// units; packed with LZMA (as 7z tools write it) unless `packed` is false. A few kilobytes can
+// declare millions.
+inline Bytes MakeSevenZipOfEmptyMembers(std::uint64_t count, bool packed = true,
+                                        std::size_t nameUnits = 1) {
+    const auto put = [](Bytes& out, std::uint64_t value) { PutSevenZipNumber(out, value); };
+    const Bytes bits((count + 7) / 8, 0xFF);
+    // Not kept elsewhere, then each name: "xx…x" and a zero unit.
+    Bytes names(1 + count * (nameUnits + 1) * 2, 0);
+    for (std::uint64_t m = 0; m < count; ++m) {
+        std::uint8_t* name = names.data() + 1 + m * (nameUnits + 1) * 2;
+        for (std::size_t u = 0; u < nameUnits; ++u) name[2 * u] = 'x';
+    }
+    Bytes listing = {0x01, 0x05};  // the listing, its files
+    put(listing, count);
+    for (const auto& [kind, data] : {std::pair{0x0E, &bits}, {0x0F, &bits}, {0x11, &names}}) {
+        listing.push_back(static_cast<std::uint8_t>(kind));  // empty streams, empty files, names
+        put(listing, data->size());
+        listing.insert(listing.end(), data->begin(), data->end());
+    }
+    listing.insert(listing.end(), {0x00, 0x00});
+
+    Bytes body, next = listing;
+    if (packed) {
+        lzma_options_lzma options;
+        lzma_lzma_preset(&options, 1);
+        options.dict_size = 1 << 20;
+        const lzma_filter filters[] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+        lzma_stream stream = LZMA_STREAM_INIT;
+        if (lzma_raw_encoder(&stream, filters) != LZMA_OK)
+            throw std::runtime_error("lzma_raw_encoder");
+        body.resize(listing.size() / 2 + (1 << 16));
+        stream.next_in = listing.data();
+        stream.avail_in = listing.size();
+        stream.next_out = body.data();
+        stream.avail_out = body.size();
+        if (lzma_code(&stream, LZMA_FINISH) != LZMA_STREAM_END) throw std::runtime_error("lzma");
+        body.resize(stream.total_out);
+        lzma_end(&stream);
+        next = {0x17, 0x06};  // the packed listing: where it lies, how it unpacks
+        put(next, 0);
+        put(next, 1);
+        next.push_back(0x09);
+        put(next, body.size());
+        next.insert(next.end(), {0x00, 0x07, 0x0B});
+        put(next, 1);
+        next.insert(next.end(), {0x00, 0x01, 0x23, 0x03, 0x01, 0x01, 0x05});
+        const std::uint32_t dict = options.dict_size;
+        next.insert(next.end(),
+                    {0x5D, static_cast<std::uint8_t>(dict), static_cast<std::uint8_t>(dict >> 8),
+                     static_cast<std::uint8_t>(dict >> 16), static_cast<std::uint8_t>(dict >> 24)});
+        next.push_back(0x0C);
+        put(next, listing.size());
+        next.insert(next.end(), {0x00, 0x00});
+    }
+    Bytes start;
+    const auto put64 = [&](std::uint64_t value) {
+        for (int i = 0; i < 8; ++i) start.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    const auto crcOf = [](const Bytes& bytes) {
+        return static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+    };
+    put64(body.size());
+    put64(next.size());
+    for (const std::uint32_t crc = crcOf(next); const int i : {0, 1, 2, 3})
+        start.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    Bytes archive = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C, 0x00, 0x04};
+    for (const std::uint32_t crc = crcOf(start); const int i : {0, 1, 2, 3})
+        archive.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    for (const Bytes* part : {&start, &body, &next})
+        archive.insert(archive.end(), part->begin(), part->end());
+    return archive;
 }
 
 // Where `needle` first stands in `haystack`; throws when it does not.
