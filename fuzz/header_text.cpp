@@ -1,5 +1,5 @@
 // The information panel's texts on records filled from arbitrary bytes, fields of any length
-// included, and their readable form through the command line's decoder, each field in the
+// included, and their readable form through the one decoder, each field in the
 // character set its bytes suggest: it must be valid UTF-8 whose only control characters are the
 // CR LF line breaks of its input.
 
@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/iconv_decoder.h"
 #include "fuzz_support.h"
 #include "rom/header_text.h"
 
@@ -64,7 +63,7 @@ std::size_t CountLineBreaks(std::string_view text) {
 void CheckReadable(const std::vector<TextPiece>& pieces) {
     std::string bytes;
     for (const TextPiece& piece : pieces) bytes += piece.bytes;
-    const std::string text = cli::ReadableWithIconv(pieces);
+    const std::string text = ReadableText(pieces);
     FUZZ_CHECK(IsValidUtf8(text));
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto b = static_cast<std::uint8_t>(text[i]);

@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "cli/cli_support.h"
-#include "cli/iconv_decoder.h"
 #include "cli/terminal_text.h"
 #include "platform/hex_text.h"
 #include "rom/header_text.h"
@@ -25,7 +24,7 @@ JsonObject FileObject(const std::string& path) {
 // A header field: its readable form and its bytes.
 void AddBytes(JsonObject& object, std::string_view name, const std::string& bytes) {
     JsonObject field;
-    field.String("text", ReadableWithIconv({{bytes, true}}));
+    field.String("text", ReadableText({{bytes, true}}));
     field.String("hex", HexOfBytes(bytes));
     object.Member(name, field.Finish());
 }

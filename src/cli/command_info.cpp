@@ -9,7 +9,6 @@
 #include "cli/cli_support.h"
 #include "cli/dat_program.h"
 #include "cli/file_walk.h"
-#include "cli/iconv_decoder.h"
 #include "cli/terminal_text.h"
 #include "platform/byte_file.h"
 #include "platform/errors.h"
@@ -91,7 +90,7 @@ std::string PanelText(const std::string& path) {
     }
     std::string text;
     for (const TextPiece& piece : pieces) {
-        const std::string readable = ReadableWithIconv({piece});
+        const std::string readable = ReadableText({piece});
         text += piece.fromHeader ? FieldForTerminal(readable) : readable;
     }
     return text;

@@ -10,7 +10,6 @@
 #include "dat/dat_library.h"
 #include "main/display_text.h"
 #include "main/folder_list_model.h"
-#include "main/header_decoder.h"
 #include "main/main_window.h"
 #include "platform/byte_file.h"
 #include "platform/errors.h"
@@ -47,7 +46,8 @@ void ShowPanelText(QLabel* label, FileKind kind, ConsoleSystem system, const std
         const std::string line = dats->DumpLine(path);
         if (!line.empty()) pieces.insert(pieces.begin(), {line + "\r\n", false});
     }
-    label->setText(ReadableWithQt(pieces));
+    const std::string readable = ReadableText(pieces);
+    label->setText(QString::fromUtf8(readable.data(), static_cast<qsizetype>(readable.size())));
 }
 
 // Why a file cannot be described, in the command line's words where it has them.

@@ -1,5 +1,8 @@
 #include "rom/header_text.h"
 
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/hex_text.h"
@@ -10,6 +13,7 @@ namespace tarvelo {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
 struct DeviceLine {
     char letter;
@@ -176,7 +180,63 @@ std::string WithBlankControls(std::string_view bytes) {
     return out;
 }
 
+const char* IconvName(FieldCharset charset) {
+    return charset == FieldCharset::kShiftJis ? "CP932" : "CP1251";
+}
+
+// One conversion descriptor per field: fields are short, and opening one costs less than a
+// microsecond once the C library has loaded the set's table.
+class Converter final {
+  public:
+    explicit Converter(FieldCharset charset) : m_cd(::iconv_open("UTF-8", IconvName(charset))) {}
+    ~Converter() {
+        if (ok()) ::iconv_close(m_cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return m_cd; }
+
+  private:
+    iconv_t m_cd;
+};
+
 }  // namespace
+
+std::string DecodeField(std::string_view bytes, FieldCharset charset) {
+    if (charset == FieldCharset::kAscii) return std::string(bytes);
+    Converter converter(charset);
+    std::string out;
+    if (!converter.ok()) {
+        for (char c : bytes)
+            out += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : kReplacement;
+        return out;
+    }
+    std::string input(bytes);
+    char* in = input.data();
+    std::size_t inLeft = input.size();
+    char buffer[256];
+    while (inLeft > 0) {
+        char* outAt = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t result = ::iconv(converter.get(), &in, &inLeft, &outAt, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outAt - buffer));
+        if (result != static_cast<std::size_t>(-1)) continue;
+        if (errno == E2BIG) continue;
+        // An undefined byte or pair (EILSEQ), or a lead at the end (EINVAL): one U+FFFD for
+        // the byte or pair, and on with the next.
+        out += kReplacement;
+        const auto lead = static_cast<std::uint8_t>(in[0]);
+        const bool pair = charset == FieldCharset::kShiftJis && inLeft >= 2 && lead >= 0x80 &&
+                          !IsHalfWidthKatakana(lead) && static_cast<std::uint8_t>(in[1]) >= 0x40;
+        const std::size_t skip = pair ? 2 : 1;
+        in += skip;
+        inLeft -= skip;
+        ::iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+    return out;
+}
 
 FieldCharset CharsetOfField(std::string_view bytes) {
     std::size_t high = 0, cyrillic = 0, halfWidth = 0, kanaOrSymbols = 0, kanji = 0;
@@ -230,7 +290,7 @@ std::string ReadableText(const std::vector<TextPiece>& pieces, const FieldDecode
         const bool cutLead = EndsInCutLead(bytes, charset);
         if (cutLead) bytes.pop_back();
         out += decode(bytes, charset);
-        if (cutLead) out += "\xEF\xBF\xBD";
+        if (cutLead) out += kReplacement;
     }
     return out;
 }

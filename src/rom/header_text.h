@@ -65,17 +65,22 @@ std::string FormatDiscText(std::int64_t fileSize);
 enum class FieldCharset { kAscii, kShiftJis, kCp1251 };
 FieldCharset CharsetOfField(std::string_view bytes);
 
-// Turns the bytes of one field into UTF-8 in the given character set; a byte or pair that
-// the set does not define becomes U+FFFD, so that no byte is dropped. Each front end brings
-// its own (Qt's decoders in the window, iconv on the command line).
+// The bytes of one field as UTF-8 in the given character set, through the C library's iconv,
+// for the window and the command line alike; a byte or pair that the set does not define
+// becomes U+FFFD and the rest goes on, so that no byte is dropped. Shift-JIS is read as
+// Windows' form of it (CP932), as the images' makers wrote it. Where the system has no such
+// converter, ASCII stays and every other byte is U+FFFD.
+std::string DecodeField(std::string_view bytes, FieldCharset charset);
 using FieldDecoder = std::function<std::string(std::string_view bytes, FieldCharset charset)>;
 
 // The pieces made readable as UTF-8 for a label or a terminal:
 // - the program's own words as they stand;
 // - in a header piece the pair CR LF stays a line break, while a lone CR or LF, NUL, the other
 //   control bytes and DEL become a blank, so a field never breaks or shortens a line;
-// - the rest of a header piece is decoded in CharsetOfField of the whole piece by `decode`;
-//   a Shift-JIS lead cut off at the end shows as U+FFFD.
-std::string ReadableText(const std::vector<TextPiece>& pieces, const FieldDecoder& decode);
+// - the rest of a header piece is decoded in CharsetOfField of the whole piece by `decode`
+//   (DecodeField unless a test watches what it is handed); a Shift-JIS lead cut off at the end
+//   shows as U+FFFD.
+std::string ReadableText(const std::vector<TextPiece>& pieces,
+                         const FieldDecoder& decode = DecodeField);
 
 }  // namespace tarvelo

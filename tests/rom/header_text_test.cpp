@@ -280,6 +280,42 @@ TEST(ReadableText, EachHeaderPieceIsDecodedAloneWithItsControlsBlank) {
     }
 }
 
+// The window and the command line show a field through this one decoder: an undefined byte or
+// pair must cost one U+FFFD and nothing after it.
+TEST(DecodeField, GivesUtf8AndOneReplacementPerUndefinedByteOrPair) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        FieldCharset charset;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"ASCII as it stands", "AZ 09", FieldCharset::kAscii, "AZ 09"},
+        {"Cyrillic", "\xCF\xD0\xC8", FieldCharset::kCp1251, "\u041F\u0420\u0418"},
+        {"1251 leaves 0x98 undefined",
+         "A\x98"
+         "B",
+         FieldCharset::kCp1251,
+         "A\uFFFD"
+         "B"},
+        {"kana, kanji and the wave dash as Windows reads them", "\x82\xA0\x96\x82\x81\x60",
+         FieldCharset::kShiftJis, "\u3042\u9B54\uFF5E"},
+        {"half-width katakana alone", "\xB1\xB2", FieldCharset::kShiftJis, "\uFF71\uFF72"},
+        {"an undefined pair",
+         "\x85\x40"
+         "A",
+         FieldCharset::kShiftJis,
+         "\uFFFD"
+         "A"},
+        {"an undefined single byte", "\x82\xA0\xA0", FieldCharset::kShiftJis, "\u3042\uFFFD"},
+        {"a lead before a byte no trail can be", "\x82 A", FieldCharset::kShiftJis, "\uFFFD A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(DecodeField(c.bytes, c.charset), c.text);
+    }
+}
+
 TEST(HeaderText, KindNoteNamesWhatTheNameHides) {
     struct Case {
         FileKind kind;
