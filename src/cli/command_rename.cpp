@@ -178,11 +178,8 @@ std::vector<bool> Winners(const std::vector<Decision>& decisions) {
 
 int RunRename(std::span<const std::string> args) {
     const ParsedArgs parsed = ParseArgs(args, kRenameOptions);
-    if (parsed.Values("dat").empty()) throw UsageError("rename: no DAT given (--dat FILE)");
-    if (parsed.operands().empty()) throw UsageError("rename: no file given");
-    RefuseStandardStreams("rename", parsed.operands());
     DatSession session;
-    if (!LoadDats(parsed.Values("dat"), session)) return kExitFailure;
+    if (!OpenDats("rename", parsed, session)) return kExitFailure;
 
     // Archives are not renamed inside, so a walk does not take them.
     const FileList list =

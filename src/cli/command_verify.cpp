@@ -232,11 +232,8 @@ void ReportMissing(const DatSession& session, const std::vector<bool>& had, Outp
 
 int RunVerify(std::span<const std::string> args) {
     const ParsedArgs parsed = ParseArgs(args, kVerifyOptions);
-    if (parsed.Values("dat").empty()) throw UsageError("verify: no DAT given (--dat FILE)");
-    if (parsed.operands().empty()) throw UsageError("verify: no file given");
-    RefuseStandardStreams("verify", parsed.operands());
     DatSession session;
-    if (!LoadDats(parsed.Values("dat"), session)) return kExitFailure;
+    if (!OpenDats("verify", parsed, session)) return kExitFailure;
 
     const FileList list =
         CollectFiles(parsed.operands(), parsed.Has("recursive"), IsImageOrArchive);

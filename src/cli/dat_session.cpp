@@ -17,8 +17,6 @@ namespace {
 // disk rather than the processors sets the pace.
 constexpr unsigned kMaxWorkers = 16;
 
-}  // namespace
-
 bool LoadDats(const std::vector<std::string>& paths, DatSession& session) {
     for (const std::string& path : paths) {
         try {
@@ -48,6 +46,15 @@ bool LoadDats(const std::vector<std::string>& paths, DatSession& session) {
                         " can never match (no digest, or not dumped)");
     }
     return true;
+}
+
+}  // namespace
+
+bool OpenDats(const std::string& command, const ParsedArgs& parsed, DatSession& session) {
+    if (parsed.Values("dat").empty()) throw UsageError(command + ": no DAT given (--dat FILE)");
+    if (parsed.operands().empty()) throw UsageError(command + ": no file given");
+    RefuseStandardStreams(command, parsed.operands());
+    return LoadDats(parsed.Values("dat"), session);
 }
 
 bool IsImageOrArchive(const std::string& path) {

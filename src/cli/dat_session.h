@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_args.h"
 #include "cli/file_walk.h"
 #include "dat/dat_file.h"
 #include "dat/dat_index.h"
@@ -15,16 +16,23 @@
 
 namespace tarvelo::cli {
 
-// The DATs of a verify or rename run and the index over them.
+// The DATs of a verify or rename run and the index over them, which refers to them: a session
+// stays where it was made.
 struct DatSession {
+    DatSession() = default;
+    DatSession(const DatSession&) = delete;
+    DatSession& operator=(const DatSession&) = delete;
+
     std::vector<dat::DatFile> dats;
     std::unique_ptr<dat::DatIndex> index;
 };
 
-// Loads every DAT named by --dat (a file, the DATs in an archive or a folder). A DAT that
-// cannot be read is reported as "tarvelo-cli: FILE:LINE: message" and the result is false:
-// nothing else may run. What a DAT holds that no image can match is said on standard error.
-bool LoadDats(const std::vector<std::string>& paths, DatSession& session);
+// How verify and rename open: the line must name DATs (--dat) and files, none of them "-"
+// (UsageError, with `command` leading the message), then every DAT named (a file, the DATs in
+// an archive or a folder) is loaded into `session`. A DAT that cannot be read is reported as
+// "tarvelo-cli: FILE:LINE: message" and the result is false: nothing else may run. What a DAT
+// holds that no image can match is said on standard error.
+bool OpenDats(const std::string& command, const ParsedArgs& parsed, DatSession& session);
 
 // The files a DAT run takes from a folder: images and the archives that may hold them.
 bool IsImageOrArchive(const std::string& path);

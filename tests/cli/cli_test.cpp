@@ -1092,6 +1092,11 @@ const UsageCase kUsageCases[] = {
     {{"checksum"}, "checksum: no file given"},
     {{"checksum", "--fix=yes", "a.bin"}, "option '--fix' takes no value"},
     {{"smd2bin"}, "smd2bin: no file given"},
+    {{"verify", "a.bin"}, "verify: no DAT given (--dat FILE)"},
+    {{"rename", "--dat", "games.dat"}, "rename: no file given"},
+    {{"rename", "--dat", "games.dat", "-"},
+     "rename: '-' (standard input or output) is not supported; write './-' for a file of that "
+     "name"},
     {{"multi", "a.bin"}, "multi: no output given (-o OUT)"},
     {{"multi", "a.bin", "-o"}, "option '-o' needs a value"},
     {{"multi", "-o", "out.bin"}, "multi: no game given"},
