@@ -145,6 +145,8 @@ MainWindow::MainWindow(FormEnvironment environment, QWidget* parent)
     m_overlays = MakeOverlayPanels(*ui);
     // A panel later in the overlay table lies above the ones before it.
     for (const OverlayPanel& overlay : m_overlays) overlay.box->raise();
+    for (QWidget* control : HeldWhileAPanelIsOpen(*ui))
+        m_heldControls.push_back({control, control->isEnabled()});
 
     WireFrame();
     WireBrowser();
@@ -445,8 +447,21 @@ const OverlayPanel& MainWindow::PanelOf(Overlay panel) const {
     throw std::logic_error("no such overlay panel");
 }
 
-void MainWindow::SetControlsEnabled(const std::vector<QWidget*>& controls, bool enabled) {
-    for (QWidget* control : controls) control->setEnabled(enabled);
+bool MainWindow::APanelIsOpen() const {
+    for (const OverlayPanel& overlay : m_overlays)
+        if (!overlay.box->isHidden()) return true;
+    return false;
+}
+
+void MainWindow::SetCommandEnabled(QWidget* control, bool enabled) {
+    for (HeldControl& held : m_heldControls)
+        if (held.control == control) held.wanted = enabled;
+    control->setEnabled(enabled && !APanelIsOpen());
+}
+
+void MainWindow::ApplyPanelHold() {
+    const bool hold = APanelIsOpen();
+    for (const HeldControl& held : m_heldControls) held.control->setEnabled(held.wanted && !hold);
 }
 
 void MainWindow::WireOverlayButtons() {
@@ -484,15 +499,14 @@ void MainWindow::BuildPanelOnce(Overlay panel) {
 }
 
 void MainWindow::OpenOverlay(Overlay panel) {
-    const OverlayPanel& overlay = PanelOf(panel);
-    SetControlsEnabled(overlay.disabledOnOpen, false);
-    overlay.box->show();
+    PanelOf(panel).box->show();
+    ApplyPanelHold();
 }
 
 void MainWindow::CloseOverlay(Overlay panel) {
-    const OverlayPanel& overlay = PanelOf(panel);
-    overlay.box->hide();
-    SetControlsEnabled(overlay.enabledOnClose, true);
+    PanelOf(panel).box->hide();
+    ApplyPanelHold();
     GiveListFocus();
     RefreshListing();
+    DescribeSelectedItem();  // the buttons follow the entry the listing selected
 }

@@ -188,9 +188,19 @@ class MainWindow final : public QWidget {
     void OpenOverlay(Overlay panel);
     void CloseOverlay(Overlay panel);
     const OverlayPanel& PanelOf(Overlay panel) const;
-    static void SetControlsEnabled(const std::vector<QWidget*>& controls, bool enabled);
+    bool APanelIsOpen() const;
     // In stacking order: a panel later in the table lies above the ones before it.
     std::vector<OverlayPanel> m_overlays;
+    // The controls a panel holds still while it is open, each with the state the browser's
+    // selection gives it, which it takes again when the panel closes.
+    struct HeldControl {
+        QWidget* control;
+        bool wanted;
+    };
+    std::vector<HeldControl> m_heldControls;
+    // Every change of a held control's state goes through here, so that no panel is undercut.
+    void SetCommandEnabled(QWidget* control, bool enabled);
+    void ApplyPanelHold();
 
     // --- folder browser ---
     void ChangeFolder(const std::string& path);

@@ -114,9 +114,9 @@ std::string MainWindow::ItemPath(int index) const {
     return JoinPath(BrowserFolder(), ListItem(index));
 }
 
+// A list held behind a panel, or not shown yet, is simply left without the focus.
 void MainWindow::GiveListFocus() {
-    if (!ui->fileList->isEnabled() || ui->fileList->isHidden()) throw FocusError();
-    ui->fileList->setFocus();
+    if (ui->fileList->isEnabled() && !ui->fileList->isHidden()) ui->fileList->setFocus();
 }
 
 void MainWindow::FillListing() {
@@ -144,8 +144,8 @@ void MainWindow::DisableForEmptyListing() {
     EnableItemButtons({.del = false, .gemsFix = false, .checksum = false, .smdToBin = false});
     m_currentFile.clear();
     // A folder deleted under the browser lists nothing, and the parent button still leads out.
-    ui->parentFolderButton->setEnabled(CurrentFolderIsGone());
-    ui->rootFolderButton->setEnabled(false);
+    SetCommandEnabled(ui->parentFolderButton, CurrentFolderIsGone());
+    SetCommandEnabled(ui->rootFolderButton, false);
 }
 
 void MainWindow::RefreshListing() {
@@ -174,8 +174,8 @@ void MainWindow::RefreshListing() {
     }
     if (!ui->fileList->hasFocus()) GiveListFocus();
     const bool hasParent = ListItem(0) == "..";
-    ui->parentFolderButton->setEnabled(hasParent);
-    ui->rootFolderButton->setEnabled(hasParent);
+    SetCommandEnabled(ui->parentFolderButton, hasParent);
+    SetCommandEnabled(ui->rootFolderButton, hasParent);
 }
 
 void MainWindow::DrawFileListItem(QPainter* painter, int index, const QRect& rect,

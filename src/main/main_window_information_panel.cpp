@@ -87,10 +87,10 @@ void MainWindow::StartLoadingDats() {
 }
 
 void MainWindow::EnableItemButtons(const ItemButtons& states) {
-    if (states.del) ui->deleteButton->setEnabled(*states.del);
-    if (states.gemsFix) ui->gemsFixButton->setEnabled(*states.gemsFix);
-    if (states.checksum) ui->checksumButton->setEnabled(*states.checksum);
-    if (states.smdToBin) ui->smdToBinButton->setEnabled(*states.smdToBin);
+    if (states.del) SetCommandEnabled(ui->deleteButton, *states.del);
+    if (states.gemsFix) SetCommandEnabled(ui->gemsFixButton, *states.gemsFix);
+    if (states.checksum) SetCommandEnabled(ui->checksumButton, *states.checksum);
+    if (states.smdToBin) SetCommandEnabled(ui->smdToBinButton, *states.smdToBin);
 }
 
 void MainWindow::DescribeNoItem() {

@@ -120,8 +120,6 @@ void MainWindow::OnMultiClicked() {
 void MainWindow::OnMultiCloseClicked() {
     if (m_backgroundRunActive) return;
     CloseOverlay(Overlay::Multi);
-    ui->soundEngineButton->setEnabled(true);
-    ui->aboutButton->setEnabled(true);
 }
 
 void MainWindow::EnableGameListButtons() {

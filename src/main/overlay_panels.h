@@ -10,7 +10,7 @@ namespace Ui {
 class MainWindow;
 }
 
-// The four panels that open over the file list, and what each does to the tool bar.
+// The four panels that open over the file list.
 enum class Overlay { About, Gems, SoundEngines, Multi };
 
 struct OverlayPanel {
@@ -18,9 +18,12 @@ struct OverlayPanel {
     QGroupBox* box;
     QAbstractButton* closeButton;  // the "X" at its top right corner
     QColor captionColour;          // of the caption label that stands over the box's title
-    std::vector<QWidget*> disabledOnOpen;
-    std::vector<QWidget*> enabledOnClose;
 };
 
 // In stacking order: a panel later in the table lies above the ones before it.
 std::vector<OverlayPanel> MakeOverlayPanels(const Ui::MainWindow& ui);
+
+// What waits while any panel is open: the list behind it, whatever changes its folder or acts
+// on its files, and whatever opens a panel. Left out are the type filters, which only filter the
+// list behind, and minimise and close.
+std::vector<QWidget*> HeldWhileAPanelIsOpen(const Ui::MainWindow& ui);

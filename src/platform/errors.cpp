@@ -67,8 +67,6 @@ static std::string ListIndexText(int index) {
 
 ListIndexError::ListIndexError(int index) : TarveloError(ListIndexText(index)) {}
 
-FocusError::FocusError() : TarveloError("Cannot focus a disabled or invisible window") {}
-
 std::string CurrentErrorText() {
     try {
         throw;

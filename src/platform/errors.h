@@ -44,12 +44,6 @@ class ListIndexError final : public TarveloError {
     explicit ListIndexError(int index);
 };
 
-// Giving the focus to a disabled control.
-class FocusError final : public TarveloError {
-  public:
-    FocusError();
-};
-
 // Anything else that stops an operation with a message of its own.
 class OperationError final : public TarveloError {
   public:

@@ -81,7 +81,8 @@ TEST_F(AboutPanelTest, OpeningDisablesEveryOtherTaskAndClosingRefreshesTheBrowse
     Click(kAboutButton);
     EXPECT_TRUE(Control(kAboutPanel)->isVisible());
     ExpectEnabled({kMultiButton, kSoundEngineButton, kGemsFixButton, kDeleteButton, kFileList,
-                   kChecksumButton, kSmdToBinButton},
+                   kChecksumButton, kSmdToBinButton, kAboutButton, kParentFolderButton,
+                   kRootFolderButton, kDriveBox},
                   false);
     // No other panel can be opened over it.
     Click(kSoundEngineButton);
@@ -209,7 +210,7 @@ TEST_F(SoundEngineListTest, OpensWithFocusOnTheGridAndClosesIntoTheBrowser) {
         {kAboutButton, kParentFolderButton, kRootFolderButton, kDeleteButton, kChecksumButton,
          kSoundEngineButton, kGemsFixButton, kMultiButton, kSmdToBinButton},
         false);
-    EXPECT_TRUE(Enabled(kFileList));
+    EXPECT_FALSE(Enabled(kFileList));
     EXPECT_TRUE(Grid()->hasFocus());
 
     Click(kSoundEngineCloseButton);

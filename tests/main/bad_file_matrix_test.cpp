@@ -456,8 +456,11 @@ TEST_P(BadFileMatrixTest, EachOperationTellsWhatWentWrongAndChangesOnlyItsTarget
             EXPECT_EQ(GamesListed(), errors.empty() ? listed : std::vector<std::string>{});
         }
 
-        // The window goes on working.
+        // The window goes on working once the panel the operation opened is closed.
         errors.clear();
+        for (const auto& [panel, close] :
+             {std::pair{kGemsPanel, kGemsCloseButton}, std::pair{kMultiPanel, kMultiCloseButton}})
+            if (Control(panel)->isVisible()) Click(close);
         PressItemNamed("good.bin");
         EXPECT_TRUE(LabelText(kInfoText).startsWith("platform: SEGA MEGA DRIVE"));
         EXPECT_TRUE(errors.empty());

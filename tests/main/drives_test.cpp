@@ -264,17 +264,6 @@ TEST_F(DriveFormTest, ChoosingAVolumeThatIsGoneKeepsTheFolderAndTheChoice) {
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front().toStdString());
 }
 
-TEST_F(DriveFormTest, ChoosingWhileTheListCannotTakeTheFocusChangesNothing) {
-    StartForm();
-    FileList()->setEnabled(false);  // as while the About panel is open
-    ChooseEntry(dir / "card [SEGA]");
-    EXPECT_EQ(
-        errors,
-        (std::vector<QString>{QStringLiteral("Cannot focus a disabled or invisible window.")}));
-    EXPECT_EQ(GetCurrentFolder(), dir.path());
-    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "card", "a.bin"}));
-}
-
 TEST_F(DriveFormTest, RootButtonGoesToTheMountPointOfTheFoldersVolume) {
     for (const char* start : {"card/games/sub", "card"}) {
         SCOPED_TRACE(start);

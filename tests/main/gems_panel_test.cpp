@@ -170,10 +170,9 @@ TEST_F(GemsPanelTest, RunOnTheSelectedImageRetunesItAndStoresItsChecksum) {
     EXPECT_EQ(gems().output->text(), "");
     EXPECT_FALSE(gems().run->isEnabled());
     for (const char* name :
-         {kAboutButton, kDeleteButton, kChecksumButton, kSoundEngineButton, kSmdToBinButton})
+         {kAboutButton, kDeleteButton, kChecksumButton, kSoundEngineButton, kSmdToBinButton,
+          kGemsFixButton, kMultiButton, kParentFolderButton, kFileList})
         EXPECT_FALSE(Enabled(name)) << name;
-    for (const char* name : {kGemsFixButton, kMultiButton, kParentFolderButton, kFileList})
-        EXPECT_TRUE(Enabled(name)) << name;
 
     ChooseOutput(dir / "retuned.bin");
     EXPECT_EQ(gems().output->text(), QString::fromStdString(dir / "retuned.bin"));
@@ -620,7 +619,7 @@ TEST_F(GemsPanelTest, AFileChoiceLeavesTheBrowserInItsFolder) {
     // lists the deleted folder as such.
     Click(kGemsOutputButton);
     EXPECT_EQ(GemsOutputFile(), dir / "elsewhere/out.bin");
-    Run(&MainWindow::RefreshListing);
+    Click(kGemsCloseButton);
     EXPECT_EQ(ListedCount(), 0);
     EXPECT_TRUE(Enabled(kParentFolderButton));
     EXPECT_TRUE(errors.empty());

@@ -7,10 +7,12 @@
 #include <QComboBox>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTimer>
 #include <filesystem>
 
+#include "fault_support.h"
 #include "form_fixture.h"
 
 namespace tarvelo::test {
@@ -122,14 +124,107 @@ TEST_F(KeyboardTest, PanelsOpenByTheirShortcutsAndCloseWithEscape) {
         EXPECT_FALSE(Control(c.panel)->isVisible());
         EXPECT_TRUE(FileList()->hasFocus());
     }
-    // The Multi panel over the GEMS panel: Escape closes the one on top first.
-    PressItemNamed("game.bin");
-    Press(Qt::ALT | Qt::Key_G);
-    Press(Qt::ALT | Qt::Key_M);
-    Press(Qt::Key_Escape);
-    EXPECT_FALSE(Control(kMultiPanel)->isVisible());
-    EXPECT_TRUE(Control(kGemsPanel)->isVisible());
     EXPECT_TRUE(errors.empty());
+}
+
+// While a panel is open, nothing behind it moves: the commands that change the folder, act on
+// a file or open another panel wait, by button and by key, and none raises an error box. The
+// type filters act, and only on the list behind.
+TEST_F(KeyboardTest, WhileAPanelIsOpenNothingBehindItMoves) {
+    ::mkdir((dir / "Sub").c_str(), 0755);
+    ::mkdir((dir / "Sub/inner").c_str(), 0755);
+    struct Panel {
+        QKeyCombination opens;
+        const char* panel;
+    };
+    const Panel panels[] = {
+        {QKeyCombination(Qt::Key_F1), kAboutPanel},
+        {Qt::ALT | Qt::Key_S, kSoundEnginePanel},
+        {Qt::ALT | Qt::Key_G, kGemsPanel},
+        {Qt::ALT | Qt::Key_M, kMultiPanel},
+    };
+    struct Command {
+        const char* what;
+        std::function<void()> act;
+        bool keepsSelection = true;
+    };
+    const auto key = [this](QKeyCombination keys) { return [this, keys] { Press(keys); }; };
+    const auto click = [this](const char* name) { return [this, name] { Click(name); }; };
+    const Command commands[] = {
+        {"<-", click(kParentFolderButton)},
+        {"Alt+Up", key(Qt::ALT | Qt::Key_Up)},
+        {"\\", click(kRootFolderButton)},
+        {"\\ key", key(QKeyCombination(Qt::Key_Backslash))},
+        {"drive box", [this] { QTest::mouseClick(Control(kDriveBox), Qt::LeftButton); }},
+        {"Delete", click(kDeleteButton)},
+        {"Delete key", key(QKeyCombination(Qt::Key_Delete))},
+        {"the list, then Delete",
+         [&, this] {
+             PressItemNamed("game.smd");
+             Press(QKeyCombination(Qt::Key_Delete));
+         }},
+        {"Backspace and Enter in the list",
+         [this] {
+             TypeKey(Qt::Key_Backspace);
+             TypeKey(Qt::Key_Return);
+         }},
+        {"Checksum", click(kChecksumButton)},
+        {"Alt+C", key(Qt::ALT | Qt::Key_C)},
+        {"SMD2BIN", click(kSmdToBinButton)},
+        {"Alt+B", key(Qt::ALT | Qt::Key_B)},
+        {"GEMS FiX", click(kGemsFixButton)},
+        {"Alt+G", key(Qt::ALT | Qt::Key_G)},
+        {"Multi", click(kMultiButton)},
+        {"Alt+M", key(Qt::ALT | Qt::Key_M)},
+        {"SE List", click(kSoundEngineButton)},
+        {"Alt+S", key(Qt::ALT | Qt::Key_S)},
+        {"About", click(kAboutButton)},
+        {"F1", key(QKeyCombination(Qt::Key_F1))},
+        {"type filters off and on",
+         [this] {
+             for (int i = 0; i < 4; ++i) Click(i % 2 ? kSmdFilter : kBinGenFilter);
+         },
+         false},
+    };
+    for (const Panel& p : panels)
+        for (const Command& c : commands) {
+            SCOPED_TRACE(std::string(p.panel) + ", " + c.what);
+            errors.clear();
+            WriteFile(dir / "Sub/game.bin", MakeRomImage(4096));  // its checksum is wrong
+            WriteFile(dir / "Sub/game.smd", MakeSmdImage(1, 1));
+            const Snapshot files = TakeSnapshot(dir / "Sub");
+            StartActiveForm(dir / "Sub");
+            PressItemNamed("game.bin");
+            Press(p.opens);
+            ASSERT_TRUE(Control(p.panel)->isVisible());
+            if (p.panel == kMultiPanel) {
+                openAnswers.push_back({true, {dir / "Sub/game.bin"}});
+                Click(kMultiAddButton);
+            }
+            const QString inFile =
+                p.panel == kGemsPanel ? Control<QLineEdit>(kGemsInputEdit)->text() : QString();
+            const QString path = LabelText(kPathLabel);
+
+            c.act();
+
+            for (const char* panel : kOverlayPanels)
+                EXPECT_EQ(Control(panel)->isVisible(), panel == p.panel) << panel;
+            EXPECT_FALSE(Control<QComboBox>(kDriveBox)->view()->isVisible());
+            EXPECT_EQ(GetCurrentFolder(), dir / "Sub");
+            EXPECT_EQ(LabelText(kPathLabel), path);
+            EXPECT_EQ(TakeSnapshot(dir / "Sub"), files);
+            if (c.keepsSelection) {
+                EXPECT_EQ(ListItem(SelectedIndex()), "game.bin");
+            }
+            if (p.panel == kGemsPanel) {
+                EXPECT_EQ(Control<QLineEdit>(kGemsInputEdit)->text(), inFile);
+            }
+            if (p.panel == kMultiPanel) {
+                EXPECT_EQ(Control<QListWidget>(kMultiGameList)->count(), 1);
+            }
+            EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+            form.reset();
+        }
 }
 
 // Escape closes only the innermost thing: an open drop-down, not the panel it stands in.

@@ -157,7 +157,7 @@ TEST_F(MultiPanelTest, OpeningStartsEmptyAndClosingGivesTheToolBarBack) {
          {kAboutButton, kParentFolderButton, kRootFolderButton, kDeleteButton, kChecksumButton,
           kSoundEngineButton, kGemsFixButton, kMultiButton, kSmdToBinButton})
         EXPECT_FALSE(Enabled(name)) << name;
-    EXPECT_TRUE(Enabled(kFileList));
+    EXPECT_FALSE(Enabled(kFileList));
     ExpectEmptyPanel();
 
     AddGames({a, a});
@@ -614,9 +614,9 @@ TEST_F(MultiPanelTest, TheRepairStillActsOnTheBrowsersFileAfterThePanelReadAGame
     ASSERT_TRUE(Enabled(kChecksumButton));
     OpenPanel();
     AddGames({game});
-    // The browser stays usable beside the panel and enables the repair for its file again.
-    PressItemNamed("bad.bin");
     ClickGame(0);
+    ClosePanel();
+    PressItemNamed("bad.bin");
     EXPECT_TRUE(Enabled(kChecksumButton));
     Click(kChecksumButton);
     Bytes repaired = wrong;

@@ -99,5 +99,4 @@ TEST(CurrentErrorPath, NamesTheErrorsPathOrTheOneGiven) {
 TEST(OtherErrors, CarryTheirTexts) {
     EXPECT_STREQ(ListIndexError(-1).what(), "List index out of bounds (-1)");
     EXPECT_STREQ(ListIndexError(12).what(), "List index out of bounds (12)");
-    EXPECT_STREQ(FocusError().what(), "Cannot focus a disabled or invisible window");
 }
