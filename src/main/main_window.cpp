@@ -507,6 +507,5 @@ void MainWindow::CloseOverlay(Overlay panel) {
     PanelOf(panel).box->hide();
     ApplyPanelHold();
     GiveListFocus();
-    RefreshListing();
-    DescribeSelectedItem();  // the buttons follow the entry the listing selected
+    RefreshListingKeepingSelection();  // what the panel wrote shows; the user is where they were
 }

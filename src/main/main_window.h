@@ -80,6 +80,9 @@ class MainWindow final : public QWidget {
     void GoToParentFolder();     // "<-": parent folder
     // file list: paint one item, with the dotted frame of the focused one
     void DrawFileListItem(QPainter* painter, int index, const QRect& rect, QStyle::State state);
+    // The listing again with the cursor where the user left it: on the same entry, or where a
+    // deleted one stood (the next entry, or the last); the panel and the buttons follow it.
+    void RefreshListingKeepingSelection();
 
     // --- information panel, checksum repair, SMD conversion ---
     // file list: Enter enters, Backspace goes up, any other key describes the item

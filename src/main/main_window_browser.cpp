@@ -1,6 +1,7 @@
 // The folder browser: the listing refresh, the drawing of its items and the moves between folders.
 
 #include <QPainter>
+#include <algorithm>
 
 #include "main/browser_rules.h"
 #include "main/display_text.h"
@@ -176,6 +177,19 @@ void MainWindow::RefreshListing() {
     const bool hasParent = ListItem(0) == "..";
     SetCommandEnabled(ui->parentFolderButton, hasParent);
     SetCommandEnabled(ui->rootFolderButton, hasParent);
+}
+
+void MainWindow::RefreshListingKeepingSelection() {
+    const int selected = SelectedIndex();
+    const std::string name = selected >= 0 && selected < ListedCount() ? ListItem(selected) : "";
+    RefreshListing();
+    if (ListedCount() > 0 && selected >= 0) {
+        int kept = std::min(selected, ListedCount() - 1);
+        for (int i = 0; i < ListedCount(); ++i)
+            if (ListItem(i) == name) kept = i;
+        SelectItem(kept);
+    }
+    DescribeSelectedItem();
 }
 
 void MainWindow::DrawFileListItem(QPainter* painter, int index, const QRect& rect,

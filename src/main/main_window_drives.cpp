@@ -88,5 +88,5 @@ void MainWindow::OnDeleteClicked() {
     if (selected < 0) return;
     // Unasked, and unreported when the file stays: the refreshed listing shows what happened.
     TrashOrDeleteFile(ItemPath(selected));
-    RefreshListing();
+    RefreshListingKeepingSelection();
 }

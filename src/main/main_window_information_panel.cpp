@@ -315,5 +315,5 @@ void MainWindow::OnSmdToBinClicked() {
                                 .arg(DisplayName(tarvelo::LastComponent(output)))))
         return;
     ConvertSmdToBin(m_currentFile, m_smdHeader.Blocks);
-    RefreshListing();
+    RefreshListingKeepingSelection();
 }

@@ -27,16 +27,18 @@ class PanelTest : public FormTest {
         StartForm(dir / "sub");
     }
 
-    // A state the closing refresh must undo: another item selected, the checksum repair on.
+    // The SMD image selected, and a state the closing refresh must undo: the checksum repair on.
     void LeaveBrowserElsewhere() {
-        SelectItem(2);
+        PressItem(2);
         Control<QAbstractButton>(kChecksumButton)->setEnabled(true);
     }
 
+    // The cursor is back where the user left it, and the buttons go with it again.
     void ExpectBrowserRefreshed() {
-        EXPECT_EQ(SelectedIndex(), 0);
+        EXPECT_EQ(ListItem(SelectedIndex()), "b.smd");
         EXPECT_FALSE(Enabled(kChecksumButton));
-        EXPECT_FALSE(Enabled(kDeleteButton));  // item 0 is ".."
+        EXPECT_TRUE(Enabled(kDeleteButton));
+        EXPECT_TRUE(Enabled(kSmdToBinButton));
         EXPECT_TRUE(FileList()->hasFocus());
     }
 

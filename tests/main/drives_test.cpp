@@ -314,7 +314,7 @@ TEST_F(DriveDeleteTest, DeleteMovesTheSelectedFileToTheTrashAtOnce) {
     Click(kDeleteButton);
     EXPECT_FALSE(Exists(dir / "b.bin"));
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "card", "a.bin"}));
-    EXPECT_EQ(SelectedIndex(), 0);
+    EXPECT_EQ(ListItem(SelectedIndex()), "a.bin");  // b.bin was the last
     EXPECT_EQ(ReadFile(Trashed("b.bin")), image);
     const std::string info = ReadText(TrashInfo("b.bin"));
     EXPECT_EQ(info.rfind("[Trash Info]\nPath=" + dir / "b.bin" + "\nDeletionDate=", 0), 0u) << info;

@@ -544,10 +544,11 @@ TEST_F(GemsPanelTest, ClosingGivesBackTheToolBarAndListsTheFolderAgain) {
     EXPECT_FALSE(Control(kGemsPanel)->isVisible());
     for (const char* name : {kAboutButton, kSoundEngineButton, kFileList})
         EXPECT_TRUE(Enabled(name)) << name;
-    EXPECT_FALSE(Enabled(kChecksumButton));
     EXPECT_TRUE(FileList()->hasFocus());
     EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "game.bin", "new.bin"}));
-    EXPECT_EQ(SelectedIndex(), 0);
+    // Back on the image, whose wrong checksum the repair is offered for again.
+    EXPECT_EQ(ListItem(SelectedIndex()), "game.bin");
+    EXPECT_TRUE(Enabled(kChecksumButton));
     EXPECT_TRUE(errors.empty());
 }
 

@@ -439,6 +439,68 @@ TEST_F(InformationPanelTest, AFileWithoutACartridgeHeaderIsNotOfferedTheRepair) 
     EXPECT_TRUE(errors.empty());
 }
 
+// Closing a panel, converting and deleting leave the cursor where the user left it (after a
+// deletion: on the next entry, or the previous one for the last), and the panel and the buttons
+// describe the entry under the cursor.
+TEST_F(InformationPanelTest, TheCursorStaysWhereTheUserLeftItAndThePanelFollowsIt) {
+    static constexpr const char* kFirstFile = "the first file";
+    static constexpr const char* kLastFile = "the last file";
+    struct Case {
+        const char* what;
+        const char* selected;
+        std::function<void()> act;
+        // The entry the cursor is on afterwards, by its place in the listing before the act.
+        int step;
+    };
+    const auto closing = [this](const char* open, const char* close) {
+        return [this, open, close] {
+            Click(open);
+            Click(close);
+        };
+    };
+    const Case cases[] = {
+        {"About closed", "c.bin", closing(kAboutButton, kAboutCloseButton), 0},
+        {"SE List closed", "c.bin", closing(kSoundEngineButton, kSoundEngineCloseButton), 0},
+        {"GEMS FiX closed", "c.bin", closing(kGemsFixButton, kGemsCloseButton), 0},
+        {"Multi closed", "c.bin", closing(kMultiButton, kMultiCloseButton), 0},
+        {"SMD2BIN", "b.smd", [this] { Click(kSmdToBinButton); }, 0},
+        {"Delete", kFirstFile, [this] { Click(kDeleteButton); }, +1},
+        {"Delete of the last entry", kLastFile, [this] { Click(kDeleteButton); }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir / "shelf");
+        ::mkdir((dir / "shelf").c_str(), 0755);
+        ::mkdir((dir / "shelf/inner").c_str(), 0755);
+        WriteFile(dir / "shelf/a.bin", MakeRomImage(4096));  // its checksum is wrong
+        WriteFile(dir / "shelf/b.smd", MakeSmdImage(1, 1));
+        WriteFile(dir / "shelf/c.bin", MakeRomImage(2048, true));
+        StartForm(dir / "shelf");
+        // Files follow "..", and the folder, in the folder's own order.
+        const std::string selected = c.selected == kFirstFile  ? ListItem(2)
+                                     : c.selected == kLastFile ? ListItem(ListedCount() - 1)
+                                                               : c.selected;
+        const int index = IndexOf(selected);
+        const std::string expected = ListItem(index + c.step);
+        PressItemNamed(expected);
+        const QString expectedText = PanelText();
+        const bool expectedChecksum = Enabled(kChecksumButton);
+        PressItemNamed(selected);
+
+        c.act();
+
+        EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+        EXPECT_EQ(ListItem(SelectedIndex()), expected);
+        EXPECT_EQ(CurrentFile(), dir / ("shelf/" + expected));
+        EXPECT_EQ(PanelText(), expectedText);
+        EXPECT_TRUE(Enabled(kDeleteButton));
+        EXPECT_EQ(Enabled(kChecksumButton), expectedChecksum);
+        EXPECT_EQ(Enabled(kSmdToBinButton), expected == "b.smd");
+        EXPECT_TRUE(FileList()->hasFocus());
+        form.reset();
+    }
+}
+
 TEST_F(InformationPanelTest, ConversionWritesThePlainImageBesideTheInputAndListsIt) {
     struct Case {
         const char* input;
@@ -457,16 +519,19 @@ TEST_F(InformationPanelTest, ConversionWritesThePlainImageBesideTheInputAndLists
         SCOPED_TRACE(c.input);
         PressItemNamed(c.input);
         ASSERT_TRUE(Enabled(kSmdToBinButton));
+        const QString described = LabelText(kInfoText);
 
         Click(kSmdToBinButton);
         EXPECT_TRUE(errors.empty());
         EXPECT_EQ(ReadFile(dir / c.output), PlainImage(image, 3));
         EXPECT_EQ(ReadFile(dir / c.input), image);
         EXPECT_TRUE(Listed(c.output));
-        // The listing refresh selected ".." again.
-        EXPECT_EQ(SelectedIndex(), 0);
-        EXPECT_TRUE(CurrentFile().empty());
-        EXPECT_FALSE(Enabled(kSmdToBinButton));
+        // The cursor stays on the image, and the panel and the buttons still go with it.
+        EXPECT_EQ(ListItem(SelectedIndex()), c.input);
+        EXPECT_EQ(CurrentFile(), dir / c.input);
+        EXPECT_EQ(LabelText(kInfoText), described);
+        EXPECT_TRUE(Enabled(kSmdToBinButton));
+        EXPECT_TRUE(Enabled(kDeleteButton));
     }
 }
 
