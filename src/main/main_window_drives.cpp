@@ -86,7 +86,20 @@ void MainWindow::OnRootFolderClicked() {
 void MainWindow::OnDeleteClicked() {
     const int selected = SelectedIndex();
     if (selected < 0) return;
-    // Unasked, and unreported when the file stays: the refreshed listing shows what happened.
-    TrashOrDeleteFile(ItemPath(selected));
+    const std::string name = ListItem(selected);
+    const std::string path = ItemPath(selected);
+    // What cannot go to the trash is deleted for good only when the user says so.
+    if (MoveFileToTrash(path) == TrashResult::kNoTrash &&
+        m_questionBox->Ask(QStringLiteral("%1 cannot go to the trash. Delete it for good?")
+                               .arg(DisplayName(name)))) {
+        try {
+            DeleteForGood(path);
+        } catch (const IoError& error) {
+            throw OperationError(
+                (DisplayName(name) + QStringLiteral(" could not be deleted: ")).toStdString() +
+                    error.what(),
+                path);
+        }
+    }
     RefreshListingKeepingSelection();
 }

@@ -196,9 +196,13 @@ bool MoveToTrash(const std::string& path) {
 
 }  // namespace
 
-bool TrashOrDeleteFile(const std::string& path) {
-    if (GetAttributes(path) & (attr::kDirectory | attr::kReadOnly)) return false;
-    return MoveToTrash(path) || ::unlink(path.c_str()) == 0;
+TrashResult MoveFileToTrash(const std::string& path) {
+    if (GetAttributes(path) & (attr::kDirectory | attr::kReadOnly)) return TrashResult::kLeftAlone;
+    return MoveToTrash(path) ? TrashResult::kTrashed : TrashResult::kNoTrash;
+}
+
+void DeleteForGood(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) ThrowLastIoError(path);
 }
 
 }  // namespace tarvelo

@@ -4,10 +4,18 @@
 
 namespace tarvelo {
 
-// Moves a file into the trash of its volume, so that the file manager can put it back; where the
-// volume has no trash the file is deleted. Folders, read-only files and what cannot be read are
-// left alone. `path` is absolute and named by its bytes, whatever their encoding. True when the
-// file is gone.
-bool TrashOrDeleteFile(const std::string& path);
+enum class TrashResult {
+    kTrashed,    // the file manager can put it back
+    kNoTrash,    // the volume has no trash the file may go to: the file stays
+    kLeftAlone,  // a folder or a read-only file
+};
+
+// Moves a file into the trash of its volume. Nothing is ever deleted here: where the file cannot
+// go to the trash, the caller asks before it deletes the file for good. `path` is absolute and
+// named by its bytes, whatever their encoding; a path that names nothing throws its IoError.
+TrashResult MoveFileToTrash(const std::string& path);
+
+// Deletes the file at `path` for good; throws the IoError of the failure, for `path`.
+void DeleteForGood(const std::string& path);
 
 }  // namespace tarvelo

@@ -367,13 +367,13 @@ TEST_F(DiskFaultTest, AReadOnlyFolderRefusesEveryWriteAndKeepsItsFiles) {
              Click(kMultiMakeButton);
          },
          denied},
-        // Deleting reports nothing when the file stays.
+        // The volume has no trash: deleting for good is asked, and its failure said.
         {"delete",
          [this] {
              PressItemNamed("game.bin");
              Click(kDeleteButton);
          },
-         kNoError},
+         {"game.bin could not be deleted: File access denied."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

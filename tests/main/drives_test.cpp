@@ -356,16 +356,39 @@ TEST_F(DriveDeleteTest, DeleteActsOnExactlyTheItemsBytes) {
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front().toStdString());
 }
 
-TEST_F(DriveDeleteTest, WithoutATrashTheFileIsDeletedAndNothingLandsInTheFolder) {
+// Without a trash the file is deleted for good only when the user says so, and nothing lands in
+// the folder either way.
+TEST_F(DriveDeleteTest, WithoutATrashDeletingForGoodIsAskedFirst) {
     WriteFile(home / "data", std::string("a file where the data folder should be"));
-    for (const std::string name : {"b.bin", "b\xFF.bin"}) {
-        SCOPED_TRACE(name);
-        WriteFile(dir / name, MakeRomImage(1024));
+    struct Case {
+        std::string name;
+        bool answer;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"b.bin", false, "b.bin cannot go to the trash. Delete it for good?"},
+        {"b.bin", true, "b.bin cannot go to the trash. Delete it for good?"},
+        {"b\xFF.bin", true, "b\u00FF.bin cannot go to the trash. Delete it for good?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.question + std::string(c.answer ? ": yes" : ": no"));
+        const Bytes image = MakeRomImage(1024);
+        WriteFile(dir / c.name, image);
+        questions.clear();
+        questionAnswers = {c.answer};
         StartForm();
-        PressItemNamed(name);
+        PressItemNamed(c.name);
         Click(kDeleteButton);
-        EXPECT_FALSE(Exists(dir / name));
-        EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "card", "a.bin"}));
+        EXPECT_EQ(questions, std::vector<QString>{QString::fromUtf8(c.question)});
+        if (c.answer) {
+            EXPECT_FALSE(Exists(dir / c.name));
+            EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "card", "a.bin"}));
+        } else {
+            EXPECT_EQ(ReadFile(dir / c.name), image);
+            EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "card", "a.bin", "b.bin"}));
+            EXPECT_EQ(ListItem(SelectedIndex()), c.name);
+            ::unlink((dir / c.name).c_str());
+        }
     }
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front().toStdString());
 }

@@ -43,7 +43,7 @@ TEST(VolumeTrash, OnlyARealFolderOfTheUsersOwnIsTrusted) {
     struct Case {
         const char* what;
         std::function<void()> prepare;
-        std::string trashed;  // where the file lands; empty: deleted
+        std::string trashed;  // where the file lands; empty: nowhere, it stays
         bool needsRoot = false;
     };
     const Case cases[] = {
@@ -94,10 +94,13 @@ TEST(VolumeTrash, OnlyARealFolderOfTheUsersOwnIsTrusted) {
         WriteFile(volume + "/a.bin", image);
         c.prepare();
 
-        EXPECT_TRUE(TrashOrDeleteFile(volume + "/a.bin"));
+        EXPECT_EQ(MoveFileToTrash(volume + "/a.bin"),
+                  c.trashed.empty() ? TrashResult::kNoTrash : TrashResult::kTrashed);
 
-        EXPECT_FALSE(std::filesystem::exists(volume + "/a.bin"));
-        if (!c.trashed.empty()) {
+        if (c.trashed.empty()) {
+            EXPECT_EQ(ReadFile(volume + "/a.bin"), image);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(volume + "/a.bin"));
             EXPECT_EQ(ReadFile(c.trashed), image);
         }
         EXPECT_TRUE(IsEmptyFolder(elsewhere)) << "the trash followed a link";
@@ -106,21 +109,21 @@ TEST(VolumeTrash, OnlyARealFolderOfTheUsersOwnIsTrusted) {
 }
 
 // The information file goes through the file layer's write loop, so a full disk there is seen:
-// no half-written record is left in the trash, and the file is deleted as where no trash is.
+// no half-written record is left in the trash, and the file stays as where no trash is.
 TEST(HomeTrash, AFullDiskWhileRecordingLeavesNoRecord) {
     const TempDir dir;
     const ScopedEnvironment dataHome("XDG_DATA_HOME", dir / "data");
     WriteFile(dir / "a.bin", Bytes(64, 0x41));
     FailWritesAfter(10);
-    const bool removed = TrashOrDeleteFile(dir / "a.bin");
+    const TrashResult result = MoveFileToTrash(dir / "a.bin");
     FailWritesAfter(-1);
-    EXPECT_TRUE(removed);
-    EXPECT_FALSE(std::filesystem::exists(dir / "a.bin"));
+    EXPECT_EQ(result, TrashResult::kNoTrash);
+    EXPECT_EQ(ReadFile(dir / "a.bin"), Bytes(64, 0x41));
     EXPECT_TRUE(IsEmptyFolder(dir / "data/Trash/info"));
     EXPECT_TRUE(IsEmptyFolder(dir / "data/Trash/files"));
 
     WriteFile(dir / "b.bin", Bytes(64, 0x42));
-    EXPECT_TRUE(TrashOrDeleteFile(dir / "b.bin"));
+    EXPECT_EQ(MoveFileToTrash(dir / "b.bin"), TrashResult::kTrashed);
     EXPECT_EQ(ReadFile(dir / "data/Trash/files/b.bin"), Bytes(64, 0x42));
     EXPECT_TRUE(std::filesystem::exists(dir / "data/Trash/info/b.bin.trashinfo"));
 }
