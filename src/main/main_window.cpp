@@ -15,6 +15,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "main/cut_text_tips.h"
 #include "main/fit_path_to_width.h"
 #include "main/snap_to_work_area.h"
 #include "platform/errors.h"
@@ -349,6 +350,7 @@ void MainWindow::SetPathLabel() {
     ui->pathLabel->setText(FitPathToWidth(
         folder, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
         ui->pathLabel->width() - kPathLabelRoomRight));
+    SetWholeTextTip(*ui->pathLabel, ui->pathLabel->text(), folder);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

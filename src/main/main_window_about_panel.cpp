@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "engines/sound_engine_table.h"
+#include "main/cut_text_tips.h"
 #include "main/pixel_label.h"
 #include "main/title_wave.h"
 #include "ui_about_panel.h"
@@ -87,6 +88,8 @@ void MainWindow::BuildSoundEnginePanel() {
     soundEngineUi = std::make_unique<Ui::SoundEnginePanelContents>();
     soundEngineUi->setupUi(ui->soundEnginePanel);
     FillSoundEngineGrid(soundEngineUi->soundEngineGrid);
+    const int margin = StyledItemTextMargin(*soundEngineUi->soundEngineGrid);
+    TipCutItems(*soundEngineUi->soundEngineGrid, margin, margin);
     const QString address = QString::fromUtf8(kSoundEnginesAddress);
     soundEngineUi->soundEngineNote->setText(
         address.isEmpty() ? QStringLiteral("Only for information")

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "main/browser_rules.h"
+#include "main/cut_text_tips.h"
 #include "main/display_text.h"
 #include "main/folder_list_model.h"
 #include "main/main_window.h"
@@ -42,6 +43,7 @@ void MainWindow::WireBrowser() {
             DrawFileListItem(painter, index, rect, state);
         },
         ui->fileList));
+    TipCutItems(*ui->fileList, kListItemTextIndent, 0);
     Wire(ui->binGenFilter, &QCheckBox::clicked, &MainWindow::RefreshListing);
     Wire(ui->smdFilter, &QCheckBox::clicked, &MainWindow::RefreshListing);
     Wire(ui->fileList, &FileListBox::doubleClickedList, &MainWindow::EnterSelectedFolder);

@@ -16,6 +16,7 @@
 #include "gems/gems_fix_run.h"
 #include "gems/gems_presets.h"
 #include "main/clickable_label.h"
+#include "main/cut_text_tips.h"
 #include "main/display_text.h"
 #include "main/fit_path_to_width.h"
 #include "main/main_window.h"
@@ -77,13 +78,16 @@ int ClientWidth(const QLineEdit& edit) {
 
 // A path as an edit of the panel shows it: readable, shortened to the edit's width as the
 // form's font measures it.
-QString FittedPath(const QWidget& form, const QLineEdit& edit, const std::string& path) {
+// A shortened path shows whole in the edit's tool tip.
+QString FittedPath(const QWidget& form, QLineEdit& edit, const std::string& path) {
     form.ensurePolished();
     const QFontMetrics metrics(form.font());
-    return FitPathToWidth(
-        DisplayName(path),
-        [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
+    const QString whole = DisplayName(path);
+    const QString fitted = FitPathToWidth(
+        whole, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
         ClientWidth(edit));
+    SetWholeTextTip(edit, fitted, whole);
+    return fitted;
 }
 
 // The name a save dialog proposes for the panel's Out File: game.bin gives game-tuned.bin.
@@ -191,6 +195,7 @@ void MainWindow::OnGemsFixClicked() {
     try {
         m_gemsInputFile = m_currentFile;
         SetGemsText(gemsUi->gemsOutputEdit, QString());
+        gemsUi->gemsOutputEdit->setToolTip(QString());
         SetGemsText(gemsUi->gemsInputEdit,
                     FittedPath(*this, *gemsUi->gemsInputEdit, m_gemsInputFile));
     } catch (...) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "dat/dat_library.h"
+#include "main/cut_text_tips.h"
 #include "main/display_text.h"
 #include "main/folder_list_model.h"
 #include "main/main_window.h"
@@ -63,6 +64,7 @@ std::string WhyNotDescribed(const TarveloError& error) {
 void MainWindow::WireInformationPanel() {
     Wire(ui->checksumButton, &QToolButton::clicked, &MainWindow::OnRepairChecksumClicked);
     Wire(ui->smdToBinButton, &QToolButton::clicked, &MainWindow::OnSmdToBinClicked);
+    TipCutLines(*ui->infoText);
 }
 
 void MainWindow::StartLoadingDats() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "main/clickable_label.h"
+#include "main/cut_text_tips.h"
 #include "main/display_text.h"
 #include "main/main_window.h"
 #include "main/multi_map.h"
@@ -87,6 +88,8 @@ void MainWindow::WireMultiPanel() {
     multiUi = std::make_unique<Ui::MultiPanelContents>();
     multiUi->setupUi(ui->multiPanel);
     ShowMap(multiUi->multiMap, {});
+    const int margin = StyledItemTextMargin(*multiUi->gameList);
+    TipCutItems(*multiUi->gameList, margin, margin);
     Wire(multiUi->addGamesButton, &QToolButton::clicked, &MainWindow::OnAddGamesClicked);
     Wire(multiUi->removeGameButton, &QToolButton::clicked, &MainWindow::OnRemoveGameClicked);
     Wire(multiUi->moveGameUpButton, &QToolButton::clicked, &MainWindow::OnMoveGameUpClicked);
