@@ -11,10 +11,9 @@
 namespace tarvelo::cli {
 
 // Each command takes the arguments after its name and returns the exit status. Usage errors
-// are thrown as UsageError; failures of single files are reported and counted.
-// Thrown by a command that needs the DAT library in the program that lacks it, before it has
-// done anything; main() hands the whole command line to the program that has it.
-struct NeedsDatLibrary {};
+// are thrown as UsageError; failures of single files are reported and counted. A command that
+// needs the DAT library, run in the program that lacks it, tells so from its line before it
+// prints anything and returns HandToDatProgram().
 
 // The JSON members `info --json` adds for a file: its digests, from the DAT library.
 using InfoDigests = JsonMembers (*)(const std::string& path);

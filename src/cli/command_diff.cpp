@@ -7,6 +7,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_support.h"
+#include "cli/dat_program.h"
 #include "cli/patch_games.h"
 #include "cli/terminal_text.h"
 #include "patch/ips_patch.h"
@@ -58,7 +59,9 @@ int RunDiff(std::span<const std::string> args, const PatchServices& services, Bp
                              " names no patch format (.ips, .bps, .ups); give --format");
     }
     // Only the program with the DAT library has the BPS encoder and reads archives.
-    if (makeBps == nullptr) throw NeedsDatLibrary{};
+    if (makeBps == nullptr && (*format == PatchFormat::kBps || IsArchivedGameName(operands[0]) ||
+                               IsArchivedGameName(operands[1])))
+        return HandToDatProgram();
     const bool overwrite = parsed.Has("overwrite");
 
     std::string blamed = *output;
@@ -100,8 +103,6 @@ int RunDiff(std::span<const std::string> args, const PatchServices& services, Bp
                  original.Description() + ") to " + ForTerminal(operands[1]) + " (" +
                  modified.Description() + ")\n" + notes);
         return kExitSuccess;
-    } catch (const NeedsDatLibrary&) {
-        throw;
     } catch (...) {
         ReportFileError(CurrentErrorPath(blamed), CurrentErrorText());
         return kExitFailure;

@@ -6,6 +6,7 @@
 #include "cli/cli_args.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_support.h"
+#include "cli/dat_program.h"
 #include "cli/patch_games.h"
 #include "cli/terminal_text.h"
 #include "patch/image_forms.h"
@@ -232,12 +233,18 @@ bool ApplyOne(const PatchRequest& request, const PatchServices& services) {
                                  KindText(written) + ", " + Bytes(bytes.size()) + ")\n";
         WriteOut(line + notes);
         return true;
-    } catch (const NeedsDatLibrary&) {
-        throw;
     } catch (...) {
         ReportFileError(CurrentErrorPath(blamed), CurrentErrorText());
         return false;
     }
+}
+
+// DATs to look in, or a game inside an archive: only the program with the DAT library reads
+// those.
+bool NeedsDatLibrary(const ParsedArgs& parsed) {
+    if (!parsed.Values("dat").empty()) return true;
+    const std::vector<std::string>& operands = parsed.operands();
+    return !parsed.Has("info") && !operands.empty() && IsArchivedGameName(operands[0]);
 }
 
 }  // namespace
@@ -246,7 +253,7 @@ int RunPatch(std::span<const std::string> args, const PatchServices& services) {
     const ParsedArgs parsed = ParseArgs(args, kPatchOptions);
     const std::vector<std::string>& operands = parsed.operands();
     const std::vector<std::string>& dats = parsed.Values("dat");
-    if (!dats.empty() && services.gamesByCrc == nullptr) throw NeedsDatLibrary{};
+    if (services.gamesByCrc == nullptr && NeedsDatLibrary(parsed)) return HandToDatProgram();
     RefuseStandardStreams("patch", operands);
     RefuseStandardStreams("patch", dats);
     if (parsed.Has("info")) {
@@ -268,8 +275,6 @@ int RunPatch(std::span<const std::string> args, const PatchServices& services) {
         if (request.output->empty()) throw UsageError("patch: -o needs a file name");
         RefuseStandardStreams("patch", std::span(request.output, 1));
     }
-    if (IsArchivedGameName(request.image) && services.readArchive == nullptr)
-        throw NeedsDatLibrary{};
     request.fixChecksum = parsed.Has("fix-checksum");
     request.force = parsed.Has("force");
     request.overwrite = parsed.Has("overwrite");

@@ -58,8 +58,8 @@ int HandToDatProgram() {
         ::execv(program.c_str(), g_argv);
         err = errno;
     }
-    ReportError(std::string("tarvelo-cli-dat, which verify, rename and info --json need, cannot "
-                            "be started: ") +
+    ReportError(std::string("tarvelo-cli-dat, which verify, rename, info --json, DATs, archives "
+                            "and making BPS patches need, cannot be started: ") +
                 std::strerror(err));
     return kExitFailure;
 }

@@ -64,7 +64,9 @@ LoadedGame LoadGame(const std::string& path, const PatchServices& services,
         Complete(game, path);
         return game;
     }
-    if (services.readArchive == nullptr) throw NeedsDatLibrary{};
+    // The commands hand such a line on before they get here.
+    if (services.readArchive == nullptr)
+        throw OperationError("archives are read by tarvelo-cli-dat");
     std::vector<ArchivedGame> members = services.readArchive(path);
     if (members.empty()) throw OperationError("the archive holds no .bin, .gen, .md or .smd image");
     std::vector<LoadedGame> games;

@@ -16,7 +16,7 @@ struct ArchivedGame {
 };
 
 // What the patch commands need of the DAT library; null in the program without it, which
-// hands such a command on (NeedsDatLibrary) before it has done anything.
+// hands a line that needs them on before it has done anything.
 struct PatchServices {
     // The image members of the archive at `path`; throws what the archive reader throws.
     std::vector<ArchivedGame> (*readArchive)(const std::string& path) = nullptr;
@@ -51,7 +51,7 @@ struct LoadedGame {
 // Reads the game at `path`: a file of any name (its kind told by its bytes, then its name), or
 // an archive's one image member. Where an archive holds several, the one whose plain game or
 // own bytes have `wantedCrc` (when given) is taken; none or more than one is refused. Throws
-// IoError, OperationError, or NeedsDatLibrary for an archive without the services.
+// IoError or OperationError (an archive without the services too).
 LoadedGame LoadGame(const std::string& path, const PatchServices& services,
                     const std::uint32_t* wantedCrc = nullptr);
 

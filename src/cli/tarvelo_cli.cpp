@@ -1,9 +1,9 @@
 // tarvelo-cli: the window's operations on many images at once, for scripts.
 //
 // Built twice. tarvelo-cli itself links no more than the C++ runtime, so that a script's many
-// short calls start fast; the commands that need the DAT library (verify, rename, info --json)
-// are handed on, command line and all, to tarvelo-cli-dat, the same program with that library
-// (TARVELO_CLI_WITH_DAT).
+// short calls start fast; the command lines that need the DAT library (verify, rename,
+// info --json, patch and diff with DATs, archives or a BPS patch to make) are handed on, command
+// line and all, to tarvelo-cli-dat, the same program with that library (TARVELO_CLI_WITH_DAT).
 
 #include <cerrno>
 #include <cstdio>
@@ -57,7 +57,8 @@ int RunVerify(std::span<const std::string>) {
 int RunRename(std::span<const std::string>) {
     return HandToDatProgram();
 }
-// Plain files are patched here; archives, DATs and the encoders are in the other program.
+// Plain files are patched and compared here; archives, DATs and the BPS encoder are in the
+// other program.
 int RunPatchCommand(std::span<const std::string> args) {
     return RunPatch(args, PatchServices{});
 }
@@ -164,9 +165,6 @@ int main(int argc, char* argv[]) {
         // Whatever ran out of memory outside a file's own work ends the run, but cleanly.
         ReportError("not enough memory");
         status = kExitFailure;
-    } catch (const NeedsDatLibrary&) {
-        // The patch commands find what needs the library only among their files.
-        status = HandToDatProgram();
     }
     // Output that never arrived (a full disk, a closed pipe) must not pass for success.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

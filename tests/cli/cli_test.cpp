@@ -97,31 +97,53 @@ class CliTest : public testing::Test {
 // --- info ---
 
 // The DAT commands run in a partner program; copied away from it, tarvelo-cli says so for
-// them and still does the rest.
+// them and still does the rest. The line alone decides, before anything is printed: a hand-on
+// never follows lines of its own (which the partner would print again).
 TEST_F(CliTest, WithoutItsPartnerTheDatCommandsSaySoAndTheOthersWork) {
     const TempDir alone;
     std::filesystem::copy_file(TARVELO_CLI_PATH, alone / "tarvelo-cli");
-    Write("game.bin", MakeRomImage());
+    const Bytes game = MakeRomImage();
+    Bytes changed = game;
+    changed[0x300] ^= 0xFF;
+    Write("game.bin", game);
+    Write("changed.bin", changed);
+    Write("game.zip", game);
     WriteFile(m_dir / "games.dat",
               "game ( name \"Game\" rom ( name \"game.bin\" size 1 crc 00000000 ) )\n");
+    const auto run = [&](const std::vector<std::string>& args) {
+        return RunCliProgram(m_dir.path(), args, {}, alone / "tarvelo-cli");
+    };
+    // IPS and UPS patches of plain files are made and applied without the partner.
+    const CliResult made = run({"diff", "-o", "hack.ips", "game.bin", "changed.bin"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const CliResult applied = run({"patch", "-o", "out.bin", "game.bin", "hack.ips"});
+    EXPECT_EQ(applied.status, 0) << applied.err;
+    EXPECT_TRUE(ReadFile(m_dir / "out.bin") == changed);
+    EXPECT_EQ(run({"diff", "-o", "hack.ups", "game.bin", "changed.bin"}).status, 0);
+
     const std::string cannot =
-        "tarvelo-cli: tarvelo-cli-dat, which verify, rename and info --json need, cannot be "
-        "started: No such file or directory\n";
+        "tarvelo-cli: tarvelo-cli-dat, which verify, rename, info --json, DATs, archives and "
+        "making BPS patches need, cannot be started: No such file or directory\n";
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"verify", "--dat", "games.dat", "game.bin"},
           {"rename", "--dat", "games.dat", "game.bin"},
-          {"info", "--json", "game.bin"}}) {
-        SCOPED_TRACE(args[0]);
-        const CliResult result = RunCliProgram(m_dir.path(), args, {}, alone / "tarvelo-cli");
+          {"info", "--json", "game.bin"},
+          {"patch", "--info", "hack.ips", "hack.ups", "--dat", "games.dat"},
+          {"patch", "-o", "zipped.bin", "game.zip", "hack.ips"},
+          {"diff", "-o", "hack.bps", "game.bin", "changed.bin"},
+          {"diff", "-o", "zipped.ips", "game.bin", "game.zip"}}) {
+        SCOPED_TRACE(args[0] + " " + args[1]);
+        const CliResult result = run(args);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, cannot);
     }
-    const CliResult info =
-        RunCliProgram(m_dir.path(), {"info", "game.bin"}, {}, alone / "tarvelo-cli");
+    const CliResult info = run({"info", "game.bin"});
     EXPECT_EQ(info.status, 0);
     EXPECT_NE(info.out, "");
-    EXPECT_EQ(FolderEntries(m_dir.path()), (std::set<std::string>{"game.bin", "games.dat"}));
+    EXPECT_EQ(FolderEntries(m_dir.path()),
+              (std::set<std::string>{"game.bin", "changed.bin", "game.zip", "games.dat", "hack.ips",
+                                     "hack.ups", "out.bin"}));
 }
 
 // Out of the build tree tarvelo-cli runs only the partner under the libexec folder, never a
@@ -137,8 +159,8 @@ TEST_F(CliTest, ThePartnerIsTheInstalledOneOfTheSameVersion) {
     EXPECT_EQ(beside.status, 1);
     EXPECT_EQ(beside.out, "");
     EXPECT_EQ(beside.err,
-              "tarvelo-cli: tarvelo-cli-dat, which verify, rename and info --json need, cannot be "
-              "started: No such file or directory\n");
+              "tarvelo-cli: tarvelo-cli-dat, which verify, rename, info --json, DATs, archives and "
+              "making BPS patches need, cannot be started: No such file or directory\n");
 
     const std::string partner =
         std::filesystem::path(TARVELO_CLI_PATH).parent_path() / "tarvelo-cli-dat";
