@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,7 +35,8 @@ std::string PathArgument(int argc, char** argv) {
 ArgumentKind KindOf(const std::string& path) {
     if (path.empty()) return ArgumentKind::None;
     const std::uint32_t attributes = tarvelo::GetAttributes(path);
-    if (attributes == tarvelo::attr::kFailure) return ArgumentKind::Missing;
+    if (attributes == tarvelo::attr::kFailure)
+        return errno == EACCES ? ArgumentKind::Unreadable : ArgumentKind::Missing;
     return attributes & tarvelo::attr::kDirectory ? ArgumentKind::Folder : ArgumentKind::File;
 }
 

@@ -50,6 +50,7 @@ StartPlace ChooseStartPlace(const std::string& argument, ArgumentKind kind,
                             const std::string& programFolder, const std::string& home) {
     switch (kind) {
         case ArgumentKind::Folder:
+        case ArgumentKind::Unreadable:
             return {argument, {}};
         case ArgumentKind::File: {
             const std::string file = WithoutTrailingSeparators(argument);

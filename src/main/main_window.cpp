@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "main/cut_text_tips.h"
+#include "main/display_text.h"
 #include "main/fit_path_to_width.h"
 #include "main/snap_to_work_area.h"
 #include "platform/errors.h"
@@ -213,19 +214,9 @@ void MainWindow::WireFrame() {
 }
 
 void MainWindow::SetUpAtStart() {
-    const std::string start =
-        m_environment.startFolder.empty()
-            ? QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()
-            : m_environment.startFolder;
-    try {
-        ChangeFolder(start);
-    } catch (const tarvelo::IoError&) {
-        // The process's start folder is listed instead; with none, nothing is.
-        try {
-            ChangeFolder(".");
-        } catch (const tarvelo::IoError&) {
-        }
-    }
+    OpenStartFolder(m_environment.startFolder.empty()
+                        ? QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString()
+                        : m_environment.startFolder);
     SetPathLabel();
     FillListing();
     if (ListedCount() == 0) {
@@ -346,11 +337,18 @@ void MainWindow::SetPathLabel() {
     } catch (const tarvelo::IoError&) {
         return;  // a folder deleted under the browser keeps the path it had
     }
+    // Until the user moves, the label also says which start folder could not be read.
+    const QString note =
+        m_unreadStart.empty()
+            ? QString()
+            : QStringLiteral("cannot read %1: showing ").arg(DisplayName(m_unreadStart));
     const QFontMetrics metrics(ui->pathLabel->font());
-    ui->pathLabel->setText(FitPathToWidth(
-        folder, [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
-        ui->pathLabel->width() - kPathLabelRoomRight));
-    SetWholeTextTip(*ui->pathLabel, ui->pathLabel->text(), folder);
+    ui->pathLabel->setText(
+        note + FitPathToWidth(
+                   folder,
+                   [&metrics](const QString& text) { return metrics.horizontalAdvance(text); },
+                   ui->pathLabel->width() - kPathLabelRoomRight - metrics.horizontalAdvance(note)));
+    SetWholeTextTip(*ui->pathLabel, ui->pathLabel->text(), note + folder);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

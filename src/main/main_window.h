@@ -206,6 +206,10 @@ class MainWindow final : public QWidget {
     void ApplyPanelHold();
 
     // --- folder browser ---
+    void OpenStartFolder(const std::string& wanted);
+    // What of the start folder could not be read (below the folder shown); empty once the
+    // browser moves.
+    std::string m_unreadStart;
     void ChangeFolder(const std::string& path);
     // The folder the browser lists; throws when it was deleted under the browser.
     const std::string& BrowserFolder() const;

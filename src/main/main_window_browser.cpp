@@ -9,6 +9,7 @@
 #include "main/folder_list_model.h"
 #include "main/main_window.h"
 #include "platform/errors.h"
+#include "platform/folder_reader.h"
 #include "platform/folders.h"
 #include "platform/paths.h"
 #include "rom/file_kind.h"
@@ -54,12 +55,48 @@ void MainWindow::WireBrowser() {
             [this](Qt::Key key) { RunGuarded([this, key] { OnFileListKeyReleased(key); }); });
 }
 
+// The start folder, or else the nearest folder above it that can be listed; the part that could
+// not be read is kept for the path label. Without any, the process's folder is listed as it is.
+void MainWindow::OpenStartFolder(const std::string& wanted) {
+    std::string folder = wanted;
+    if (folder.empty() || folder.front() != '/') {
+        try {
+            folder = JoinPath(GetCurrentFolder(), folder);
+        } catch (const IoError&) {
+        }
+    }
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string absolute = folder;
+    for (;;) {
+        try {
+            if (FolderReader(folder).IsOpen()) {
+                ChangeFolder(folder);
+                break;
+            }
+        } catch (const IoError&) {
+        }
+        if (folder == "/" || folder.front() != '/') {
+            folder.clear();
+            try {
+                ChangeFolder(".");
+            } catch (const IoError&) {
+            }
+            break;
+        }
+        folder = ParentOf(folder);
+    }
+    if (folder == absolute) return;
+    const std::size_t below = folder.empty() ? 0 : folder == "/" ? 1 : folder.size() + 1;
+    m_unreadStart = absolute.substr(std::min(below, absolute.size()));
+}
+
 // The one place where the browser's folder changes. The process's folder follows it, so that
 // what the system shows of the process names the folder the user is in; nothing reads it back.
 void MainWindow::ChangeFolder(const std::string& path) {
     std::string folder = CanonicalPath(path);
     SetCurrentFolder(folder);
     m_folder = std::move(folder);
+    m_unreadStart.clear();
 }
 
 void MainWindow::ShowFolder(const std::string& path) {

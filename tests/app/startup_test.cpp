@@ -71,6 +71,8 @@ TEST(StartFolder, AFolderOrAFileOnTheCommandLineComesFirst) {
         {"/game.bin", ArgumentKind::File, "/", "game.bin"},
         // A path that names nothing leaves the usual start.
         {"/gone/game.bin", ArgumentKind::Missing, "/home/ann", ""},
+        // Behind a folder that may not be searched: the window goes up from it.
+        {"/media/locked/roms", ArgumentKind::Unreadable, "/media/locked/roms", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.argument);

@@ -300,6 +300,40 @@ TEST_F(BrowserTest, SelectingIsNoActionWhateverTheEntry) {
     EXPECT_TRUE(errors.empty());
 }
 
+// Started in a folder it cannot list, the window opens the nearest folder above that it can and
+// says so in the path label until the user moves; it once listed the process's folder instead.
+TEST_F(BrowserTest, AnUnreadableStartFolderOpensTheNearestReadableOneAndSaysSo) {
+    ::mkdir((dir / "sub").c_str(), 0755);
+    ::mkdir((dir / "locked").c_str(), 0111);  // may be entered, not read
+    ::mkdir((dir / "sealed").c_str(), 0755);
+    ::mkdir((dir / "sealed/inner").c_str(), 0755);
+    ::chmod((dir / "sealed").c_str(), 0);
+    struct Case {
+        const char* start;
+        const char* note;  // "": the folder itself is shown
+    };
+    const Case kCases[] = {
+        {"sub", ""},
+        {"locked", "cannot read locked: showing "},
+        {"sealed/inner", "cannot read sealed/inner: showing "},
+        {"gone/deeper/", "cannot read gone/deeper: showing "},
+    };
+    const ScopedPermissionChecks asUser;  // root reads any folder
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.start);
+        SetCurrentFolder("/");  // where the window once went instead
+        StartForm(dir / c.start);
+        const std::string shown = c.note[0] ? dir.path() : dir / c.start;
+        EXPECT_EQ(GetCurrentFolder(), shown);
+        EXPECT_EQ(LabelText(kPathLabel).toStdString(), c.note + shown);
+        EXPECT_TRUE(errors.empty());
+    }
+    // The note goes once the user moves.
+    PressItemNamed("sub");
+    TypeKey(Qt::Key_Return);
+    EXPECT_EQ(LabelText(kPathLabel).toStdString(), dir / "sub");
+}
+
 // At a fractional scale the focus frame's edges spread into the neighbouring items, which are
 // not repainted when the focus moves on: stale dotted lines stayed behind.
 TEST_F(BrowserTest, TheFocusFrameStaysInsideItsItemAtEveryScale) {
