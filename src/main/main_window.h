@@ -75,13 +75,14 @@ class MainWindow final : public QWidget {
     void OnMinimizeClicked();                   // "_": minimise the window
 
     // --- folder browser ---
-    void RefreshListing();       // type filters (also smdFilter): refresh the listing
+    void RefreshListing();       // the listing of the folder, from its first entry
     void EnterSelectedFolder();  // file list: enter the selected folder or go up
     void GoToParentFolder();     // "<-": parent folder
     // file list: paint one item, with the dotted frame of the focused one
     void DrawFileListItem(QPainter* painter, int index, const QRect& rect, QStyle::State state);
-    // The listing again with the cursor where the user left it: on the same entry, or where a
-    // deleted one stood (the next entry, or the last); the panel and the buttons follow it.
+    // Type filters, and the listing again after a panel, a conversion or a deletion: the cursor
+    // stays where the user left it, on the same entry, or where one now gone stood (the next
+    // entry, or the last); the panel and the buttons follow it.
     void RefreshListingKeepingSelection();
 
     // --- information panel, checksum repair, SMD conversion ---

@@ -45,8 +45,8 @@ void MainWindow::WireBrowser() {
         },
         ui->fileList));
     TipCutItems(*ui->fileList, kListItemTextIndent, 0);
-    Wire(ui->binGenFilter, &QCheckBox::clicked, &MainWindow::RefreshListing);
-    Wire(ui->smdFilter, &QCheckBox::clicked, &MainWindow::RefreshListing);
+    Wire(ui->binGenFilter, &QCheckBox::clicked, &MainWindow::RefreshListingKeepingSelection);
+    Wire(ui->smdFilter, &QCheckBox::clicked, &MainWindow::RefreshListingKeepingSelection);
     Wire(ui->fileList, &FileListBox::doubleClickedList, &MainWindow::EnterSelectedFolder);
     Wire(ui->parentFolderButton, &QToolButton::clicked, &MainWindow::GoToParentFolder);
     Wire(ui->fileList, &FileListBox::pressed, &MainWindow::OnFileListPressed);

@@ -439,9 +439,9 @@ TEST_F(InformationPanelTest, AFileWithoutACartridgeHeaderIsNotOfferedTheRepair) 
     EXPECT_TRUE(errors.empty());
 }
 
-// Closing a panel, converting and deleting leave the cursor where the user left it (after a
-// deletion: on the next entry, or the previous one for the last), and the panel and the buttons
-// describe the entry under the cursor.
+// Closing a panel, converting, the type filters and deleting leave the cursor where the user
+// left it (after a deletion: on the next entry, or the previous one for the last), and the panel
+// and the buttons describe the entry under the cursor.
 TEST_F(InformationPanelTest, TheCursorStaysWhereTheUserLeftItAndThePanelFollowsIt) {
     static constexpr const char* kFirstFile = "the first file";
     static constexpr const char* kLastFile = "the last file";
@@ -464,6 +464,12 @@ TEST_F(InformationPanelTest, TheCursorStaysWhereTheUserLeftItAndThePanelFollowsI
         {"GEMS FiX closed", "c.bin", closing(kGemsFixButton, kGemsCloseButton), 0},
         {"Multi closed", "c.bin", closing(kMultiButton, kMultiCloseButton), 0},
         {"SMD2BIN", "b.smd", [this] { Click(kSmdToBinButton); }, 0},
+        {"type filters off and on", "b.smd",
+         [this] {
+             Click(kBinGenFilter);  // the SMD images alone are listed
+             Click(kBinGenFilter);
+         },
+         0},
         {"Delete", kFirstFile, [this] { Click(kDeleteButton); }, +1},
         {"Delete of the last entry", kLastFile, [this] { Click(kDeleteButton); }, -1},
     };

@@ -129,7 +129,7 @@ TEST_F(KeyboardTest, PanelsOpenByTheirShortcutsAndCloseWithEscape) {
 
 // While a panel is open, nothing behind it moves: the commands that change the folder, act on
 // a file or open another panel wait, by button and by key, and none raises an error box. The
-// type filters act, and only on the list behind.
+// type filters act, and only on the list behind, where the cursor stays.
 TEST_F(KeyboardTest, WhileAPanelIsOpenNothingBehindItMoves) {
     ::mkdir((dir / "Sub").c_str(), 0755);
     ::mkdir((dir / "Sub/inner").c_str(), 0755);
@@ -146,7 +146,6 @@ TEST_F(KeyboardTest, WhileAPanelIsOpenNothingBehindItMoves) {
     struct Command {
         const char* what;
         std::function<void()> act;
-        bool keepsSelection = true;
     };
     const auto key = [this](QKeyCombination keys) { return [this, keys] { Press(keys); }; };
     const auto click = [this](const char* name) { return [this, name] { Click(name); }; };
@@ -182,9 +181,9 @@ TEST_F(KeyboardTest, WhileAPanelIsOpenNothingBehindItMoves) {
         {"F1", key(QKeyCombination(Qt::Key_F1))},
         {"type filters off and on",
          [this] {
-             for (int i = 0; i < 4; ++i) Click(i % 2 ? kSmdFilter : kBinGenFilter);
-         },
-         false},
+             Click(kSmdFilter);  // the plain images alone are listed
+             Click(kSmdFilter);
+         }},
     };
     for (const Panel& p : panels)
         for (const Command& c : commands) {
@@ -213,9 +212,7 @@ TEST_F(KeyboardTest, WhileAPanelIsOpenNothingBehindItMoves) {
             EXPECT_EQ(GetCurrentFolder(), dir / "Sub");
             EXPECT_EQ(LabelText(kPathLabel), path);
             EXPECT_EQ(TakeSnapshot(dir / "Sub"), files);
-            if (c.keepsSelection) {
-                EXPECT_EQ(ListItem(SelectedIndex()), "game.bin");
-            }
+            EXPECT_EQ(ListItem(SelectedIndex()), "game.bin");
             if (p.panel == kGemsPanel) {
                 EXPECT_EQ(Control<QLineEdit>(kGemsInputEdit)->text(), inFile);
             }
