@@ -1,6 +1,7 @@
 #include "cli/dat_session.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 
 #include "cli/cli_support.h"
@@ -80,7 +81,9 @@ void ScanFiles(const FileList& list, const dat::HashPlan& plan,
             if (list.walked)
                 ShowProgress("files done: " + std::to_string(i + 1) + " of " +
                              std::to_string(list.files.size()));
-        });
+        },
+        // What is known leaves before the wait for more, to a pipe or file as to a terminal.
+        [] { std::fflush(stdout); });
     ClearProgress();
 }
 

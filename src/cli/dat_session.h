@@ -47,7 +47,8 @@ struct ScannedImageOf {
 // Hashes the images of every file in the list as `plan` asks, on all the processors the
 // process may use (at most 16), one file per worker; hands each image to `found` on the calling
 // thread as soon as it and everything before it is done: in the list's order, an archive's
-// images in the archive's order. The images waiting stay few whatever an archive holds.
+// images in the archive's order; standard output is flushed whenever it waits for more. The
+// images waiting stay few whatever an archive holds.
 void ScanFiles(const FileList& list, const dat::HashPlan& plan,
                const std::function<void(ScannedImageOf&)>& found);
 

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -20,12 +20,14 @@ namespace tarvelo::cli {
 // then those of i + 1. Workers run at most a few items ahead of the delivery, and emit() waits
 // while an item already holds a few pieces not yet delivered, so that the pieces waiting stay
 // few whatever the count of items or of pieces per item. An exception from work(i) is thrown
-// again after the pieces i emitted before it.
+// again after the pieces i emitted before it. idle() runs whenever the delivery is about to
+// wait for more (to flush what it has written, say).
 template <typename Piece>
 void StreamInOrder(std::size_t count, unsigned workers,
                    const std::function<void(std::size_t, const std::function<void(Piece)>&)>& work,
                    const std::function<void(std::size_t, Piece&)>& deliver,
-                   const std::function<void(std::size_t)>& finished = {}) {
+                   const std::function<void(std::size_t)>& finished = {},
+                   const std::function<void()>& idle = {}) {
     workers = std::max(1u, workers);
     const std::size_t window = 4 * std::size_t{workers};
     constexpr std::size_t kPiecesPerItem = 16;
@@ -59,7 +61,10 @@ void StreamInOrder(std::size_t count, unsigned workers,
                 changed.wait(lock, [&] { return stop || slot.pieces.size() < kPiecesPerItem; });
                 if (stop) throw Stopped{};
                 slot.pieces.push_back(std::move(piece));
-                changed.notify_all();
+                // Only a first piece can find the delivery waiting for it, and only a full
+                // slot can end its gathering early.
+                if (slot.pieces.size() == 1 || slot.pieces.size() == kPiecesPerItem)
+                    changed.notify_all();
             };
             std::exception_ptr error;
             try {
@@ -99,13 +104,24 @@ void StreamInOrder(std::size_t count, unsigned workers,
             Slot& slot = slots[i % window];
             for (;;) {
                 std::unique_lock lock(mutex);
+                if (idle && slot.pieces.empty() && !slot.done) {
+                    lock.unlock();
+                    idle();
+                    lock.lock();
+                }
                 changed.wait(lock, [&] { return !slot.pieces.empty() || slot.done; });
+                // A moment's grace gathers the pieces that come fast, so that each does not
+                // cost a wake of this thread; a slow item's pieces leave within it.
+                changed.wait_for(lock, std::chrono::milliseconds(1),
+                                 [&] { return slot.done || slot.pieces.size() >= kPiecesPerItem; });
                 if (!slot.pieces.empty()) {
-                    std::optional<Piece> piece(std::move(slot.pieces.front()));
-                    slot.pieces.pop_front();
+                    // All that wait are taken at once, so that the worker fills the room while
+                    // they are handed on rather than waking for every piece.
+                    std::deque<Piece> taken;
+                    taken.swap(slot.pieces);
                     lock.unlock();
                     changed.notify_all();
-                    deliver(i, *piece);
+                    for (Piece& piece : taken) deliver(i, piece);
                     continue;
                 }
                 const std::exception_ptr error = slot.error;

@@ -83,8 +83,9 @@ TEST(StreamInOrder, PiecesFlowOutInOrderWithFewWaitingWhateverAnItemHolds) {
     ASSERT_EQ(order.size(), kCount * kPieces);
     for (std::size_t k = 0; k < order.size(); ++k) ASSERT_EQ(order[k], k);
     EXPECT_EQ(finished, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7}));
-    // 16 pieces wait per item, and each worker may hold one more that it is handing on.
-    EXPECT_LE(mostWaiting, static_cast<int>(kCount * 17));
+    // 16 pieces wait per item, each worker may hold one more that it is handing on, and the
+    // delivery holds the 16 it has taken.
+    EXPECT_LE(mostWaiting, static_cast<int>(kCount * 17 + 16));
 }
 
 // An archive's first image is handed on while its later members are still being read: the disk
