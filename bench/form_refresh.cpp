@@ -255,9 +255,8 @@ void BM_GameListRefresh512K(benchmark::State& state) {
 
 void GameReads(benchmark::State& state, const std::vector<std::string>& games) {
     for (auto _ : state) {
-        tarvelo::iBIN_ header;
-        for (const std::string& path : games) tarvelo::ReadRomHeaderInto(path, header);
-        benchmark::DoNotOptimize(header.FileSize);
+        for (const std::string& path : games)
+            benchmark::DoNotOptimize(tarvelo::ReadRomHeader(path).FileSize);
     }
 }
 void BM_GameReads64K(benchmark::State& state) {

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     iBIN_ header;
     try {
-        ReadRomHeaderInto(path, header);
+        header = ReadRomHeader(path);
     } catch (const IoError&) {
         return 0;  // too short to read: nothing to repair
     }
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case Change::kOtherRecord:
             fuzz::WriteWholeFile(dir / "other.bin", image);
-            ReadRomHeaderInto(dir / "other.bin", header);
+            header = ReadRomHeader(dir / "other.bin");
             break;
     }
     const Bytes before = fuzz::ReadWholeFile(path);

@@ -1,12 +1,13 @@
 // The cartridge and SMD header readers on arbitrary file contents. A reader may refuse a file
 // only with "Read beyond end of file", and only when the file is too short for its fields; what
-// it did read must be the bytes at their offsets, and the checksum the console's sum. The kind
+// what it reads must be the bytes at their offsets, and the checksum the console's sum. The kind
 // of any file is decided without failing, and its plain image reads as the plain transform of
 // its bytes says.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -45,11 +46,10 @@ FUZZ_UNGUIDED std::uint16_t ConsoleChecksum(const Input& in) {
     return static_cast<std::uint16_t>(sum);
 }
 
-// The record as reading field after field in file order leaves it: complete when the file
-// holds the whole header, otherwise filled up to the first field that does not fit.
-iBIN_ ExpectedRom(const Input& in, bool& complete) {
+// The record of a file that holds the whole header; none for a shorter one.
+std::optional<iBIN_> ExpectedRom(const Input& in) {
+    if (!in.Has(0x1F0, 16)) return std::nullopt;
     iBIN_ r;
-    complete = false;
     struct Field {
         std::string iBIN_::*member;
         std::size_t offset;
@@ -59,36 +59,25 @@ iBIN_ ExpectedRom(const Input& in, bool& complete) {
         {&iBIN_::Platform, 0x100, 16}, {&iBIN_::Copyright, 0x110, 16}, {&iBIN_::DName, 0x120, 48},
         {&iBIN_::OName, 0x150, 48},    {&iBIN_::RomType, 0x180, 2},    {&iBIN_::Version, 0x182, 11},
     };
-    for (const Field& f : kHead) {
-        if (!in.Has(f.offset, f.size)) return r;
-        r.*f.member = in.Text(f.offset, f.size);
-    }
-    if (!in.Has(0x18E, 2)) return r;
+    for (const Field& f : kHead) r.*f.member = in.Text(f.offset, f.size);
     r.HdrCrc = static_cast<std::uint16_t>(in.BigEndian(0x18E, 2));
-    if (!in.Has(0x190, 16)) return r;
     r.IoDevices = in.Text(0x190, 16);
-    if (!in.Has(0x1A0, 4)) return r;
     r.RomStart = static_cast<std::int32_t>(in.BigEndian(0x1A0, 4));
-    if (!in.Has(0x1A4, 4)) return r;
     r.RomEnd = static_cast<std::int32_t>(in.BigEndian(0x1A4, 4));
     r.RomSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(r.RomEnd) -
                                           static_cast<std::uint32_t>(r.RomStart) + 1u);
     constexpr Field kTail[] = {
         {&iBIN_::Modem, 0x1BC, 12}, {&iBIN_::Memo, 0x1C8, 40}, {&iBIN_::Country, 0x1F0, 16}};
-    for (const Field& f : kTail) {
-        if (!in.Has(f.offset, f.size)) return r;
-        r.*f.member = in.Text(f.offset, f.size);
-    }
+    for (const Field& f : kTail) r.*f.member = in.Text(f.offset, f.size);
     r.FileSize = static_cast<std::int32_t>(in.size);
     r.FileCrc = ConsoleChecksum(in);
-    complete = true;
     return r;
 }
 
-SmdInfo_ ExpectedSmd(const Input& in, bool& complete) {
+// The record of a file that holds the count byte and the split flag; none for a shorter one.
+std::optional<SmdInfo_> ExpectedSmd(const Input& in) {
+    if (!in.Has(2, 1)) return std::nullopt;
     SmdInfo_ s;
-    complete = false;
-    if (!in.Has(0, 1)) return s;
     // Byte 0 is the low 8 bits of the count of whole blocks, when the file agrees.
     const std::size_t whole = in.size > 512 ? (in.size - 512) / 16384 : 0;
     if (whole >= 1 && whole % 256 == in.data[0])
@@ -96,46 +85,28 @@ SmdInfo_ ExpectedSmd(const Input& in, bool& complete) {
     else
         s.Blocks = in.data[0] == 0 ? 256 : in.data[0];
     s.RomSize = s.Blocks * 16384 + 512;
-    if (!in.Has(2, 1)) return s;
     s.Split = in.data[2] == 0xFF;
     s.FileSize = static_cast<std::int32_t>(in.size);
-    complete = true;
     return s;
 }
 
-// Values of an earlier file, which the reader must replace in every field.
-iBIN_ StaleRecord(const iBIN_&) {
-    iBIN_ r;
-    for (std::string* s : {&r.Platform, &r.Copyright, &r.DName, &r.OName, &r.RomType, &r.Version,
-                           &r.IoDevices, &r.Modem, &r.Memo, &r.Country})
-        *s = "stale";
-    r.HdrCrc = r.FileCrc = 0x5A5A;
-    r.RomStart = r.RomEnd = r.RomSize = r.FileSize = -7;
-    return r;
-}
-
-SmdInfo_ StaleRecord(const SmdInfo_&) {
-    return {77, true, -7, -7};
-}
-
 template <typename Record, typename Reader>
-void CheckReader(Reader read, const std::string& path, const Record& expected, bool complete) {
-    Record record = StaleRecord(expected);
-    bool threw = false;
+void CheckReader(Reader read, const std::string& path, const std::optional<Record>& expected) {
+    std::optional<Record> record;
     try {
-        read(path, record);
+        record = read(path);
     } catch (const IoError& e) {
-        threw = true;
         FUZZ_CHECK(e.code() == io_code::kReadBeyondEnd);
     }
-    FUZZ_CHECK(threw != complete);
+    FUZZ_CHECK(record.has_value() == expected.has_value());
+    if (!record) return;
     if constexpr (std::is_same_v<Record, iBIN_>) {
         // The file's identity, for the repair, is taken when it is opened.
-        FUZZ_CHECK(record.Source.size ==
+        FUZZ_CHECK(record->Source.size ==
                    static_cast<std::int64_t>(std::filesystem::file_size(path)));
-        record.Source = {};
+        record->Source = {};
     }
-    FUZZ_CHECK(record == expected);
+    FUZZ_CHECK(*record == *expected);
 }
 
 // The plain image of `kind`, straight from the description; false when an SMD image is
@@ -145,10 +116,10 @@ FUZZ_UNGUIDED bool ExpectedPlain(const Input& in, FileKind kind, std::vector<std
     if (kind == FileKind::kSwapped)
         for (std::size_t i = 0; i + 1 < out.size(); i += 2) std::swap(out[i], out[i + 1]);
     if (kind != FileKind::kSmd) return true;
-    bool complete = false;
-    // An empty file has no count byte: 0, standing for 256 blocks, which it does not hold.
-    const std::size_t blocks =
-        in.size == 0 ? 256 : static_cast<std::size_t>(ExpectedSmd(in, complete).Blocks);
+    // A file too short for its header holds none of the blocks it may declare.
+    const std::optional<SmdInfo_> smd = ExpectedSmd(in);
+    if (!smd) return false;
+    const auto blocks = static_cast<std::size_t>(smd->Blocks);
     out.clear();
     for (std::size_t b = 0; b < blocks; ++b) {
         const std::size_t at = 512 + b * 16384;
@@ -185,12 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& path = file.path();
     const Input in{data, size};
 
-    bool complete = false;
-    const iBIN_ rom = ExpectedRom(in, complete);
-    CheckReader(ReadRomHeaderInto, path, rom, complete);
-
-    const SmdInfo_ smd = ExpectedSmd(in, complete);
-    CheckReader(ReadSmdHeaderInto, path, smd, complete);
+    CheckReader(ReadRomHeader, path, ExpectedRom(in));
+    CheckReader(ReadSmdHeader, path, ExpectedSmd(in));
 
     CheckKindAndPlainImage(path, in);
     return 0;

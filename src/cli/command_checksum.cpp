@@ -68,7 +68,7 @@ Verdict CheckFile(const FoundFile& found, bool fix, bool force) {
         throw OperationError(DescribeKind(kind, path) +
                              ": only a plain image's checksum is checked and repaired");
     Verdict verdict;
-    ReadRomHeaderInto(path, verdict.header);
+    verdict.header = ReadRomHeader(path);
     // A file named .bin that holds no header (a text, say) is no game to write a sum into.
     if (fix && !force && !examination.headerFound &&
         verdict.header.HdrCrc != verdict.header.FileCrc) {

@@ -50,9 +50,9 @@ Described Describe(const std::string& path) {
     if (described.kind == FileKind::kDisc)
         described.discSize = ByteFile::OpenRead(path).Size();
     else if (described.kind == FileKind::kSmd)
-        ReadSmdHeaderInto(path, described.smd);
+        described.smd = ReadSmdHeader(path);
     else
-        ReadImageHeaderInto(path, described.kind, described.header);
+        described.header = ReadImageHeader(path, described.kind);
     return described;
 }
 

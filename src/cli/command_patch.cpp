@@ -117,8 +117,7 @@ std::string SourceMismatch(const PatchHeader& header, const LoadedGame& game) {
 // The checksum of a plain result, repaired when asked; the lines that say what was done.
 std::string CheckChecksum(std::vector<std::uint8_t>& plain, bool fix, const std::string& shown) {
     if (plain.size() < static_cast<std::size_t>(rom_layout::kDataOffset)) return {};
-    iBIN_ header;
-    RomHeaderFromImage(plain, header);
+    const iBIN_ header = RomHeaderFromImage(plain);
     if (header.HdrCrc == header.FileCrc) return {};
     if (!fix)
         return shown + ": note: stored checksum " + Hex16(header.HdrCrc) + ", computed " +

@@ -50,8 +50,7 @@ int RunSmdToBin(std::span<const std::string> args) {
         if (SmdOutputPath(path) == path)
             throw OperationError(DescribeKind(kind, path) +
                                  ": its plain image would replace it; rename it to .smd first");
-        SmdInfo_ smd;
-        ReadSmdHeaderInto(path, smd);
+        const SmdInfo_ smd = ReadSmdHeader(path);
         const std::string output = SmdOutputPath(path);
         // As cp -n and gzip have it: what stands there is the user's until told otherwise.
         if (!force && EntryExists(output)) {

@@ -159,6 +159,7 @@ void MainWindow::DescribeSelection() {
         // A failed read leaves the records describing no file: nothing may be repaired or
         // converted.
         EnableItemButtons({.checksum = false});
+        m_romHeader = {};
         m_smdHeaderPath.clear();
         // Selecting is no action: what keeps the file from being described shows in the panel,
         // and the arrows travel on.
@@ -200,7 +201,7 @@ void MainWindow::DescribeImage(const std::string& path, const FileExamination& e
         return;
     }
     if (kind == FileKind::kSmd) {
-        ReadSmdHeaderInto(path, m_smdHeader);
+        m_smdHeader = ReadSmdHeader(path);
         // An SMD image named .bin would be replaced by its own conversion.
         const bool convertible = SmdOutputPath(path) != path;
         if (convertible) m_smdHeaderPath = path;
@@ -211,7 +212,7 @@ void MainWindow::DescribeImage(const std::string& path, const FileExamination& e
     }
     const bool plain = kind == FileKind::kPlain;
     if (plain && ByteFile::OpenRead(path).Size() > kSummedInPlaceBytes) {
-        ReadRomHeaderFieldsInto(path, m_romHeader);
+        m_romHeader = ReadRomHeaderFields(path);
         // The DAT's word takes a hash of the whole image: it comes with the sum.
         ShowPanelText(ui->infoText, kind, system, path,
                       HeaderTextPieces(m_romHeader, FileChecksum::kBeingComputed), nullptr);
@@ -222,7 +223,7 @@ void MainWindow::DescribeImage(const std::string& path, const FileExamination& e
     }
     // A byte-swapped image is described from its bytes swapped back; only a plain image may
     // be repaired in place or retuned.
-    ReadImageHeaderInto(path, kind, m_romHeader);
+    m_romHeader = ReadImageHeader(path, kind);
     ShowPanelText(ui->infoText, kind, system, path, HeaderTextPieces(m_romHeader),
                   m_datLibrary.get(), examination.headerFound);
     // A file named .bin without a cartridge header (a text, say) is no game to write a sum into.

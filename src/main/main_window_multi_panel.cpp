@@ -67,9 +67,7 @@ std::vector<std::int64_t> GameSizes(const QListWidget* list) {
 // The size of a game for the layout, from a header record of its own: the browser's record,
 // which the checksum repair acts on, stays the browser's.
 std::int32_t ReadGameSize(const std::string& path) {
-    iBIN_ header;
-    ReadRomHeaderInto(path, header);
-    return header.FileSize;
+    return ReadRomHeader(path).FileSize;
 }
 
 // Selects without telling the list's click handler: only the user's selections refresh it.

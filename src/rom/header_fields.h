@@ -10,10 +10,11 @@ namespace tarvelo {
 
 // Decodes the header's fields in file order from a source that hands them out: Seek(offset),
 // Field(size), Take(size) (a pointer to that many bytes) and Signed32(). A field past the end
-// throws there, so the fields before it stay filled.
+// throws there. Source, FileSize and FileCrc are the caller's.
 template <typename FieldSource>
-void DecodeHeaderFields(FieldSource& in, iBIN_& record) {
+iBIN_ DecodeHeaderFields(FieldSource& in) {
     using namespace rom_layout;
+    iBIN_ record;
     in.Seek(kPlatformOffset);
     record.Platform = in.Field(kPlatformSize);
     record.Copyright = in.Field(kCopyrightSize);
@@ -32,6 +33,7 @@ void DecodeHeaderFields(FieldSource& in, iBIN_& record) {
     record.Modem = in.Field(kModemSize);
     record.Memo = in.Field(kMemoSize);
     record.Country = in.Field(kCountrySize);
+    return record;
 }
 
 }  // namespace tarvelo

@@ -38,27 +38,23 @@ class Cursor final {
 
 }  // namespace
 
-void RomHeaderFromImage(std::span<const std::uint8_t> image, iBIN_& record) {
+iBIN_ RomHeaderFromImage(std::span<const std::uint8_t> image) {
     using namespace rom_layout;
-    record = iBIN_{};
     Cursor in(image);
-    DecodeHeaderFields(in, record);
+    iBIN_ record = DecodeHeaderFields(in);
     if (image.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw IoError(EFBIG);
     record.FileSize = static_cast<std::int32_t>(image.size());
     const std::span<const std::uint8_t> data = image.subspan(kDataOffset);
     record.FileCrc =
         static_cast<std::uint16_t>(ChecksumOfRange(data.data(), data.size(), 0) & 0xFFFF);
+    return record;
 }
 
-void ReadImageHeaderInto(const std::string& path, FileKind kind, iBIN_& record) {
-    if (kind == FileKind::kPlain || kind == FileKind::kDisc || kind == FileKind::kNone) {
-        ReadRomHeaderInto(path, record);
-        return;
-    }
-    record = iBIN_{};
-    const std::vector<std::uint8_t> image = ReadPlainImage(path, kind);
-    RomHeaderFromImage(image, record);
+iBIN_ ReadImageHeader(const std::string& path, FileKind kind) {
+    if (kind == FileKind::kPlain || kind == FileKind::kDisc || kind == FileKind::kNone)
+        return ReadRomHeader(path);
+    return RomHeaderFromImage(ReadPlainImage(path, kind));
 }
 
 }  // namespace tarvelo

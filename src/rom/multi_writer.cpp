@@ -41,8 +41,7 @@ std::int64_t PlannedImageSize(const std::vector<std::string>& gamePaths, std::in
 ByteFile OpenGame(const std::string& path, const MultiBuildOptions& options,
                   const NotRepairedHook& notRepaired, std::size_t& size) {
     if (options.fixCrc) {
-        iBIN_ header;
-        ReadRomHeaderInto(path, header);
+        const iBIN_ header = ReadRomHeader(path);
         // Only a plain image is repaired: in any other file the checksum's place holds other
         // bytes (game data in an interleaved SMD image).
         const FileExamination examination = ExamineFile(path);

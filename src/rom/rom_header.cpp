@@ -86,29 +86,30 @@ std::optional<std::uint32_t> ChecksumOfStream(ByteFile& file, std::size_t count,
 namespace {
 
 // The fields of the header; the file is at kDataOffset after.
-void ReadFieldsFrom(ByteFile& file, const std::string& path, iBIN_& record) {
-    record = iBIN_{};
-    record.Source = file.Identity();
-    const std::int64_t size = record.Source.size;
-    HeaderBytes header(file, size);
-    DecodeHeaderFields(header, record);
-    if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(EFBIG, path);
-    record.FileSize = static_cast<std::int32_t>(size);
+iBIN_ ReadFieldsFrom(ByteFile& file) {
+    const FileIdentity source = file.Identity();
+    HeaderBytes header(file, source.size);
+    iBIN_ record = DecodeHeaderFields(header);
+    if (source.size > std::numeric_limits<std::int32_t>::max()) throw IoError(EFBIG, file.path());
+    record.Source = source;
+    record.FileSize = static_cast<std::int32_t>(source.size);
+    return record;
 }
 
 }  // namespace
 
-void ReadRomHeaderInto(const std::string& path, iBIN_& record) {
+iBIN_ ReadRomHeader(const std::string& path) {
     ByteFile file = ByteFile::OpenRead(path);
-    ReadFieldsFrom(file, path, record);
+    iBIN_ record = ReadFieldsFrom(file);
     const auto count = static_cast<std::size_t>(record.FileSize - kDataOffset);
     record.FileCrc = static_cast<std::uint16_t>(*ChecksumOfStream(file, count) & 0xFFFF);
     file.Close();
+    return record;
 }
 
-void ReadRomHeaderFieldsInto(const std::string& path, iBIN_& record) {
+iBIN_ ReadRomHeaderFields(const std::string& path) {
     ByteFile file = ByteFile::OpenRead(path);
-    ReadFieldsFrom(file, path, record);
+    return ReadFieldsFrom(file);
 }
 
 std::optional<std::uint16_t> ComputeFileChecksum(const std::string& path,
@@ -128,12 +129,6 @@ std::int32_t RomImageSize(const ByteFile& file) {
     if (size < kDataOffset) throw IoError(io_code::kReadBeyondEnd, file.path());
     if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(EFBIG, file.path());
     return static_cast<std::int32_t>(size);
-}
-
-iBIN_ ReadRomHeader(const std::string& path) {
-    iBIN_ record;
-    ReadRomHeaderInto(path, record);
-    return record;
 }
 
 bool WriteHeaderChecksum(const std::string& path, std::uint16_t checksum,

@@ -34,15 +34,15 @@ struct iBIN_ {
     bool operator==(const iBIN_&) const = default;
 };
 
-// Fills `record` from the file; on failure throws IoError and leaves the fields read before
-// the failure in place, later ones empty or 0. A file of 2 GiB or more is refused
-// with "File too large" before anything is allocated.
-void ReadRomHeaderInto(const std::string& path, iBIN_& record);
+// The header of the file, with the sum of its data (FileCrc); throws IoError ("Read beyond end
+// of file" for a file too short for the header). A file of 2 GiB or more is refused with "File
+// too large" before anything is allocated.
+iBIN_ ReadRomHeader(const std::string& path);
 
-// The fields as ReadRomHeaderInto reads them, Source and FileSize included, with the same
-// failures, but without the sum of the data: FileCrc stays 0. So a window shows a large image's
-// header at once and sums it meanwhile with ComputeFileChecksum.
-void ReadRomHeaderFieldsInto(const std::string& path, iBIN_& record);
+// The fields as ReadRomHeader reads them, Source and FileSize included, with the same failures,
+// but without the sum of the data: FileCrc is 0. So a window shows a large image's header at
+// once and sums it meanwhile with ComputeFileChecksum.
+iBIN_ ReadRomHeaderFields(const std::string& path);
 
 // The computed checksum (FileCrc) of the file that `source` describes; OperationError with
 // kFileChangedText when the file at `path` is no longer that one. Asks `stop` between chunks
@@ -50,9 +50,6 @@ void ReadRomHeaderFieldsInto(const std::string& path, iBIN_& record);
 std::optional<std::uint16_t> ComputeFileChecksum(const std::string& path,
                                                  const FileIdentity& source,
                                                  const std::function<bool()>& stop);
-
-// The header of the file, as ReadRomHeaderInto reads it.
-iBIN_ ReadRomHeader(const std::string& path);
 
 inline constexpr char kFileChangedText[] = "The file has changed since it was read";
 inline constexpr char kOtherOwnerText[] =
@@ -64,7 +61,7 @@ inline constexpr char kOtherOwnerText[] =
 enum class ChosenBy { kName, kWalk };
 
 // Stores a checksum big-endian in the header of the image that `source` describes (as
-// ReadRomHeaderInto recorded it); only those two bytes change. Writes nothing and returns false
+// ReadRomHeader recorded it); only those two bytes change. Writes nothing and returns false
 // when the file at `path` is no longer that one (another file, or the same one changed or
 // resized since), so a checksum computed from other bytes never lands in it; a file too short
 // for the field is never extended. Throws IoError when the file cannot be opened for writing.
@@ -75,7 +72,7 @@ bool WriteHeaderChecksum(const std::string& path, std::uint16_t checksum,
                          const FileIdentity& source, ChosenBy chosenBy = ChosenBy::kName,
                          const std::string& walkFolder = {});
 
-// The size that ReadRomHeaderInto would give an open file as its FileSize, with the same
+// The size that ReadRomHeader would give an open file as its FileSize, with the same
 // failures for a file too short for the header or of 2 GiB or more, without reading it.
 std::int32_t RomImageSize(const ByteFile& file);
 

@@ -18,9 +18,9 @@ std::int32_t SmdBlockCount(std::uint8_t countByte, std::int64_t fileSize) {
     return countByte == 0 ? 256 : countByte;
 }
 
-void ReadSmdHeaderInto(const std::string& path, SmdInfo_& record) {
+SmdInfo_ ReadSmdHeader(const std::string& path) {
     using namespace smd_layout;
-    record = SmdInfo_{};
+    SmdInfo_ record;
     ByteFile file = ByteFile::OpenRead(path);
     file.Seek(kBlockCountOffset);
     const std::uint8_t countByte = file.ReadByte();
@@ -33,11 +33,6 @@ void ReadSmdHeaderInto(const std::string& path, SmdInfo_& record) {
     if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(EFBIG, path);
     record.FileSize = static_cast<std::int32_t>(size);
     file.Close();
-}
-
-SmdInfo_ ReadSmdHeader(const std::string& path) {
-    SmdInfo_ record;
-    ReadSmdHeaderInto(path, record);
     return record;
 }
 

@@ -28,10 +28,8 @@ struct SmdInfo_ {
     bool operator==(const SmdInfo_&) const = default;
 };
 
-// Fills `record` from the file; on failure throws IoError, keeping what was read before it.
-void ReadSmdHeaderInto(const std::string& path, SmdInfo_& record);
-
-// The header of the file, as ReadSmdHeaderInto reads it.
+// The header of the file; throws IoError ("Read beyond end of file" for a file too short for
+// the split flag, "File too large" for one of 2 GiB or more).
 SmdInfo_ ReadSmdHeader(const std::string& path);
 
 }  // namespace tarvelo

@@ -187,27 +187,23 @@ TEST(ImageHeader, SwappedAndSmdImagesAreDescribedAsTheirPlainImage) {
     WriteFile(dir / "copy.bin", MakeSmdOf(plain));
     iBIN_ expected = ReadRomHeader(dir / "plain.bin");
     ASSERT_EQ(expected.FileCrc, ExpectedChecksum(plain));
-    iBIN_ record;
-    ReadImageHeaderInto(dir / "plain.bin", FileKind::kPlain, record);
-    EXPECT_EQ(record, expected);
+    EXPECT_EQ(ReadImageHeader(dir / "plain.bin", FileKind::kPlain), expected);
     // Only a plain image read in place names a file a repair may write into.
     expected.Source = {};
-    ReadImageHeaderInto(dir / "swapped.bin", FileKind::kSwapped, record);
-    EXPECT_EQ(record, expected);
-    ReadImageHeaderInto(dir / "copy.bin", FileKind::kSmd, record);
-    EXPECT_EQ(record, expected);
+    EXPECT_EQ(ReadImageHeader(dir / "swapped.bin", FileKind::kSwapped), expected);
+    EXPECT_EQ(ReadImageHeader(dir / "copy.bin", FileKind::kSmd), expected);
 }
 
 TEST(ImageHeader, AShortImageInMemoryFailsAsAShortFileDoes) {
     const Bytes image = MakeRomImage(512);
-    iBIN_ fromFile, fromMemory;
     TempDir dir;
     for (std::size_t size : {0u, 0x150u, 0x1F5u, 0x200u}) {
         SCOPED_TRACE(size);
         const Bytes part(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(size));
         WriteFile(dir / "a.bin", part);
-        const auto fileFailure = IoFailureOf([&] { ReadRomHeaderInto(dir / "a.bin", fromFile); });
-        const auto memoryFailure = IoFailureOf([&] { RomHeaderFromImage(part, fromMemory); });
+        iBIN_ fromFile, fromMemory;
+        const auto fileFailure = IoFailureOf([&] { fromFile = ReadRomHeader(dir / "a.bin"); });
+        const auto memoryFailure = IoFailureOf([&] { fromMemory = RomHeaderFromImage(part); });
         EXPECT_EQ(memoryFailure, fileFailure);
         fromFile.Source = {};
         EXPECT_EQ(fromMemory, fromFile);

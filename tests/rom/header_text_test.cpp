@@ -191,9 +191,7 @@ TEST(SmdText, FromHeaderOnDisk) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         WriteFile(dir / "a.smd", MakeSmdImage(c.blocksInFile, c.blockByte, c.splitFlag));
-        SmdInfo_ smd;
-        ReadSmdHeaderInto(dir / "a.smd", smd);
-        EXPECT_EQ(FormatSmdText(smd), c.expected);
+        EXPECT_EQ(FormatSmdText(ReadSmdHeader(dir / "a.smd")), c.expected);
     }
 }
 

@@ -65,10 +65,10 @@ constexpr StringField kStringFields[] = {
 
 class RomHeaderTest : public ::testing::Test {
   protected:
-    // Writes the image and reads it into RomInfo.
+    // Writes the image and reads its header into RomInfo.
     void Read(const Bytes& image, const std::string& name = "a.bin") {
         WriteFile(m_dir / name, image);
-        ReadRomHeaderInto(m_dir / name, RomInfo);
+        RomInfo = ReadRomHeader(m_dir / name);
     }
     TempDir m_dir;
     iBIN_ RomInfo;
@@ -226,62 +226,16 @@ TEST_F(RomHeaderTest, FileChecksumOfLargeFilesMatchesTheWholeFileSum) {
     }
 }
 
-TEST_F(RomHeaderTest, ASecondFileReplacesEveryField) {
-    Read(MakeRomImage(4096, true), "first.bin");
-    const iBIN_ first = RomInfo;
-    const Bytes second = DistinctHeaderImage();
-    Read(second, "second.bin");
-    iBIN_ fresh;
-    ReadRomHeaderInto(m_dir / "second.bin", fresh);
-    EXPECT_EQ(RomInfo, fresh);
-    EXPECT_NE(RomInfo.Platform, first.Platform);
-    EXPECT_EQ(RomInfo.FileSize, 512);
-    EXPECT_EQ(RomInfo.FileCrc, 0);
-}
-
-TEST_F(RomHeaderTest, ShortFileKeepsTheFieldsReadBeforeTheFailureAndClearsTheRest) {
+TEST_F(RomHeaderTest, FileShorterThanTheHeaderIsReadBeyondEnd) {
     const Bytes image = DistinctHeaderImage();
-    // The fields in the order the reader fills them; RomSize comes with RomEnd.
-    const std::vector<std::function<void(iBIN_&)>> steps = {
-        [&](iBIN_& r) { r.Platform = Slice(image, 0x100, 16); },
-        [&](iBIN_& r) { r.Copyright = Slice(image, 0x110, 16); },
-        [&](iBIN_& r) { r.DName = Slice(image, 0x120, 48); },
-        [&](iBIN_& r) { r.OName = Slice(image, 0x150, 48); },
-        [&](iBIN_& r) { r.RomType = Slice(image, 0x180, 2); },
-        [&](iBIN_& r) { r.Version = Slice(image, 0x182, 11); },
-        [&](iBIN_& r) { r.HdrCrc = 0x8E8F; },
-        [&](iBIN_& r) { r.IoDevices = Slice(image, 0x190, 16); },
-        [&](iBIN_& r) { r.RomStart = static_cast<std::int32_t>(0xA0A1A2A3u); },
-        [&](iBIN_& r) {
-            r.RomEnd = static_cast<std::int32_t>(0xA4A5A6A7u);
-            r.RomSize = 0x04040405;
-        },
-        [&](iBIN_& r) { r.Modem = Slice(image, 0x1BC, 12); },
-        [&](iBIN_& r) { r.Memo = Slice(image, 0x1C8, 40); },
-    };
-    struct Case {
-        std::size_t size;
-        std::size_t stepsDone;
-    };
-    constexpr Case kCases[] = {
-        {0, 0},      {0x100, 0},  {0x10F, 0},  {0x110, 1},  {300, 2},    {0x14F, 2},  {0x150, 3},
-        {0x17F, 3},  {0x180, 4},  {0x181, 4},  {0x182, 5},  {0x18C, 5},  {0x18D, 6},  {0x18E, 6},
-        {0x18F, 6},  {0x190, 7},  {0x19F, 7},  {0x1A0, 8},  {0x1A3, 8},  {0x1A4, 9},  {0x1A7, 9},
-        {0x1A8, 10}, {0x1BC, 10}, {0x1C7, 10}, {0x1C8, 11}, {0x1EF, 11}, {0x1F0, 12}, {0x1FF, 12},
-    };
-    // Every case starts from the record of another, complete image.
-    Read(MakeRomImage(2048), "full.bin");
-    const iBIN_ previous = RomInfo;
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(testing::Message() << "size " << c.size);
-        WriteFile(m_dir / "short.bin", Bytes(image.begin(), image.begin() + c.size));
-        RomInfo = previous;
-        EXPECT_EQ(IoFailureOf([&] { ReadRomHeaderInto(m_dir / "short.bin", RomInfo); }),
-                  kBeyondEnd);
-        iBIN_ expected;
-        expected.Source = ByteFile::OpenRead(m_dir / "short.bin").Identity();
-        for (std::size_t i = 0; i < c.stepsDone; ++i) steps[i](expected);
-        EXPECT_EQ(RomInfo, expected);
+    // Each size ends within a field, or right before one.
+    for (const std::size_t size :
+         {0x0,   0x100, 0x10F, 0x110, 300,   0x14F, 0x150, 0x17F, 0x180, 0x181,
+          0x182, 0x18C, 0x18D, 0x18E, 0x18F, 0x190, 0x19F, 0x1A0, 0x1A3, 0x1A4,
+          0x1A7, 0x1A8, 0x1BC, 0x1C7, 0x1C8, 0x1EF, 0x1F0, 0x1FF}) {
+        SCOPED_TRACE(testing::Message() << "size " << size);
+        WriteFile(m_dir / "short.bin", Bytes(image.begin(), image.begin() + size));
+        EXPECT_EQ(IoFailureOf([&] { ReadRomHeader(m_dir / "short.bin"); }), kBeyondEnd);
     }
 }
 
@@ -295,7 +249,7 @@ TEST_F(RomHeaderTest, FileOfExactly512BytesReadsWithAnEmptyChecksum) {
 TEST_F(RomHeaderTest, ReadOnlyFileIsRead) {
     WriteFile(m_dir / "ro.bin", MakeRomImage(1024));
     MakeReadOnly(m_dir / "ro.bin");
-    ReadRomHeaderInto(m_dir / "ro.bin", RomInfo);
+    RomInfo = ReadRomHeader(m_dir / "ro.bin");
     EXPECT_EQ(RomInfo.FileSize, 1024);
 }
 
@@ -318,18 +272,18 @@ TEST_F(RomHeaderTest, FailuresCarryCodeAndTextAndCloseTheFile) {
     const int descriptors = OpenDescriptorCount();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(IoFailureOf([&] { ReadRomHeaderInto(c.path, RomInfo); }),
+        EXPECT_EQ(IoFailureOf([&] { ReadRomHeader(c.path); }),
                   (std::pair<int, std::string>{c.code, c.text}));
     }
-    ReadRomHeaderInto(m_dir / "plain.bin", RomInfo);
+    RomInfo = ReadRomHeader(m_dir / "plain.bin");
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
 }
 
 TEST_F(RomHeaderTest, FifoIsRefusedWithoutBlocking) {
     const std::string fifo = m_dir / "x.bin";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
-    auto task = std::async(std::launch::async,
-                           [&] { return IoFailureOf([&] { ReadRomHeaderInto(fifo, RomInfo); }); });
+    auto task =
+        std::async(std::launch::async, [&] { return IoFailureOf([&] { ReadRomHeader(fifo); }); });
     if (task.wait_for(5s) != std::future_status::ready) {
         // Release the stuck reader so that the test fails instead of hanging.
         int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
@@ -347,12 +301,8 @@ TEST_F(RomHeaderTest, FileOf2GiBIsRefusedAsTooLarge) {
     const std::string path = m_dir / "huge.bin";
     WriteFile(path, MakeRomImage(512));
     ASSERT_EQ(::truncate(path.c_str(), std::int64_t{1} << 31), 0);
-    EXPECT_EQ(IoFailureOf([&] { ReadRomHeaderInto(path, RomInfo); }),
+    EXPECT_EQ(IoFailureOf([&] { ReadRomHeader(path); }),
               (std::pair<int, std::string>{27, "File too large"}));
-    EXPECT_EQ(RomInfo.Platform, "SEGA MEGA DRIVE ");
-    EXPECT_EQ(RomInfo.Country, "JUE             ");
-    EXPECT_EQ(RomInfo.FileSize, 0);
-    EXPECT_EQ(RomInfo.FileCrc, 0);
 }
 
 // The repair writes the checksum of the bytes it read, so it writes only into the file it read:
@@ -404,7 +354,7 @@ TEST_F(RomHeaderTest, TheChecksumRepairWritesOnlyIntoTheFileAsItWasRead) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(path, image);
-        ReadRomHeaderInto(path, RomInfo);
+        RomInfo = ReadRomHeader(path);
         ASSERT_NE(RomInfo.HdrCrc, RomInfo.FileCrc);
         c.change();
         const Bytes before = ReadFile(path);
@@ -434,7 +384,7 @@ TEST_F(RomHeaderTest, ImageSizeAgreesWithTheHeaderRead) {
         std::int32_t measured = -1;
         const auto sizeFailure =
             IoFailureOf([&] { measured = RomImageSize(ByteFile::OpenRead(path)); });
-        const auto readFailure = IoFailureOf([&] { ReadRomHeaderInto(path, RomInfo); });
+        const auto readFailure = IoFailureOf([&] { RomInfo = ReadRomHeader(path); });
         EXPECT_EQ(sizeFailure, readFailure);
         if (readFailure.first == 0) {
             EXPECT_EQ(measured, RomInfo.FileSize);

@@ -126,8 +126,7 @@ TEST_F(SmdConvert, OutputSizeFollowsTheHeaderBlockCount) {
         SCOPED_TRACE(c.size);
         Bytes smd = MakeSmdImage(c.blocks, c.blockByte);
         WriteFile(dir / "game.smd", smd);
-        SmdInfo_ info;
-        ReadSmdHeaderInto(dir / "game.smd", info);
+        const SmdInfo_ info = ReadSmdHeader(dir / "game.smd");
         ConvertSmdToBin(dir / "game.smd", info.Blocks);
         Bytes plain = ReadFile(dir / "game.bin");
         EXPECT_EQ(plain.size(), c.size);
@@ -142,8 +141,7 @@ TEST_F(SmdConvert, ImagesOver4MiBConvertWhole) {
         const Bytes plain = MakeRomImage(mebibytes << 20, true);
         const Bytes smd = MakeSmdOf(plain);
         WriteFile(dir / "big.smd", smd);
-        SmdInfo_ info;
-        ReadSmdHeaderInto(dir / "big.smd", info);
+        const SmdInfo_ info = ReadSmdHeader(dir / "big.smd");
         EXPECT_EQ(info.Blocks, static_cast<std::int32_t>(mebibytes * 64));
         EXPECT_EQ(info.RomSize, static_cast<std::int32_t>(smd.size()));
         ConvertSmdToBin(dir / "big.smd", info.Blocks);

@@ -19,23 +19,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A record that no case yields, so that a field the reader forgets to reset shows.
-const SmdInfo_ kStale{77, true, 12345, 999};
-
 class SmdHeaderTest : public ::testing::Test {
   protected:
-    // The code and text of the IoError that reading the SMD header of `path` into SmdInfo
-    // throws; (0, "") when none.
-    std::pair<int, std::string> SmdFailureOf(const std::string& path) {
+    // The code and text of the IoError that reading the SMD header of `path` throws; (0, "")
+    // when none.
+    static std::pair<int, std::string> SmdFailureOf(const std::string& path) {
         try {
-            ReadSmdHeaderInto(path, SmdInfo);
+            ReadSmdHeader(path);
         } catch (const IoError& e) {
             return {e.code(), e.what()};
         }
         return {0, ""};
     }
     TempDir m_dir;
-    SmdInfo_ SmdInfo;
 };
 
 }  // namespace
@@ -67,38 +63,21 @@ TEST_F(SmdHeaderTest, BlockCountAndSplitFlag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteFile(m_dir / "a.smd", c.bytes);
-        SmdInfo = kStale;
-        ReadSmdHeaderInto(m_dir / "a.smd", SmdInfo);
-        EXPECT_EQ(SmdInfo.Blocks, c.info.Blocks);
-        EXPECT_EQ(SmdInfo.Split, c.info.Split);
-        EXPECT_EQ(SmdInfo.RomSize, c.info.RomSize);
-        EXPECT_EQ(SmdInfo.FileSize, c.info.FileSize);
+        EXPECT_EQ(ReadSmdHeader(m_dir / "a.smd"), c.info);
     }
 }
 
-TEST_F(SmdHeaderTest, ShortFileKeepsWhatWasReadBeforeTheFailure) {
-    struct Case {
-        const char* what;
-        Bytes bytes;
-        SmdInfo_ info;
-    };
-    const Case cases[] = {
-        {"empty", {}, {0, false, 0, 0}},
-        {"one byte", {8}, {8, false, 8 * 16384 + 512, 0}},
-        {"two bytes", {0, 0xFF}, {256, false, 256 * 16384 + 512, 0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        WriteFile(m_dir / "short.smd", c.bytes);
-        SmdInfo = kStale;
+TEST_F(SmdHeaderTest, FileShorterThanTheSplitFlagIsReadBeyondEnd) {
+    for (const Bytes& bytes : {Bytes{}, Bytes{8}, Bytes{0, 0xFF}}) {
+        SCOPED_TRACE(bytes.size());
+        WriteFile(m_dir / "short.smd", bytes);
         EXPECT_EQ(
             SmdFailureOf(m_dir / "short.smd"),
             (std::pair<int, std::string>{io_code::kReadBeyondEnd, "Read beyond end of file"}));
-        EXPECT_EQ(SmdInfo, c.info);
     }
 }
 
-TEST_F(SmdHeaderTest, OpenFailuresCarryCodeAndTextAndLeaveTheRecordZero) {
+TEST_F(SmdHeaderTest, OpenFailuresCarryCodeAndText) {
     std::filesystem::create_directory(m_dir / "folder.smd");
     ASSERT_EQ(::mkfifo((m_dir / "x.smd").c_str(), 0644), 0);
     struct Case {
@@ -113,7 +92,6 @@ TEST_F(SmdHeaderTest, OpenFailuresCarryCodeAndTextAndLeaveTheRecordZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        SmdInfo = kStale;
         auto task = std::async(std::launch::async, [&] { return SmdFailureOf(c.path); });
         if (task.wait_for(5s) != std::future_status::ready) {
             // Release a reader stuck on the FIFO so that the test fails instead of hanging.
@@ -123,7 +101,6 @@ TEST_F(SmdHeaderTest, OpenFailuresCarryCodeAndTextAndLeaveTheRecordZero) {
             ADD_FAILURE() << "the open blocked";
         }
         EXPECT_EQ(task.get(), (std::pair<int, std::string>{c.code, c.text}));
-        EXPECT_EQ(SmdInfo, SmdInfo_{});
     }
 }
 
@@ -131,7 +108,5 @@ TEST_F(SmdHeaderTest, FileOf2GiBIsRefusedAsTooLarge) {
     const std::string path = m_dir / "huge.smd";
     WriteFile(path, MakeSmdImage(0, 8, 0xFF));
     ASSERT_EQ(::truncate(path.c_str(), std::int64_t{1} << 31), 0);
-    SmdInfo = kStale;
     EXPECT_EQ(SmdFailureOf(path), (std::pair<int, std::string>{27, "File too large"}));
-    EXPECT_EQ(SmdInfo, (SmdInfo_{8, true, 8 * 16384 + 512, 0}));
 }
