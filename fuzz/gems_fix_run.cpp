@@ -67,13 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> names = {"in.bin"};
     if (oldOutput && !ontoInput) names.push_back("out.bin");
 
-    a_byte image;
     bool failed = false;
     bool written = false;
     if (diskFills) test::FailWritesAfter(room);
     try {
         const GemsFixResult result =
-            RunGemsFix({inPath, outPath, fm, psg, checksum}, image, GemsFixCallbacks{});
+            RunGemsFix({inPath, outPath, fm, psg, checksum}, GemsFixCallbacks{});
         FUZZ_CHECK(result.ran);
         written = result.written;
     } catch (const IoError& e) {

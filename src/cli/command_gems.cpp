@@ -14,7 +14,6 @@
 #include "gems/gems_presets.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
-#include "rom/a_byte.h"
 
 namespace tarvelo::cli {
 
@@ -140,10 +139,9 @@ int RunGems(std::span<const std::string> args) {
     GemsFixCallbacks callbacks;
     callbacks.appendStatus = [&](std::string_view piece) { status.Append(piece); };
     callbacks.startProgress = [&](int) { inputSized = true; };
-    a_byte image;
     GemsFixResult result;
     try {
-        result = RunGemsFix(request, image, callbacks);
+        result = RunGemsFix(request, callbacks);
     } catch (...) {
         status.Finish();
         ReportFileError(CurrentErrorPath(inputSized ? request.outPath : request.inPath),

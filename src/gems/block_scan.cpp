@@ -21,9 +21,9 @@ bool AnyLane(const Lanes& lanes) {
 // Compiled once per lane width, inside each kernel's own target. Within a block the lanes only
 // accumulate, so the common block without a candidate costs one branch.
 template <typename Lanes>
-[[gnu::always_inline]] inline std::size_t ScanBlocksWith(const std::uint8_t* data,
-                                                         std::size_t blocks, HighBytes a,
-                                                         HighBytes b, BlockHits& hits) {
+[[gnu::always_inline]] inline BlockMatch ScanBlocksWith(const std::uint8_t* data,
+                                                        std::size_t blocks, HighBytes a,
+                                                        HighBytes b) {
     static_assert(kBlockOffsets % sizeof(Lanes) == 0);
     for (std::size_t n = 0; n < blocks; ++n) {
         const std::uint8_t* block = data + n * kBlockOffsets;
@@ -35,27 +35,24 @@ template <typename Lanes>
             anyA |= static_cast<Lanes>((one == a.first) & (three == a.second));
             anyB |= static_cast<Lanes>((one == b.first) & (three == b.second));
         }
-        if (AnyLane(anyA | anyB)) {
-            hits = {AnyLane(anyA), AnyLane(anyB)};
-            return n;
-        }
+        if (AnyLane(anyA | anyB)) return {n, {AnyLane(anyA), AnyLane(anyB)}};
     }
-    return blocks;
+    return {blocks, {}};
 }
 
 }  // namespace
 
-std::size_t ScanBlocksPortable(const std::uint8_t* data, std::size_t blocks, HighBytes a,
-                               HighBytes b, BlockHits& hits) {
-    return ScanBlocksWith<Lanes16>(data, blocks, a, b, hits);
+BlockMatch ScanBlocksPortable(const std::uint8_t* data, std::size_t blocks, HighBytes a,
+                              HighBytes b) {
+    return ScanBlocksWith<Lanes16>(data, blocks, a, b);
 }
 
 #ifdef TARVELO_GEMS_SCAN_AVX2
 
-__attribute__((target("avx2"))) std::size_t ScanBlocksAvx2(const std::uint8_t* data,
-                                                           std::size_t blocks, HighBytes a,
-                                                           HighBytes b, BlockHits& hits) {
-    return ScanBlocksWith<Lanes32>(data, blocks, a, b, hits);
+__attribute__((target("avx2"))) BlockMatch ScanBlocksAvx2(const std::uint8_t* data,
+                                                          std::size_t blocks, HighBytes a,
+                                                          HighBytes b) {
+    return ScanBlocksWith<Lanes32>(data, blocks, a, b);
 }
 
 bool CpuHasAvx2() {

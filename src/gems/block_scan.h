@@ -21,21 +21,25 @@ struct BlockHits {
     bool second = false;
 };
 
-// The index of the first of `blocks` blocks of kBlockOffsets offsets from `data` with an offset i
-// at which data[i + 1] and data[i + 3] are the high bytes of `a` or of `b` (`hits` tells which),
-// or `blocks` when none has one. Reads data[1 .. blocks * kBlockOffsets + 2].
-using BlockScan = std::size_t (*)(const std::uint8_t* data, std::size_t blocks, HighBytes a,
-                                  HighBytes b, BlockHits& hits);
+struct BlockMatch {
+    std::size_t block = 0;  // `blocks` when no block has a candidate
+    BlockHits hits;         // which pair the block holds
+};
+
+// The first of `blocks` blocks of kBlockOffsets offsets from `data` with an offset i at which
+// data[i + 1] and data[i + 3] are the high bytes of `a` or of `b`. Reads
+// data[1 .. blocks * kBlockOffsets + 2].
+using BlockScan = BlockMatch (*)(const std::uint8_t* data, std::size_t blocks, HighBytes a,
+                                 HighBytes b);
 
 // Sixteen byte lanes, which every vector unit of interest has (SSE2, NEON).
-std::size_t ScanBlocksPortable(const std::uint8_t* data, std::size_t blocks, HighBytes a,
-                               HighBytes b, BlockHits& hits);
+BlockMatch ScanBlocksPortable(const std::uint8_t* data, std::size_t blocks, HighBytes a,
+                              HighBytes b);
 
 #if defined(__x86_64__) || defined(__i386__)
 #define TARVELO_GEMS_SCAN_AVX2 1
 // Runs only where CpuHasAvx2().
-std::size_t ScanBlocksAvx2(const std::uint8_t* data, std::size_t blocks, HighBytes a, HighBytes b,
-                           BlockHits& hits);
+BlockMatch ScanBlocksAvx2(const std::uint8_t* data, std::size_t blocks, HighBytes a, HighBytes b);
 #endif
 
 bool CpuHasAvx2();

@@ -8,6 +8,7 @@
 #include "platform/byte_file.h"
 #include "platform/errors.h"
 #include "platform/replacing_file.h"
+#include "rom/a_byte.h"
 #include "rom/byte_order.h"
 #include "rom/checksum.h"
 #include "rom/rom_layout.h"
@@ -57,8 +58,7 @@ int GemsFixProgressMaximum(bool checksumStep) {
     return kCreateStep + 2 * kTableStep + (checksumStep ? kChecksumStep : 0) + kWriteStep;
 }
 
-GemsFixResult RunGemsFix(const GemsFixRequest& request, a_byte& image,
-                         const GemsFixCallbacks& callbacks) {
+GemsFixResult RunGemsFix(const GemsFixRequest& request, const GemsFixCallbacks& callbacks) {
     GemsFixResult result;
     if (request.inPath.empty() || request.outPath.empty()) return result;
     result.ran = true;
@@ -71,7 +71,7 @@ GemsFixResult RunGemsFix(const GemsFixRequest& request, a_byte& image,
     // The checksum takes 32-bit offsets.
     if (size > std::numeric_limits<std::int32_t>::max()) throw IoError(EFBIG, request.inPath);
     // The read overwrites every byte: a_byte leaves them uninitialised rather than zero them first.
-    image.resize(static_cast<std::size_t>(size));
+    a_byte image(static_cast<std::size_t>(size));
     const bool checksumStep = request.fixChecksum && image.size() >= kGemsMinChecksumImage;
     report.Start(GemsFixProgressMaximum(checksumStep));
     input.ReadExact(image.data(), image.size());

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "rom/a_byte.h"
-
 namespace tarvelo {
 
 // What the GEMS Fix panel hands to a run.
@@ -42,15 +40,14 @@ inline constexpr std::size_t kGemsMinChecksumImage = 0x190;
 // The bar's maximum for a run: the steps add 1, 10, 10, 10 for the checksum, 1.
 int GemsFixProgressMaximum(bool checksumStep);
 
-// Reads the input whole into `image`, retunes its FM and PSG tables, optionally stores the
+// Reads the input whole into memory, retunes its FM and PSG tables, optionally stores the
 // header checksum, and replaces the output with the result only once it is written in full:
 // on any failure the output is left as it was and no temporary file stays behind. The output
 // may be the input. With neither table found, the run ends after the table steps and leaves the
 // output as it was: a copy that only looks retuned is no result. Failures throw IoError after the
 // status pieces written so far; an input of 2 GiB or more is refused with "File too large" before
 // anything is allocated.
-GemsFixResult RunGemsFix(const GemsFixRequest& request, a_byte& image,
-                         const GemsFixCallbacks& callbacks);
+GemsFixResult RunGemsFix(const GemsFixRequest& request, const GemsFixCallbacks& callbacks);
 
 // Why a run wrote nothing, in every front end: "no GEMS pitch table found; out.bin not written".
 std::string NoPitchTableText(const std::string& outName);

@@ -48,7 +48,6 @@ bool TableMatchesAt(const std::uint8_t* at, std::span<const std::int16_t> table,
 // bytes of the table's first two words, which the low-byte tolerance leaves exact; only such
 // offsets are then tried in full. Testing two words keeps dense runs of a table's first word
 // (which real data hold) from costing a full try at every other offset.
-using gems_scan::BlockHits;
 using gems_scan::HighBytes;
 using gems_scan::kBlockOffsets;
 
@@ -74,8 +73,7 @@ std::optional<std::size_t> FindTable(std::span<const std::uint8_t> image,
         const gems_scan::BlockScan scan = gems_scan::BestBlockScan();
         // A block's test reads two bytes past its last offset, still inside the table's place.
         while (const std::size_t blocks = (offsets - p) / kBlockOffsets) {
-            BlockHits hits;
-            const std::size_t skipped = scan(data + p, blocks, high, high, hits);
+            const std::size_t skipped = scan(data + p, blocks, high, high).block;
             p += skipped * kBlockOffsets;
             if (skipped == blocks) break;
             for (std::size_t i = p; i < p + kBlockOffsets; ++i)
@@ -108,9 +106,8 @@ std::pair<std::optional<std::size_t>, std::optional<std::size_t>> FindBothTables
         const std::size_t blocks = (offsets - p) / kBlockOffsets;
         if (blocks == 0) break;
         // Once one table is found, the test looks for the other alone.
-        BlockHits hits;
-        const std::size_t skipped =
-            scan(data + p, blocks, foundA ? highB : highA, foundB ? highA : highB, hits);
+        const auto [skipped, hits] =
+            scan(data + p, blocks, foundA ? highB : highA, foundB ? highA : highB);
         p += skipped * kBlockOffsets;
         if (skipped == blocks) break;
         for (std::size_t i = p; i < p + kBlockOffsets && !foundA && hits.first; ++i)

@@ -17,7 +17,6 @@
 #include "main/busy_cursor.h"
 #include "main/form_services.h"
 #include "main/overlay_panels.h"
-#include "rom/a_byte.h"
 #include "rom/console_system.h"
 #include "rom/file_kind.h"
 #include "rom/rom_header.h"
@@ -292,7 +291,6 @@ class MainWindow final : public QWidget {
     void FillPresetBox();
     // Sets a text of the panel; a change runs OnGemsFieldChanged, whose error then ends the caller.
     void SetGemsText(QLineEdit* edit, const QString& text);
-    tarvelo::a_byte m_gemsImage;
     std::string m_gemsInputFile;
     std::string m_gemsOutputFile;
 

@@ -251,7 +251,7 @@ void MainWindow::OnRunGemsFixClicked() {
             };
             callbacks.startProgress = [this](int maximum) { emit gemsProgressStarted(maximum); };
             callbacks.advanceProgress = [this](int step) { emit gemsProgressAdvanced(step); };
-            *result = RunGemsFix(request, m_gemsImage, callbacks);
+            *result = RunGemsFix(request, callbacks);
         },
         // As on the command line: a game without the tables gets no copy that only looks retuned.
         [request, result] {

@@ -844,8 +844,7 @@ TEST_P(CliGems, WritesWhatTheLibraryRunWrites) {
     Write("in.bin", input);
     const TempDir reference;
     WriteFile(reference / "in.bin", input);
-    a_byte image;
-    RunGemsFix({reference / "in.bin", reference / "out.bin", c.fm, c.psg, c.checksum}, image, {});
+    RunGemsFix({reference / "in.bin", reference / "out.bin", c.fm, c.psg, c.checksum}, {});
 
     std::vector<std::string> args = {"gems"};
     args.insert(args.end(), c.options.begin(), c.options.end());

@@ -26,20 +26,16 @@ const Kernel kKernels[] = {
 };
 
 // What every kernel must give: each offset tried on its own.
-std::size_t PlainScan(const std::uint8_t* data, std::size_t blocks, HighBytes a, HighBytes b,
-                      BlockHits& hits) {
+BlockMatch PlainScan(const std::uint8_t* data, std::size_t blocks, HighBytes a, HighBytes b) {
     for (std::size_t n = 0; n < blocks; ++n) {
         BlockHits found;
         for (std::size_t i = n * kBlockOffsets; i < (n + 1) * kBlockOffsets; ++i) {
             found.first |= data[i + 1] == a.first && data[i + 3] == a.second;
             found.second |= data[i + 1] == b.first && data[i + 3] == b.second;
         }
-        if (found.first || found.second) {
-            hits = found;
-            return n;
-        }
+        if (found.first || found.second) return {n, found};
     }
-    return blocks;
+    return {blocks, {}};
 }
 
 constexpr std::size_t kBlocks = 3;
@@ -54,13 +50,12 @@ class BlockScanKernel : public testing::TestWithParam<Kernel> {
 
     // The kernel against the plain scan on one buffer of kBlocks blocks.
     void ExpectSameAsPlain(const std::vector<std::uint8_t>& data, HighBytes a, HighBytes b) {
-        BlockHits want, got;
-        const std::size_t wantBlock = PlainScan(data.data(), kBlocks, a, b, want);
-        const std::size_t gotBlock = GetParam().scan(data.data(), kBlocks, a, b, got);
-        ASSERT_EQ(gotBlock, wantBlock);
-        if (wantBlock == kBlocks) return;
-        ASSERT_EQ(got.first, want.first) << "block " << wantBlock;
-        ASSERT_EQ(got.second, want.second) << "block " << wantBlock;
+        const BlockMatch want = PlainScan(data.data(), kBlocks, a, b);
+        const BlockMatch got = GetParam().scan(data.data(), kBlocks, a, b);
+        ASSERT_EQ(got.block, want.block);
+        if (want.block == kBlocks) return;
+        ASSERT_EQ(got.hits.first, want.hits.first) << "block " << want.block;
+        ASSERT_EQ(got.hits.second, want.hits.second) << "block " << want.block;
     }
 };
 

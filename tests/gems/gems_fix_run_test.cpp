@@ -75,7 +75,7 @@ struct Panel {
 class GemsFixRun : public testing::Test {
   protected:
     GemsFixResult Run(const std::string& in, const std::string& out, bool checksum) {
-        return RunGemsFix({in, out, kFmScale, kPsgScale, checksum}, m_image, m_panel.Callbacks());
+        return RunGemsFix({in, out, kFmScale, kPsgScale, checksum}, m_panel.Callbacks());
     }
 
     // Runs expecting an IoError and returns it.
@@ -90,7 +90,6 @@ class GemsFixRun : public testing::Test {
     }
 
     TempDir m_dir;
-    a_byte m_image;
     Panel m_panel;
 };
 
@@ -106,7 +105,6 @@ TEST_F(GemsFixRun, CheckedRunRetunesAndStoresChecksum) {
     PutChecksum(expected);
     EXPECT_EQ(ReadFile(m_dir / "out.bin"), expected);
     EXPECT_EQ(ReadFile(m_dir / "in.bin"), input);
-    EXPECT_EQ(Bytes(m_image.begin(), m_image.end()), expected);
     EXPECT_EQ(m_panel.text,
               "Loading..\r\nfm fixed\r\npsg fixed\r\nchecksum fix..\r\nFix Finished!");
     EXPECT_TRUE(result.ran && result.fmFixed && result.psgFixed && result.checksumWritten);
@@ -296,13 +294,11 @@ TEST_F(GemsFixRun, InputOf2GiBIsRefusedBeforeAllocating) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, off_t{1} << 31), 0);
     ::close(fd);
-    m_image.assign(10, 0x42);
 
     IoError error = RunFailing(big, m_dir / "out.bin");
 
     EXPECT_EQ(error.code(), EFBIG);
     EXPECT_STREQ(error.what(), "File too large");
-    EXPECT_EQ(m_image, a_byte(10, 0x42));
     EXPECT_FALSE(std::filesystem::exists(m_dir / "out.bin"));
 }
 
