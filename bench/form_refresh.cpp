@@ -148,8 +148,7 @@ void BM_ListingRefreshAll(benchmark::State& state) {
 // The enumeration the refresh makes, alone: the rest of the refresh is the list's own work.
 void BM_Enumerate(benchmark::State& state) {
     for (auto _ : state) {
-        auto entries = tarvelo::EnumerateFolder(
-            g_fixture->large, tarvelo::attr::kFolderPassMask | tarvelo::attr::kFilePassMask);
+        auto entries = tarvelo::EnumerateFolder(g_fixture->large);
         benchmark::DoNotOptimize(entries.size());
     }
 }
@@ -180,8 +179,7 @@ void BM_HugeFolderFirstPaint(benchmark::State& state) {
 // The enumeration that refresh makes, alone.
 void BM_HugeFolderEnumerate(benchmark::State& state) {
     for (auto _ : state) {
-        auto entries = tarvelo::EnumerateFolder(
-            g_fixture->huge, tarvelo::attr::kFolderPassMask | tarvelo::attr::kFilePassMask);
+        auto entries = tarvelo::EnumerateFolder(g_fixture->huge);
         benchmark::DoNotOptimize(entries.size());
     }
 }

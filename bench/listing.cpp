@@ -1,7 +1,6 @@
 // The browser's enumeration of a 20,000-entry folder against std::filesystem iterating the same
-// folder with a status() per entry (the listing needs each entry's folder attribute), measured
-// in the same run: the folder pass and the file pass as two calls, and the one call with both
-// masks that the listing refresh makes.
+// folder with a status() per entry (the listing needs to know which entries are folders),
+// measured in the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -25,27 +24,12 @@ const std::string& LoadFolder() {
     return dir.path();
 }
 
-void BM_EnumerateFolderTwoPasses(benchmark::State& state) {
+// The one call the listing refresh makes.
+void BM_EnumerateFolder(benchmark::State& state) {
     const std::string& folder = LoadFolder();
     std::size_t listed = 0;
     for (auto _ : state) {
-        std::vector<tarvelo::FolderEntry> folders =
-            tarvelo::EnumerateFolder(folder, tarvelo::attr::kFolderPassMask);
-        std::vector<tarvelo::FolderEntry> files =
-            tarvelo::EnumerateFolder(folder, tarvelo::attr::kFilePassMask);
-        listed = folders.size() + files.size();
-        benchmark::DoNotOptimize(listed);
-    }
-    state.counters["entries"] = static_cast<double>(listed);
-}
-
-// The one call the listing refresh makes: both masks at once, each pass filtered afterwards.
-void BM_EnumerateFolderCombined(benchmark::State& state) {
-    const std::string& folder = LoadFolder();
-    std::size_t listed = 0;
-    for (auto _ : state) {
-        std::vector<tarvelo::FolderEntry> entries = tarvelo::EnumerateFolder(
-            folder, tarvelo::attr::kFolderPassMask | tarvelo::attr::kFilePassMask);
+        std::vector<tarvelo::FolderEntry> entries = tarvelo::EnumerateFolder(folder);
         listed = entries.size();
         benchmark::DoNotOptimize(listed);
     }
@@ -67,8 +51,7 @@ void BM_FilesystemIterate(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(listed);
 }
 
-TARVELO_MEDIAN_BENCHMARK(BM_EnumerateFolderTwoPasses, kMillisecond);
-TARVELO_MEDIAN_BENCHMARK(BM_EnumerateFolderCombined, kMillisecond);
+TARVELO_MEDIAN_BENCHMARK(BM_EnumerateFolder, kMillisecond);
 TARVELO_MEDIAN_BENCHMARK(BM_FilesystemIterate, kMillisecond);
 
 }  // namespace
@@ -77,19 +60,11 @@ int main(int argc, char** argv) {
     return tarvelo::bench::RunBenchmarks(
         argc, argv,
         [&](tarvelo::bench::MedianReporter& reporter) {
-            const double both = reporter.Median("BM_EnumerateFolderTwoPasses");
-            const double combined = reporter.Median("BM_EnumerateFolderCombined");
+            const double listing = reporter.Median("BM_EnumerateFolder");
             const double iterate = reporter.Median("BM_FilesystemIterate");
-            if (iterate > 0) {
-                std::printf(
-                    "median two passes %.2f ms, both masks at once %.2f ms, std::filesystem %.2f "
-                    "ms\n",
-                    both, combined, iterate);
-                std::printf(
-                    "two passes / std::filesystem = %.2fx, both masks at once / std::filesystem = "
-                    "%.2fx\n",
-                    both / iterate, combined / iterate);
-            }
+            if (iterate > 0)
+                std::printf("median listing %.2f ms / std::filesystem %.2f ms = %.2fx\n", listing,
+                            iterate, listing / iterate);
         },
         [] { LoadFolder(); });
 }

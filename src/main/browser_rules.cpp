@@ -2,7 +2,6 @@
 
 #include <QPainter>
 
-#include "platform/folders.h"
 #include "rom/file_kind.h"
 
 using tarvelo::ImageName;
@@ -19,8 +18,8 @@ QColor ItemBackground(int index) {
     return index % 2 == 0 ? QColor(0, 0, 0) : QColor(4, 4, 4);
 }
 
-QColor ItemTextColour(const std::string& name, std::uint32_t attributes) {
-    if (attributes & tarvelo::attr::kDirectory) return {255, 128, 0};
+QColor ItemTextColour(const std::string& name, bool isFolder) {
+    if (isFolder) return {255, 128, 0};
     const ImageName kind = ImageNameOf(name);
     if (kind == ImageName::kPlain) return {0, 128, 255};
     if (kind == ImageName::kSmd) return {255, 0, 0};

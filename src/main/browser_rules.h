@@ -16,7 +16,7 @@ bool PassesFilters(const std::string& name, ListingFilters filters);
 // Items alternate between two near-black backgrounds.
 QColor ItemBackground(int index);
 // A folder is drawn as a folder, whatever its name; a file by its extension.
-QColor ItemTextColour(const std::string& name, std::uint32_t attributes);
+QColor ItemTextColour(const std::string& name, bool isFolder);
 
 // Hands the painting of each list item to the form.
 class FileListDelegate final : public QStyledItemDelegate {

@@ -13,8 +13,7 @@ void FolderListModel::Assign(std::span<const tarvelo::FolderEntry* const> entrie
     m_rows.reserve(entries.size());
     for (const tarvelo::FolderEntry* entry : entries) {
         m_rows.push_back({static_cast<std::uint32_t>(m_names.size()),
-                          static_cast<std::uint32_t>(entry->name.size()),
-                          (entry->attributes & tarvelo::attr::kDirectory) != 0});
+                          static_cast<std::uint32_t>(entry->name.size()), entry->isFolder});
         m_names += entry->name;
     }
     endResetModel();

@@ -29,8 +29,7 @@ std::string EntryShownAs(const std::string& folder, const QString& component) {
     const std::string encoded = Encoded(component);
     if (tarvelo::GetAttributes(tarvelo::JoinPath(folder, encoded)) != tarvelo::attr::kFailure)
         return encoded;
-    const std::uint32_t everything = tarvelo::attr::kFolderPassMask | tarvelo::attr::kFilePassMask;
-    for (const tarvelo::FolderEntry& entry : tarvelo::EnumerateFolder(folder, everything)) {
+    for (const tarvelo::FolderEntry& entry : tarvelo::EnumerateFolder(folder)) {
         const QByteArray bytes(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
         if (QFile::decodeName(bytes) == component) return entry.name;
     }

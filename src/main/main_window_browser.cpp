@@ -21,11 +21,10 @@ namespace {
 
 // Folders are listed unless hidden (".." is listed), files whether hidden or not.
 bool ListedAsFolder(const FolderEntry& entry) {
-    return (entry.attributes & attr::kDirectory) && !(entry.attributes & attr::kHidden) &&
-           entry.name != ".";
+    return entry.isFolder && (!entry.name.starts_with('.') || entry.name == "..");
 }
 bool IsFileEntry(const FolderEntry& entry) {
-    return !(entry.attributes & attr::kDirectory);
+    return !entry.isFolder;
 }
 
 // The folder that holds `path` ("/" for "/" itself).
@@ -166,8 +165,7 @@ void MainWindow::FillListing() {
     }
     // Folders first, then the files the type filters let through, each in the enumeration's
     // order: one reading of the folder serves both.
-    const std::vector<FolderEntry> entries =
-        EnumerateFolder(m_folder, attr::kFolderPassMask | attr::kFilePassMask);
+    const std::vector<FolderEntry> entries = EnumerateFolder(m_folder);
     std::vector<const FolderEntry*> listed;
     listed.reserve(entries.size());
     for (const FolderEntry& entry : entries)
@@ -239,7 +237,7 @@ void MainWindow::DrawFileListItem(QPainter* painter, int index, const QRect& rec
     painter->save();
     painter->setClipRect(rect);
     painter->fillRect(rect, ItemBackground(index));
-    painter->setPen(ItemTextColour(name, m_listing->IsFolderAt(index) ? attr::kDirectory : 0));
+    painter->setPen(ItemTextColour(name, m_listing->IsFolderAt(index)));
     painter->setFont(ui->fileList->font());
     const QString text = DisplayName(name);
     painter->drawText(rect.adjusted(kListItemTextIndent, 0, 0, 0),

@@ -36,23 +36,11 @@ std::string CanonicalPath(const std::string& path) {
     return resolved.get();
 }
 
-// What a listing tells without a stat of the entry: folder or file, and hidden.
-static std::uint32_t ListedAttributes(bool isFolder, const std::string& name) {
-    std::uint32_t a = isFolder ? attr::kDirectory : attr::kArchive;
-    if (!name.empty() && name[0] == '.' && name != "..") a |= attr::kHidden;
-    return a;
-}
-
-static std::uint32_t AttributesFromStat(const struct stat& st, const std::string& name) {
-    std::uint32_t a = ListedAttributes(S_ISDIR(st.st_mode), name);
-    if (IsReadOnlyMode(st.st_mode)) a |= attr::kReadOnly;
-    return a;
-}
-
 std::uint32_t GetAttributes(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return attr::kFailure;
-    return AttributesFromStat(st, LastComponent(path));
+    return (S_ISDIR(st.st_mode) ? attr::kDirectory : 0) |
+           (IsReadOnlyMode(st.st_mode) ? attr::kReadOnly : 0);
 }
 
 bool IsExistingFile(const std::string& path) {
@@ -114,41 +102,35 @@ void AppendSortedByUpperName(std::vector<SortableEntry>& entries, std::vector<Fo
 
 }  // namespace
 
-std::vector<FolderEntry> EnumerateFolder(const std::string& folder, std::uint32_t mask) {
+std::vector<FolderEntry> EnumerateFolder(const std::string& folder) {
     std::vector<SortableEntry> folders, files;
     FolderReader reader(folder);
     // A folder that exists but cannot be read still has its way out.
     if (!reader.IsOpen() && !IsExistingFolder(folder)) return {};
     // Entries are looked at relative to the open folder: no path to build, none to resolve.
     const int folderFd = reader.fd();
-    const std::uint32_t optional =
-        attr::kHidden | attr::kSystem | attr::kVolumeLabel | attr::kDirectory;
     while (const dirent* d = reader.Next()) {
         const char* name = d->d_name;
-        FolderEntry entry{name, 0};
+        FolderEntry entry{name, false};
         if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
             struct stat st {};
             // A dangling link still is an entry of the folder: it counts as a file.
             if (::fstatat(folderFd, name, &st, 0) != 0 &&
                 ::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            entry.attributes = ListedAttributes(S_ISDIR(st.st_mode), entry.name);
+            entry.isFolder = S_ISDIR(st.st_mode);
         } else {
             // The folder's own record of the type: a stat per entry would cost more than
             // reading the whole folder.
-            entry.attributes = ListedAttributes(d->d_type == DT_DIR, entry.name);
+            entry.isFolder = d->d_type == DT_DIR;
         }
-        if ((entry.attributes & optional & ~mask) != 0) continue;
         std::string key = UpperAscii(entry.name);
-        (entry.attributes & attr::kDirectory ? folders : files)
-            .push_back({std::move(key), std::move(entry)});
+        (entry.isFolder ? folders : files).push_back({std::move(key), std::move(entry)});
     }
     std::vector<FolderEntry> result;
     result.reserve(folders.size() + files.size() + 1);
-    if ((mask & attr::kDirectory) && folder != "/") {
-        // ".." always is a folder; a stat of it would fail in a folder that cannot be searched.
-        result.push_back({"..", attr::kDirectory});
-    }
+    // ".." always is a folder; a stat of it would fail in a folder that cannot be searched.
+    if (folder != "/") result.push_back({"..", true});
     AppendSortedByUpperName(folders, result);
     AppendSortedByUpperName(files, result);
     return result;

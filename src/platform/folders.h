@@ -6,28 +6,19 @@
 
 namespace tarvelo {
 
-// File attributes as the browser knows them.
+// What GetAttributes tells of a path.
 namespace attr {
 inline constexpr std::uint32_t kReadOnly = 0x01;
-inline constexpr std::uint32_t kHidden = 0x02;
-inline constexpr std::uint32_t kSystem = 0x04;
-inline constexpr std::uint32_t kVolumeLabel = 0x08;
 inline constexpr std::uint32_t kDirectory = 0x10;
-inline constexpr std::uint32_t kArchive = 0x20;
 // What an attribute query gives when the path cannot be read: every bit set,
 // so such an item counts as a folder.
 inline constexpr std::uint32_t kFailure = 0xFFFFFFFFu;
-// The masks of the browser's two enumeration passes.
-inline constexpr std::uint32_t kFolderPassMask = kDirectory;
-inline constexpr std::uint32_t kFilePassMask =
-    kReadOnly | kHidden | kSystem | kVolumeLabel | kArchive;
 }  // namespace attr
 
 struct FolderEntry {
     std::string name;
-    // kDirectory or kArchive, and kHidden: what the listing knows without a stat of the entry.
-    // The read-only bit needs one: GetAttributes gives it when an operation asks.
-    std::uint32_t attributes = 0;
+    // What the listing knows without a stat of the entry; links followed.
+    bool isFolder = false;
 };
 
 // The process's current directory.
@@ -54,10 +45,9 @@ bool EntryExists(const std::string& path);
 // count); false when either cannot be looked at.
 bool IsSameFile(const std::string& a, const std::string& b);
 
-// Enumerates a folder the way the browser asks for it: plain entries always, and entries
-// that are hidden, system or folders only when the mask asks for them. ".." comes first
-// (never at "/"), then folders, then files, each group in the order of their ASCII
-// upper-case names. A folder that cannot be read gives only "..", a missing one nothing.
-std::vector<FolderEntry> EnumerateFolder(const std::string& folder, std::uint32_t mask);
+// Every entry of a folder, hidden ones included: ".." first (never at "/"), then folders, then
+// files, each group in the order of their ASCII upper-case names. A folder that cannot be read
+// gives only "..", a missing one nothing.
+std::vector<FolderEntry> EnumerateFolder(const std::string& folder);
 
 }  // namespace tarvelo

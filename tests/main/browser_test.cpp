@@ -240,8 +240,8 @@ TEST_F(BrowserTest, ItemsAreDrawnAsFoldersOrByExtensionOnAlternatingBackgrounds)
             EXPECT_TRUE(rowHasColour(int(row), expected.at(names[row])));
         }
     }
-    EXPECT_EQ(ItemTextColour("README", attr::kArchive), QColor(200, 200, 200));
-    EXPECT_EQ(ItemTextColour("gone", attr::kFailure), QColor(255, 128, 0));
+    EXPECT_EQ(ItemTextColour("README", false), QColor(200, 200, 200));
+    EXPECT_EQ(ItemTextColour("saves", true), QColor(255, 128, 0));
 }
 
 // Moving the cursor is no action: an entry that cannot be described says why in the panel, in

@@ -17,11 +17,11 @@ using namespace tarvelo::test;
 
 namespace {
 
-using Listing = std::vector<std::pair<std::string, std::uint32_t>>;
+using Listing = std::vector<std::pair<std::string, bool>>;  // name, is a folder
 
 Listing ListingOf(const std::vector<FolderEntry>& entries) {
     Listing listing;
-    for (const FolderEntry& e : entries) listing.emplace_back(e.name, e.attributes);
+    for (const FolderEntry& e : entries) listing.emplace_back(e.name, e.isFolder);
     return listing;
 }
 
@@ -47,43 +47,26 @@ class FolderFixture : public ::testing::Test {
     TempDir m_dir;
 };
 
-constexpr std::uint32_t kDir = attr::kDirectory;
-constexpr std::uint32_t kFile = attr::kArchive;
+constexpr bool kDir = true;
+constexpr bool kFile = false;
 
 }  // namespace
 
-TEST_F(FolderFixture, FolderPassListsDotDotFoldersThenPlainFilesButNothingHidden) {
+TEST_F(FolderFixture, ListsDotDotThenFoldersThenFilesHiddenOnesIncluded) {
     const Listing expected = {
-        {"..", kDir},        {"Alpha", kDir},         {"beta", kDir},
+        {"..", kDir},        {".hidden", kDir},       {"Alpha", kDir},  {"beta", kDir},
         {"gamma.bin", kDir}, {"linkdir", kDir},  // a symlink to a folder is a folder
-        {"Zulu", kDir},      {"A.gen", kFile},        {"b.bin", kFile},
+        {"Zulu", kDir},      {".secret.bin", kFile},  {"A.gen", kFile}, {"b.bin", kFile},
         {"B2.bin", kFile},   {"broken.bin", kFile},  // a dangling symlink is still an entry: a file
-        {"c.SMD", kFile},    {"linkfile.bin", kFile}, {"noext", kFile},
-        {"ro.bin", kFile},  // read-only needs a stat: GetAttributes tells it
+        {"c.SMD", kFile},    {"linkfile.bin", kFile}, {"noext", kFile}, {"ro.bin", kFile},
         {kOddName, kFile},  // bytes >= 0x80 sort after ASCII and stay as they are
     };
-    EXPECT_EQ(ListingOf(EnumerateFolder(m_dir.path(), attr::kFolderPassMask)), expected);
-}
-
-TEST_F(FolderFixture, FilePassListsEveryFileHiddenOnesIncludedAndNoFolder) {
-    const Listing expected = {
-        {".secret.bin", kFile | attr::kHidden},
-        {"A.gen", kFile},
-        {"b.bin", kFile},
-        {"B2.bin", kFile},
-        {"broken.bin", kFile},
-        {"c.SMD", kFile},
-        {"linkfile.bin", kFile},
-        {"noext", kFile},
-        {"ro.bin", kFile},  // read-only needs a stat: GetAttributes tells it
-        {kOddName, kFile},
-    };
-    EXPECT_EQ(ListingOf(EnumerateFolder(m_dir.path(), attr::kFilePassMask)), expected);
+    EXPECT_EQ(ListingOf(EnumerateFolder(m_dir.path())), expected);
 }
 
 TEST_F(FolderFixture, FolderGivenWithTrailingSeparatorListsTheSame) {
-    EXPECT_EQ(ListingOf(EnumerateFolder(m_dir.path() + "/", attr::kFolderPassMask)),
-              ListingOf(EnumerateFolder(m_dir.path(), attr::kFolderPassMask)));
+    EXPECT_EQ(ListingOf(EnumerateFolder(m_dir.path() + "/")),
+              ListingOf(EnumerateFolder(m_dir.path())));
 }
 
 // Names that agree in their first eight upper-case bytes are ordered by the rest of the key,
@@ -94,14 +77,14 @@ TEST(EnumerateFolder, LongSharedPrefixesSortByTheWholeName) {
          {"longprefix_b.bin", "longprefix_a.bin", "LONGPREFIX_A.bin", "longprefix", "LongPrefiy"})
         WriteFile(dir / name, "x");
     std::vector<std::string> names;
-    for (const FolderEntry& e : EnumerateFolder(dir.path(), attr::kFilePassMask))
-        names.push_back(e.name);
+    for (const FolderEntry& e : EnumerateFolder(dir.path()))
+        if (!e.isFolder) names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"longprefix", "LONGPREFIX_A.bin", "longprefix_a.bin",
                                                "longprefix_b.bin", "LongPrefiy"}));
 }
 
 TEST(EnumerateFolder, RootHasNoDotDot) {
-    const auto entries = EnumerateFolder("/", attr::kFolderPassMask);
+    const auto entries = EnumerateFolder("/");
     ASSERT_FALSE(entries.empty());
     for (const FolderEntry& e : entries) {
         EXPECT_NE(e.name, "..");
@@ -110,9 +93,9 @@ TEST(EnumerateFolder, RootHasNoDotDot) {
     // Folders before files, even at the root.
     bool seenFile = false;
     for (const FolderEntry& e : entries) {
-        if (!(e.attributes & attr::kDirectory)) seenFile = true;
+        if (!e.isFolder) seenFile = true;
         if (seenFile) {
-            EXPECT_FALSE(e.attributes & attr::kDirectory) << e.name;
+            EXPECT_FALSE(e.isFolder) << e.name;
         }
     }
 }
@@ -120,8 +103,8 @@ TEST(EnumerateFolder, RootHasNoDotDot) {
 TEST(EnumerateFolder, UnreadableOrMissingFolderGivesNothing) {
     TempDir dir;
     WriteFile(dir / "file.bin", "x");
-    EXPECT_TRUE(EnumerateFolder(dir / "missing", attr::kFolderPassMask).empty());
-    EXPECT_TRUE(EnumerateFolder(dir / "file.bin", attr::kFilePassMask).empty());
+    EXPECT_TRUE(EnumerateFolder(dir / "missing").empty());
+    EXPECT_TRUE(EnumerateFolder(dir / "file.bin").empty());
 }
 
 // A folder that can be entered but not read (execute bit only) must still lead back up, or
@@ -139,17 +122,13 @@ TEST(EnumerateFolder, UnreadableFolderStillListsDotDot) {
         const bool readable = opened != nullptr;
         if (opened) ::closedir(opened);
         ASSERT_FALSE(readable) << "the folder must be unreadable";
-        EXPECT_EQ(ListingOf(EnumerateFolder(locked, attr::kFolderPassMask | attr::kFilePassMask)),
-                  (Listing{{"..", kDir}}));
-        EXPECT_TRUE(EnumerateFolder(locked, attr::kFilePassMask).empty());
+        EXPECT_EQ(ListingOf(EnumerateFolder(locked)), (Listing{{"..", kDir}}));
     }
 }
 
-TEST(EnumerateFolder, EmptyFolderHasOnlyDotDotInTheFolderPass) {
+TEST(EnumerateFolder, EmptyFolderHasOnlyDotDot) {
     TempDir dir;
-    EXPECT_EQ(ListingOf(EnumerateFolder(dir.path(), attr::kFolderPassMask)),
-              (Listing{{"..", kDir}}));
-    EXPECT_TRUE(EnumerateFolder(dir.path(), attr::kFilePassMask).empty());
+    EXPECT_EQ(ListingOf(EnumerateFolder(dir.path())), (Listing{{"..", kDir}}));
 }
 
 TEST_F(FolderFixture, AttributesOfEachKindOfPath) {
@@ -157,25 +136,27 @@ TEST_F(FolderFixture, AttributesOfEachKindOfPath) {
         const char* name;
         std::uint32_t attributes;
     };
+    constexpr std::uint32_t kFileAttributes = 0;
+    constexpr std::uint32_t kFolderAttributes = attr::kDirectory;
     const Case cases[] = {
-        {"b.bin", kFile},
-        {"ro.bin", kFile | attr::kReadOnly},
-        {".secret.bin", kFile | attr::kHidden},
-        {".hidden", kDir | attr::kHidden},
-        {"Alpha", kDir},
-        {"linkdir", kDir},
-        {"linkfile.bin", kFile},
+        {"b.bin", kFileAttributes},
+        {"ro.bin", kFileAttributes | attr::kReadOnly},
+        {".secret.bin", kFileAttributes},
+        {".hidden", kFolderAttributes},
+        {"Alpha", kFolderAttributes},
+        {"linkdir", kFolderAttributes},
+        {"linkfile.bin", kFileAttributes},
         {"broken.bin", attr::kFailure},  // nothing behind the link to read
         {"vanished.bin", attr::kFailure},
         {"b.bin/x", attr::kFailure},
-        {"..", kDir},
+        {"..", kFolderAttributes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(GetAttributes(m_dir / c.name), c.attributes);
     }
     EXPECT_EQ(GetAttributes(""), attr::kFailure);
-    EXPECT_EQ(GetAttributes(m_dir.path() + "/.hidden/"), kDir | attr::kHidden);
+    EXPECT_EQ(GetAttributes(m_dir.path() + "/.hidden/"), kFolderAttributes);
     // The failure value counts as a folder.
     EXPECT_TRUE(attr::kFailure & attr::kDirectory);
 }
