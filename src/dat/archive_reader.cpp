@@ -34,17 +34,21 @@ std::string ErrorText(archive* a, const char* fallback) {
     return text != nullptr && *text != '\0' ? text : fallback;
 }
 
-// Only the formats asked for: a .gz holds one compressed stream, anything else must be a zip or
-// 7z archive. No other format or filter is offered to untrusted bytes.
-ArchivePtr NewReader(const std::string& name) {
+// Only the formats asked for: a .gz holds one compressed stream; anything else is a 7z archive
+// where it starts as one (its listing checked before libarchive unpacks it), else a zip. No
+// other format or filter is offered to untrusted bytes, and so no 7z found after a stub of code,
+// whose listing would go unchecked.
+ArchivePtr NewReader(const std::string& name, const ReadArchiveAt& readAt, std::int64_t size) {
+    const bool sevenZip = !IsGzipName(name) && CheckSevenZipListing(readAt, size);
     ArchivePtr a(archive_read_new());
     if (!a) throw ArchiveError("out of memory");
     if (IsGzipName(name)) {
         archive_read_support_filter_gzip(a.get());
         archive_read_support_format_raw(a.get());
+    } else if (sevenZip) {
+        archive_read_support_format_7zip(a.get());
     } else {
         archive_read_support_format_zip(a.get());
-        archive_read_support_format_7zip(a.get());
     }
     return a;
 }
@@ -201,17 +205,15 @@ void ForEachArchiveMember(const std::string& path, const ArchiveVisitor& visit) 
     const Utf8NamesWhileReading utf8Names;
     FileInput input{ByteFile::OpenRead(path)};
     input.size = input.file.Size();
-    if (!IsGzipName(path)) {
-        CheckSevenZipListing(
-            [&](std::int64_t offset, std::uint8_t* out, std::size_t count) {
-                input.file.Seek(offset);
-                input.file.ReadExact(out, count);
-                return count;
-            },
-            input.size);
-        input.file.Seek(0);
-    }
-    ArchivePtr a = NewReader(path);
+    ArchivePtr a = NewReader(
+        path,
+        [&](std::int64_t offset, std::uint8_t* out, std::size_t count) {
+            input.file.Seek(offset);
+            input.file.ReadExact(out, count);
+            return count;
+        },
+        input.size);
+    input.file.Seek(0);
     archive_read_set_callback_data(a.get(), &input);
     archive_read_set_read_callback(a.get(), ReadCallback);
     archive_read_set_seek_callback(a.get(), SeekCallback);
@@ -224,14 +226,13 @@ void ForEachArchiveMember(const std::string& path, const ArchiveVisitor& visit) 
 void ForEachArchiveMemberInMemory(const std::uint8_t* data, std::size_t size,
                                   const std::string& name, const ArchiveVisitor& visit) {
     const Utf8NamesWhileReading utf8Names;
-    if (!IsGzipName(name))
-        CheckSevenZipListing(
-            [&](std::int64_t offset, std::uint8_t* out, std::size_t count) {
-                std::memcpy(out, data + offset, count);
-                return count;
-            },
-            static_cast<std::int64_t>(size));
-    ArchivePtr a = NewReader(name);
+    ArchivePtr a = NewReader(
+        name,
+        [&](std::int64_t offset, std::uint8_t* out, std::size_t count) {
+            std::memcpy(out, data + offset, count);
+            return count;
+        },
+        static_cast<std::int64_t>(size));
     if (archive_read_open_memory(a.get(), data, size) != ARCHIVE_OK)
         throw ArchiveError(ErrorText(a.get(), "not an archive"));
     VisitMembers(a.get(), name, ArchiveBudget(static_cast<std::int64_t>(size)), visit);

@@ -268,11 +268,14 @@ bool ListingFilter(const Coder& coder, std::uint64_t unpackSize, lzma_filter& fi
 
 }  // namespace
 
-void CheckSevenZipListing(const ReadArchiveAt& readAt, std::int64_t size) {
+bool CheckSevenZipListing(const ReadArchiveAt& readAt, std::int64_t size) {
     static constexpr std::uint8_t kSignature[] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
     std::uint8_t start[32];
-    if (size < 32 || readAt(0, start, sizeof start) != sizeof start) return;
-    if (std::memcmp(start, kSignature, sizeof kSignature) != 0) return;
+    const auto held = static_cast<std::size_t>(std::min<std::int64_t>(size, sizeof start));
+    if (held < sizeof kSignature || readAt(0, start, held) != held ||
+        std::memcmp(start, kSignature, sizeof kSignature) != 0)
+        return false;
+    if (held < sizeof start) return true;
     auto little = [&](int at) {
         std::uint64_t value = 0;
         for (int i = 7; i >= 0; --i) value = value << 8 | start[at + i];
@@ -280,7 +283,7 @@ void CheckSevenZipListing(const ReadArchiveAt& readAt, std::int64_t size) {
     };
     const std::uint64_t offset = little(12), length = little(20);
     const auto room = static_cast<std::uint64_t>(size - 32);
-    if (length == 0 || offset > room || length > room - offset) return;
+    if (length == 0 || offset > room || length > room - offset) return true;
     if (length > static_cast<std::uint64_t>(kMaxSevenZipListing)) ListingTooLarge();
 
     // The bytes of a range of the file, as the listing reads them.
@@ -300,7 +303,7 @@ void CheckSevenZipListing(const ReadArchiveAt& readAt, std::int64_t size) {
         if (plain.Number() != kEncodedHeader) {
             ListingBytes listing(range(offset, length));
             CheckPlainListing(listing);
-            return;
+            return true;
         }
         const StreamsInfo packed = ReadStreamsInfo(plain);
         if (packed.folders.size() != 1 || packed.packSizes.size() != 1) throw CannotFollow{};
@@ -310,7 +313,7 @@ void CheckSevenZipListing(const ReadArchiveAt& readAt, std::int64_t size) {
         // A listing packed otherwise (or in several steps) is bounded by its size alone.
         if (folder.coders.size() != 1 ||
             !ListingFilter(folder.coders[0], folder.unpackSize, filters[0]))
-            return;
+            return true;
         const std::unique_ptr<void, void (*)(void*)> options(filters[0].options, std::free);
         if (packed.packPosition > room || packed.packSizes[0] > room - packed.packPosition)
             throw CannotFollow{};
@@ -344,6 +347,7 @@ void CheckSevenZipListing(const ReadArchiveAt& readAt, std::int64_t size) {
         CheckPlainListing(listing);
     } catch (const CannotFollow&) {
     }
+    return true;
 }
 
 }  // namespace tarvelo::dat

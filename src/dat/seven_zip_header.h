@@ -21,8 +21,8 @@ constexpr std::uint64_t kMaxSevenZipEntries = 2 * kMaxArchiveMembers;
 // before it hands on the first, so a listing of a few kilobytes can claim gigabytes. This reads
 // the listing as far as its member count, unpacking it where it is packed with LZMA or LZMA2
 // (its dictionary no larger than what it unpacks to), and throws ArchiveError for one beyond
-// those bounds. Anything else (not a 7z archive, a listing it cannot follow) is left to
-// libarchive, which reports the damage.
-void CheckSevenZipListing(const ReadArchiveAt& readAt, std::int64_t size);
+// those bounds. A listing it cannot follow is left to libarchive, which reports the damage.
+// True when the archive starts as a 7z archive does; false, having checked nothing, otherwise.
+bool CheckSevenZipListing(const ReadArchiveAt& readAt, std::int64_t size);
 
 }  // namespace tarvelo::dat

@@ -295,6 +295,16 @@ TEST_F(DatCommands, AHostileSevenZipListingIsOneLineWithinAMemoryLimit) {
               "archive; it is not checked\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.status, 1);
+
+    // Behind a stub of code, as a self-extracting archive has it, it is no archive read here.
+    Bytes stubbed = {'M', 'Z'};
+    stubbed.resize(0x27000);
+    const Bytes hostile = MakeSevenZipOfEmptyMembers(10'000'000);
+    stubbed.insert(stubbed.end(), hostile.begin(), hostile.end());
+    Write("stubbed.7z", stubbed);
+    const CliRun behindStub = VerifyWithin(limitMiB + 16, "games.dat", "stubbed.7z");
+    EXPECT_EQ(behindStub.err, "tarvelo-cli: stubbed.7z: Unrecognized archive format\n");
+    EXPECT_EQ(behindStub.status, 1);
 #endif
 }
 
