@@ -18,6 +18,7 @@
 #include "gems/gems_fix_run.h"
 #include "gems/pitch_tables.h"
 #include "platform/errors.h"
+#include "rom/a_byte.h"
 #include "rom/byte_order.h"
 #include "rom/checksum.h"
 #include "rom/rom_layout.h"
