@@ -93,4 +93,9 @@ void RefuseStandardStreams(std::string_view command, std::span<const std::string
                              "write './-' for a file of that name");
 }
 
+void RequireFiles(std::string_view command, const ParsedArgs& parsed) {
+    if (parsed.operands().empty()) throw UsageError(std::string(command) + ": no file given");
+    RefuseStandardStreams(command, parsed.operands());
+}
+
 }  // namespace tarvelo::cli

@@ -50,4 +50,8 @@ ParsedArgs ParseArgs(std::span<const std::string> args, std::span<const OptionRu
 // of that name ("./-" names one).
 void RefuseStandardStreams(std::string_view command, std::span<const std::string> fileNames);
 
+// The rule of every command that takes files as its operands: at least one ("COMMAND: no file
+// given"), and none of them "-".
+void RequireFiles(std::string_view command, const ParsedArgs& parsed);
+
 }  // namespace tarvelo::cli

@@ -113,8 +113,7 @@ bool TakesFile(const std::string& path) {
 
 int RunCheck(std::span<const std::string> args) {
     const ParsedArgs parsed = ParseArgs(args, kCheckOptions);
-    if (parsed.operands().empty()) throw UsageError("check: no file given");
-    RefuseStandardStreams("check", parsed.operands());
+    RequireFiles("check", parsed);
     const bool fix = parsed.Has("fix-rom-end");
     const FileList files = CollectFiles(parsed.operands(), parsed.Has("recursive"), TakesFile);
     if (!parsed.Has("json")) {

@@ -102,8 +102,7 @@ bool Passed(const Verdict& verdict) {
 
 int RunChecksum(std::span<const std::string> args) {
     const ParsedArgs parsed = ParseArgs(args, kChecksumOptions);
-    if (parsed.operands().empty()) throw UsageError("checksum: no file given");
-    RefuseStandardStreams("checksum", parsed.operands());
+    RequireFiles("checksum", parsed);
     const bool fix = parsed.Has("fix");
     const bool force = parsed.Has("force");
     if (force && !fix) throw UsageError("checksum: --force goes with --fix");

@@ -159,9 +159,8 @@ int PrintJson(const FileList& files, InfoDigests digests) {
 
 int RunInfo(std::span<const std::string> args, InfoDigests digests) {
     const ParsedArgs parsed = ParseArgs(args, kInfoOptions);
-    if (parsed.operands().empty()) throw UsageError("info: no file given");
+    RequireFiles("info", parsed);
     if (parsed.Has("json") && digests == nullptr) return HandToDatProgram();
-    RefuseStandardStreams("info", parsed.operands());
     const FileList files = CollectFiles(parsed.operands(), parsed.Has("recursive"), TakesFile);
     return parsed.Has("json") ? PrintJson(files, digests) : PrintTexts(files);
 }

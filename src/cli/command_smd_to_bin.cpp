@@ -35,8 +35,7 @@ bool TakesFile(const std::string& path) {
 
 int RunSmdToBin(std::span<const std::string> args) {
     const ParsedArgs parsed = ParseArgs(args, kSmdToBinOptions);
-    if (parsed.operands().empty()) throw UsageError("smd2bin: no file given");
-    RefuseStandardStreams("smd2bin", parsed.operands());
+    RequireFiles("smd2bin", parsed);
     const FileList files = CollectFiles(parsed.operands(), parsed.Has("recursive"), TakesFile);
     const bool force = parsed.Has("force");
     return ForEachFound(files, [force](const std::string& path) {

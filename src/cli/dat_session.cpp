@@ -53,8 +53,7 @@ bool LoadDats(const std::vector<std::string>& paths, DatSession& session) {
 
 bool OpenDats(const std::string& command, const ParsedArgs& parsed, DatSession& session) {
     if (parsed.Values("dat").empty()) throw UsageError(command + ": no DAT given (--dat FILE)");
-    if (parsed.operands().empty()) throw UsageError(command + ": no file given");
-    RefuseStandardStreams(command, parsed.operands());
+    RequireFiles(command, parsed);
     return LoadDats(parsed.Values("dat"), session);
 }
 
