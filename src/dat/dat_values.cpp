@@ -22,6 +22,18 @@ int HexValue(char c) {
     return kHexValues[static_cast<std::uint8_t>(c)];
 }
 
+// One to `maxDigits` hex digits, any case, as a number.
+std::optional<std::uint64_t> HexNumber(std::string_view text, std::size_t maxDigits) {
+    if (text.empty() || text.size() > maxDigits) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        const int digit = HexValue(c);
+        if (digit < 0) return std::nullopt;
+        value = value << 4 | static_cast<std::uint64_t>(digit);
+    }
+    return value;
+}
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
@@ -65,14 +77,9 @@ bool ParseSize(std::string_view text, std::optional<std::uint64_t>& out) {
 }
 
 bool ParseCrc32(std::string_view text, std::optional<std::uint32_t>& out) {
-    if (text.empty() || text.size() > 8) return false;
-    std::uint32_t value = 0;
-    for (char c : text) {
-        const int digit = HexValue(c);
-        if (digit < 0) return false;
-        value = value << 4 | static_cast<std::uint32_t>(digit);
-    }
-    out = value;
+    const std::optional<std::uint64_t> value = HexNumber(text, 8);
+    if (!value) return false;
+    out = static_cast<std::uint32_t>(*value);
     return true;
 }
 
@@ -100,14 +107,8 @@ bool ParseStatus(std::string_view text, DumpStatus& out) {
 bool ParseSizeOrHex(std::string_view text, std::optional<std::uint64_t>& out) {
     if (text.size() < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
         return ParseSize(text, out);
-    text.remove_prefix(2);
-    if (text.size() > 16) return false;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        const int digit = HexValue(c);
-        if (digit < 0) return false;
-        value = value << 4 | static_cast<std::uint64_t>(digit);
-    }
+    const std::optional<std::uint64_t> value = HexNumber(text.substr(2), 16);
+    if (!value) return false;
     out = value;
     return true;
 }
