@@ -12,6 +12,7 @@
 #include "dat/image_hashes.h"
 #include "median_reporter.h"
 #include "platform/byte_file.h"
+#include "platform/hex_text.h"
 #include "test_support.h"
 
 namespace {
@@ -38,13 +39,13 @@ std::string MakeDat(bool xml) {
         if (xml) {
             text += "\t<game name=\"" + name + "\">\n\t\t<description>" + name +
                     "</description>\n\t\t<rom name=\"" + name + ".md\" size=\"" + size +
-                    "\" crc=\"" + dat::HexCrc32(h.crc32) + "\" md5=\"" + dat::HexDigest(h.md5) +
+                    "\" crc=\"" + HexCrc32(h.crc32) + "\" md5=\"" + dat::HexDigest(h.md5) +
                     "\" sha1=\"" + dat::HexDigest(h.sha1) + "\" sha256=\"" +
                     dat::HexDigest(h.sha256) + "\" status=\"verified\"/>\n\t</game>\n";
         } else {
             text += "game (\n\tname \"" + name + "\"\n\tdescription \"" + name +
                     "\"\n\trom ( name \"" + name + ".md\" size " + size + " crc " +
-                    dat::HexCrc32(h.crc32) + " md5 " + dat::HexDigest(h.md5) + " sha1 " +
+                    HexCrc32(h.crc32) + " md5 " + dat::HexDigest(h.md5) + " sha1 " +
                     dat::HexDigest(h.sha1) + " sha256 " + dat::HexDigest(h.sha256) +
                     " flags verified )\n)\n\n";
         }

@@ -25,7 +25,6 @@ namespace tarvelo::cli {
 
 namespace {
 
-using patch::HexCrc;
 using patch::PatchFormat;
 using patch::PatchHeader;
 
@@ -55,7 +54,7 @@ void NameSource(const PatchHeader& header, const std::vector<std::string>& dats,
         services.gamesByCrc(dats, header.sourceSize, header.sourceCrc);
     if (games.empty())
         WriteOut(lead + "no game of the DATs (" + Bytes(header.sourceSize) + ", CRC32 " +
-                 HexCrc(header.sourceCrc) + ")\n");
+                 HexCrc32(header.sourceCrc) + ")\n");
     for (const std::string& game : games) WriteOut(lead + ForTerminal(game) + "\n");
 }
 
@@ -75,11 +74,11 @@ bool DescribeOne(const std::string& path, const std::vector<std::string>& dats,
     } else {
         text += std::to_string(summary.records) +
                 (header.format == PatchFormat::kBps ? " actions\n" : " records\n");
-        text +=
-            "  source: " + Bytes(header.sourceSize) + ", CRC32 " + HexCrc(header.sourceCrc) + "\n";
-        text +=
-            "  target: " + Bytes(header.targetSize) + ", CRC32 " + HexCrc(header.targetCrc) + "\n";
-        text += "  patch CRC32: " + HexCrc(header.patchCrc) + ", correct\n";
+        text += "  source: " + Bytes(header.sourceSize) + ", CRC32 " + HexCrc32(header.sourceCrc) +
+                "\n";
+        text += "  target: " + Bytes(header.targetSize) + ", CRC32 " + HexCrc32(header.targetCrc) +
+                "\n";
+        text += "  patch CRC32: " + HexCrc32(header.patchCrc) + ", correct\n";
         if (header.format == PatchFormat::kBps) {
             text += "  metadata: " + Bytes(header.metadataSize);
             if (!header.metadata.empty()) text += ": " + ForTerminal(header.metadata);
@@ -101,15 +100,15 @@ std::string DefaultOutput(const std::string& patchPath, const LoadedGame& game, 
 
 std::string SourceMismatch(const PatchHeader& header, const LoadedGame& game) {
     std::string text = "the patch is for an image of " + Bytes(header.sourceSize) + " with CRC32 " +
-                       HexCrc(header.sourceCrc) + "; ";
+                       HexCrc32(header.sourceCrc) + "; ";
     const std::string what = game.archived() ? "the member's" : "the file's";
     if (game.kind == FileKind::kPlain) {
         text +=
-            what + " has " + Bytes(game.stored.size()) + " with CRC32 " + HexCrc(game.storedCrc);
+            what + " has " + Bytes(game.stored.size()) + " with CRC32 " + HexCrc32(game.storedCrc);
     } else {
-        text += what + " own bytes have CRC32 " + HexCrc(game.storedCrc) + " (" +
+        text += what + " own bytes have CRC32 " + HexCrc32(game.storedCrc) + " (" +
                 Bytes(game.stored.size()) + ") and the plain image the " + KindText(game.kind) +
-                " holds " + HexCrc(game.plainCrc) + " (" + Bytes(game.PlainGame().size()) + ")";
+                " holds " + HexCrc32(game.plainCrc) + " (" + Bytes(game.PlainGame().size()) + ")";
     }
     return text + ": not applied (--force applies it to the plain image)";
 }
@@ -163,11 +162,11 @@ bool ApplyOne(const PatchRequest& request, const PatchServices& services) {
                 if (matches(plainSize, game.plainCrc, false) ||
                     matches(game.stored.size(), game.storedCrc, false))
                     throw OperationError("already patched: it holds the patch's result (CRC32 " +
-                                         HexCrc(header.targetCrc) + ")");
+                                         HexCrc32(header.targetCrc) + ")");
                 if (!request.force) throw OperationError(SourceMismatch(header, game));
                 forcedNote = "note: applied with --force to a plain image of CRC32 " +
-                             HexCrc(game.plainCrc) + ", not the patch's source " +
-                             HexCrc(header.sourceCrc);
+                             HexCrc32(game.plainCrc) + ", not the patch's source " +
+                             HexCrc32(header.sourceCrc);
             }
         }
         // An archive's game is written as a plain image; a file's keeps its form.

@@ -15,6 +15,7 @@
 #include "cli/file_walk.h"
 #include "cli/terminal_text.h"
 #include "dat/image_hashes.h"
+#include "platform/hex_text.h"
 #include "rom/file_kind.h"
 
 namespace tarvelo::cli {
@@ -143,7 +144,7 @@ std::string ImageJson(const ScannedImage& image, const std::vector<DatMatch>& ma
     object.String("kind", KindName(image.kind));
     object.String("system", SystemText(image.system));
     object.Number("size", image.hashes.size);
-    object.String("crc32", dat::HexCrc32(image.hashes.crc32));
+    object.String("crc32", HexCrc32(image.hashes.crc32));
     if (image.hashes.Has(dat::kHashMd5)) object.String("md5", dat::HexDigest(image.hashes.md5));
     if (image.hashes.Has(dat::kHashSha1)) object.String("sha1", dat::HexDigest(image.hashes.sha1));
     std::vector<std::string> list;

@@ -3,6 +3,7 @@
 #include "dat/image_hashes.h"
 #include "dat/plain_image.h"
 #include "platform/errors.h"
+#include "platform/hex_text.h"
 
 namespace tarvelo::cli {
 
@@ -16,7 +17,7 @@ JsonMembers DigestsJson(const std::string& path) {
         return {{"digestError", JsonString(error.what())}};
     }
     const dat::ImageHashes& h = hashed.hashes;
-    return {{"crc32", JsonString(dat::HexCrc32(h.crc32))},
+    return {{"crc32", JsonString(HexCrc32(h.crc32))},
             {"md5", JsonString(dat::HexDigest(h.md5))},
             {"sha1", JsonString(dat::HexDigest(h.sha1))},
             {"sha256", JsonString(dat::HexDigest(h.sha256))}};

@@ -10,6 +10,7 @@
 #include "patch/patch_format.h"
 #include "platform/byte_file.h"
 #include "platform/errors.h"
+#include "platform/hex_text.h"
 #include "platform/paths.h"
 #include "rom/smd_header.h"
 
@@ -86,7 +87,7 @@ LoadedGame LoadGame(const std::string& path, const PatchServices& services,
         if (games.empty())
             throw OperationError("the archive holds " + std::to_string(members.size()) +
                                  " images, none of them the patch's source (CRC32 " +
-                                 patch::HexCrc(*wantedCrc) + ")");
+                                 HexCrc32(*wantedCrc) + ")");
     }
     if (games.size() > 1)
         throw OperationError("the archive holds " + std::to_string(games.size()) +

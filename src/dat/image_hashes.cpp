@@ -29,10 +29,6 @@ std::string HexDigest(const std::uint8_t* bytes, std::size_t count) {
     return HexOfBytes(std::span(bytes, count), HexCase::kLower);
 }
 
-std::string HexCrc32(std::uint32_t crc) {
-    return HexOfNumber(crc, 8, HexCase::kLower);
-}
-
 ImageHasher::ImageHasher(unsigned kinds) {
     m_result.crc32 = static_cast<std::uint32_t>(crc32_z(0, nullptr, 0));
     m_result.computed = kinds & kAllHashes;

@@ -66,7 +66,6 @@ struct HashPlan {
 
 // Lower-case hex, as DAT files write digests.
 std::string HexDigest(const std::uint8_t* bytes, std::size_t count);
-std::string HexCrc32(std::uint32_t crc);
 template <std::size_t N>
 std::string HexDigest(const std::array<std::uint8_t, N>& digest) {
     return HexDigest(digest.data(), N);

@@ -1,6 +1,7 @@
 #include "patch/patch_checks.h"
 
 #include "patch/crc32.h"
+#include "platform/hex_text.h"
 
 namespace tarvelo::patch::detail {
 
@@ -29,8 +30,8 @@ void CheckPatchCrc(PatchReader& in, const PatchHeader& header) {
     in.Skip(kFooterSize - 4);
     const std::uint32_t actual = in.Crc();
     if (actual != header.patchCrc)
-        throw PatchError("the patch is damaged: its bytes have CRC32 " + HexCrc(actual) +
-                         ", it states " + HexCrc(header.patchCrc));
+        throw PatchError("the patch is damaged: its bytes have CRC32 " + HexCrc32(actual) +
+                         ", it states " + HexCrc32(header.patchCrc));
 }
 
 void CheckTargetSize(const PatchHeader& header) {
@@ -43,8 +44,8 @@ void CheckTargetSize(const PatchHeader& header) {
 void CheckTarget(std::span<const std::uint8_t> target, const PatchHeader& header) {
     const std::uint32_t crc = Crc32Of(target);
     if (crc != header.targetCrc)
-        throw PatchError("the result has CRC32 " + HexCrc(crc) + ", the patch expects " +
-                         HexCrc(header.targetCrc) + ": not written");
+        throw PatchError("the result has CRC32 " + HexCrc32(crc) + ", the patch expects " +
+                         HexCrc32(header.targetCrc) + ": not written");
 }
 
 }  // namespace tarvelo::patch::detail

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/hex_text.h"
 #include "platform/paths.h"
 
 namespace tarvelo::patch {
@@ -36,10 +35,6 @@ std::optional<PatchFormat> FormatOfName(const std::string& path) {
     if (extension == ".BPS") return PatchFormat::kBps;
     if (extension == ".UPS") return PatchFormat::kUps;
     return std::nullopt;
-}
-
-std::string HexCrc(std::uint32_t crc) {
-    return HexOfNumber(crc, 8, HexCase::kLower);
 }
 
 }  // namespace tarvelo::patch

@@ -53,7 +53,4 @@ struct PatchHeader {
 
 inline constexpr std::size_t kMetadataShown = 64 * 1024;
 
-// "1a2b3c4d": CRC32s as patch tools and DATs print them.
-std::string HexCrc(std::uint32_t crc);
-
 }  // namespace tarvelo::patch

@@ -32,4 +32,8 @@ std::string HexOfNumber(std::uint64_t value, int digits, HexCase letters) {
     return hex;
 }
 
+std::string HexCrc32(std::uint32_t crc) {
+    return HexOfNumber(crc, 8, HexCase::kLower);
+}
+
 }  // namespace tarvelo

@@ -20,4 +20,7 @@ std::string HexOfBytes(std::string_view bytes, HexCase letters = HexCase::kUpper
 // "12345".
 std::string HexOfNumber(std::uint64_t value, int digits, HexCase letters = HexCase::kUpper);
 
+// A CRC32 as DAT files and patch tools write it: eight lower-case digits.
+std::string HexCrc32(std::uint32_t crc);
+
 }  // namespace tarvelo

@@ -16,6 +16,7 @@
 #include "cli_runner.h"
 #include "dat/dat_fixtures.h"
 #include "dat/image_hashes.h"
+#include "platform/hex_text.h"
 
 using namespace tarvelo;
 using namespace tarvelo::test;
@@ -30,7 +31,7 @@ Digests DigestsOf(const Bytes& image) {
     dat::ImageHasher hasher;
     hasher.Update(image.data(), image.size());
     const auto h = hasher.Finish();
-    return {std::to_string(h.size), dat::HexCrc32(h.crc32), dat::HexDigest(h.sha1),
+    return {std::to_string(h.size), HexCrc32(h.crc32), dat::HexDigest(h.sha1),
             dat::HexDigest(h.md5), dat::HexDigest(h.sha256)};
 }
 

@@ -14,6 +14,7 @@
 #include "patch/crc32.h"
 #include "patch/patch_format.h"
 #include "patch/ups_patch.h"
+#include "platform/hex_text.h"
 
 using namespace tarvelo;
 using namespace tarvelo::test;
@@ -25,7 +26,7 @@ bool Holds(const std::string& text, const std::string& part) {
 }
 
 std::string Crc(const Bytes& bytes) {
-    return patch::HexCrc(patch::Crc32Of(bytes));
+    return HexCrc32(patch::Crc32Of(bytes));
 }
 
 class PatchCommands : public testing::Test {
@@ -226,10 +227,9 @@ TEST_F(PatchCommands, InfoShowsFormatSizesAndCrcs) {
                                    Crc(m_original) + "\n"));
     EXPECT_TRUE(Holds(run.out, "  target: " + std::to_string(m_modified.size()) + " bytes, CRC32 " +
                                    Crc(m_modified) + "\n"));
-    EXPECT_TRUE(Holds(
-        run.out,
-        "  patch CRC32: " + patch::HexCrc(patch::Crc32Of(std::span(bps).first(bps.size() - 4))) +
-            ", correct\n"));
+    EXPECT_TRUE(Holds(run.out, "  patch CRC32: " +
+                                   HexCrc32(patch::Crc32Of(std::span(bps).first(bps.size() - 4))) +
+                                   ", correct\n"));
     EXPECT_TRUE(Holds(run.out, "hack.ips: IPS patch, "));
     EXPECT_TRUE(Holds(run.out, "  writes up to byte " + std::to_string(m_modified.size()) + "\n"));
 }

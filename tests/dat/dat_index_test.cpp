@@ -7,6 +7,7 @@
 #include "dat/dat_file.h"
 #include "dat/image_hashes.h"
 #include "dat_fixtures.h"
+#include "platform/hex_text.h"
 
 using namespace tarvelo;
 using namespace tarvelo::dat;

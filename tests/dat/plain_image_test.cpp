@@ -8,6 +8,7 @@
 #include "dat/byte_source.h"
 #include "dat/image_hashes.h"
 #include "dat_fixtures.h"
+#include "platform/hex_text.h"
 
 using namespace tarvelo;
 using namespace tarvelo::dat;
