@@ -1,6 +1,8 @@
 // The information panel, the checksum repair and the SMD conversion.
 
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMetaObject>
 #include <QStandardPaths>
 #include <QString>
@@ -57,6 +59,24 @@ std::string WhyNotDescribed(const TarveloError& error) {
     if (io != nullptr && (io->code() == EACCES || io->code() == EPERM))
         return "no permission to read";
     return error.what();
+}
+
+// Breaks a message between words into lines that fit the label, which wraps nothing itself
+// (the header's lines keep their own breaks); a word wider than the label keeps a line alone.
+QString BrokenToFit(const QLabel& label, const QString& message) {
+    const QFontMetrics metrics(label.font());
+    const int room = label.contentsRect().width();
+    QString text, line;
+    for (const QString& word : message.split(QLatin1Char(' '))) {
+        const QString longer = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > room) {
+            text += line + QLatin1Char('\n');
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    return text + line;
 }
 
 }  // namespace
@@ -182,7 +202,7 @@ void MainWindow::DescribeSelection() {
 
 void MainWindow::DescribeUndescribable(const std::string& why) {
     AbandonChecksumSum();
-    ui->infoText->setText(QString::fromStdString(why));
+    ui->infoText->setText(BrokenToFit(*ui->infoText, QString::fromStdString(why)));
     m_currentFile.clear();
     m_smdHeaderPath.clear();
     EnableItemButtons({.gemsFix = false, .checksum = false, .smdToBin = false});

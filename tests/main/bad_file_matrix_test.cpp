@@ -426,7 +426,7 @@ TEST_P(BadFileMatrixTest, EachOperationTellsWhatWentWrongAndChangesOnlyItsTarget
         if (op == kSelect) {
             EXPECT_EQ(Texts(errors), std::vector<std::string>{});
             if (cell.error[0]) {
-                EXPECT_EQ(LabelText(kInfoText).toStdString(), cell.error);
+                EXPECT_EQ(LabelText(kInfoText).replace('\n', ' ').toStdString(), cell.error);
             }
         } else {
             EXPECT_EQ(Texts(errors), cell.error[0] ? std::vector<std::string>{cell.error}

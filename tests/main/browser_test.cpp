@@ -283,7 +283,13 @@ TEST_F(BrowserTest, SelectingIsNoActionWhateverTheEntry) {
         const Case& c = *byName.at(ListItem(row));
         SCOPED_TRACE(c.name);
         if (c.panel) {
-            EXPECT_EQ(LabelText(kInfoText), c.panel);
+            // Broken between words where the panel is too narrow for it, and every line fits.
+            const auto* panel = Control<QLabel>(kInfoText);
+            EXPECT_EQ(panel->text().replace('\n', ' '), c.panel);
+            for (const QString& line : panel->text().split('\n'))
+                EXPECT_LE(panel->fontMetrics().horizontalAdvance(line),
+                          panel->contentsRect().width())
+                    << line.toStdString();
             EXPECT_FALSE(Enabled(kGemsFixButton) || Enabled(kChecksumButton) ||
                          Enabled(kSmdToBinButton));
         } else {

@@ -417,7 +417,7 @@ TEST_F(InformationPanelTest, AFailedHeaderReadDisablesTheRepair) {
 
         PressItemNamed(name);
         EXPECT_TRUE(errors.empty());
-        EXPECT_EQ(PanelText(), why);
+        EXPECT_EQ(PanelText().replace('\n', ' '), why);
         // The repair would write bad.bin's checksum into this file.
         EXPECT_FALSE(Enabled(kChecksumButton));
         EXPECT_TRUE(CurrentFile().empty());

@@ -103,7 +103,8 @@ TEST_F(WriteSafetyTest, TheRepairOfAFileChangedSinceItWasShownWritesNothing) {
         } else {
             // A header that is gone cannot be read: the refreshed panel says so.
             EXPECT_EQ(errors, std::vector<QString>{});
-            EXPECT_EQ(LabelText("infoText"), "too short for a cartridge header (256 bytes)");
+            EXPECT_EQ(LabelText("infoText").replace('\n', ' '),
+                      "too short for a cartridge header (256 bytes)");
             EXPECT_FALSE(Enabled(kChecksumButton));
         }
     }
