@@ -105,6 +105,9 @@ class QtFileDialog final : public FileDialog {
 
     std::vector<std::string> Execute(FileDialogSetup& setup) override {
         ExistingFolderDialog dialog(m_parent);
+        // Qt's own dialog, never the desktop's: it wears the window's skin and keeps to a folder
+        // that exists. Set first, as Qt asks, before the dialog's other settings.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
         const QStringList& filters = setup.nameFilters;
         dialog.setNameFilters(filters);
         if (setup.filter >= 0 && setup.filter < filters.size())
@@ -112,9 +115,6 @@ class QtFileDialog final : public FileDialog {
         dialog.setDirectory(setup.initialDir.isEmpty() ? QDir::currentPath() : setup.initialDir);
         if (!setup.fileName.isEmpty()) dialog.selectFile(setup.fileName);
         dialog.setOption(QFileDialog::ReadOnly, false);
-        // Qt's own dialog, never the desktop's: it wears the window's skin and keeps to a folder
-        // that exists.
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setSizeGripEnabled(true);
         if (setup.save) {
             dialog.setAcceptMode(QFileDialog::AcceptSave);
