@@ -38,8 +38,8 @@ Verdict VerdictOf(const std::vector<DatMatch>& matches) {
 }
 
 std::string VerdictText(const DatMatch& match) {
-    return (match.rom->status == dat::DumpStatus::kBadDump ? "BAD DUMP " : "OK ") +
-           ForTerminal(match.game->name) + " [" + ForTerminal(match.RomName()) + "]";
+    return std::string(match.Verdict()) + " " + ForTerminal(match.game->name) + " [" +
+           ForTerminal(match.RomName()) + "]";
 }
 
 // What a match says beyond its verdict.

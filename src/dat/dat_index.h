@@ -26,6 +26,9 @@ struct DatMatch {
     std::uint64_t gameSize = 0;  // where the image's game was cut to match: its size, else 0
 
     std::string RomName() const { return dat->RomName(*rom); }
+    // What the match says of its image, in the window's words and the command line's alike:
+    // "OK" or "BAD DUMP".
+    const char* Verdict() const { return rom->status == DumpStatus::kBadDump ? "BAD DUMP" : "OK"; }
 };
 
 // The entries of any number of DATs, found by their digests. The DATs must outlive it. Held in

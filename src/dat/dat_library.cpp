@@ -44,8 +44,7 @@ std::string DatLibrary::DumpLine(const std::string& path) const {
     const std::vector<DatMatch> matches = m_index->Match(image.hashes);
     if (matches.empty()) return "DAT: unknown";
     const DatMatch& best = matches.front();
-    return std::string(best.rom->status == DumpStatus::kBadDump ? "DAT: BAD DUMP " : "DAT: OK ") +
-           best.game->name;
+    return std::string("DAT: ") + best.Verdict() + " " + std::string(best.game->name);
 }
 
 }  // namespace tarvelo::dat
