@@ -88,8 +88,14 @@ void MainWindow::OnDeleteClicked() {
     if (selected < 0) return;
     const std::string name = ListItem(selected);
     const std::string path = ItemPath(selected);
+    const TrashResult trashed = MoveFileToTrash(path);
+    if (trashed == TrashResult::kReadOnly)
+        throw OperationError(
+            (DisplayName(name) + QStringLiteral(" is read-only: it was not deleted."))
+                .toStdString(),
+            path);
     // What cannot go to the trash is deleted for good only when the user says so.
-    if (MoveFileToTrash(path) == TrashResult::kNoTrash &&
+    if (trashed == TrashResult::kNoTrash &&
         m_questionBox->Ask(QStringLiteral("%1 cannot go to the trash. Delete it for good?")
                                .arg(DisplayName(name)))) {
         try {

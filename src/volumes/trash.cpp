@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -197,7 +198,9 @@ bool MoveToTrash(const std::string& path) {
 }  // namespace
 
 TrashResult MoveFileToTrash(const std::string& path) {
-    if (GetAttributes(path) & (attr::kDirectory | attr::kReadOnly)) return TrashResult::kLeftAlone;
+    const std::uint32_t attributes = GetAttributes(path);
+    if (attributes & attr::kDirectory) return TrashResult::kFolder;
+    if (attributes & attr::kReadOnly) return TrashResult::kReadOnly;
     return MoveToTrash(path) ? TrashResult::kTrashed : TrashResult::kNoTrash;
 }
 

@@ -5,9 +5,10 @@
 namespace tarvelo {
 
 enum class TrashResult {
-    kTrashed,    // the file manager can put it back
-    kNoTrash,    // the volume has no trash the file may go to: the file stays
-    kLeftAlone,  // a folder or a read-only file
+    kTrashed,   // the file manager can put it back
+    kNoTrash,   // the volume has no trash the file may go to: the file stays
+    kFolder,    // left alone: only files are deleted here
+    kReadOnly,  // left alone: read-only marks a file its owner wants kept
 };
 
 // Moves a file into the trash of its volume. Nothing is ever deleted here: where the file cannot

@@ -292,7 +292,7 @@ const std::vector<Row>& Rows() {
              MakeReadOnly(path);
          },
          {kQuiet, Refused(kDenied), Refused(kDenied), kDone, Refused(kDenied), kQuiet,
-          Refused(kDenied), kQuiet}},
+          Refused(kDenied), Refused("ro.bin is read-only: it was not deleted.")}},
     };
     return rows;
 }

@@ -393,21 +393,32 @@ TEST_F(DriveDeleteTest, WithoutATrashDeletingForGoodIsAskedFirst) {
     EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front().toStdString());
 }
 
-TEST_F(DriveDeleteTest, FoldersAndReadOnlyFilesStayAndNothingIsReported) {
+// A folder is never deleted from here; a read-only file stays too, and the user learns why.
+TEST_F(DriveDeleteTest, FoldersAndReadOnlyFilesStay) {
     const Bytes image = MakeRomImage(1024);
     WriteFile(dir / "ro.bin", image);
     MakeReadOnly(dir / "ro.bin");
     StartForm();
-    for (const char* name : {"ro.bin", "card", ".."}) {
-        SCOPED_TRACE(name);
-        PressItemNamed(name);
+    struct Case {
+        const char* name;
+        std::vector<QString> reported;
+    };
+    const Case cases[] = {
+        {"ro.bin", {QStringLiteral("ro.bin is read-only: it was not deleted.")}},
+        {"card", {}},
+        {"..", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        PressItemNamed(c.name);
         Run(&MainWindow::OnDeleteClicked);
+        EXPECT_EQ(errors, c.reported);
         EXPECT_EQ(ListedNames(), (std::vector<std::string>{"..", "card", "a.bin", "ro.bin"}));
     }
     EXPECT_EQ(ReadFile(dir / "ro.bin"), image);
     EXPECT_TRUE(Exists(dir / "card/game.bin"));
     EXPECT_FALSE(Exists(home / "data/Trash/files"));
-    EXPECT_TRUE(errors.empty()) << (errors.empty() ? std::string() : errors.front().toStdString());
 }
 
 TEST_F(DriveDeleteTest, DeleteOnAnEmptyListDoesNothing) {
