@@ -109,7 +109,7 @@ TARVELO_MEDIAN_BENCHMARK(BM_Concatenate, kMillisecond)->Apply(Sizes);
 int main(int argc, char** argv) {
     return tarvelo::bench::RunBenchmarks(argc, argv, [&](tarvelo::bench::MedianReporter& reporter) {
         for (int mebibytes : kImageSizesMiB) {
-            const std::string size = "/" + std::to_string(mebibytes);
+            const std::string size = std::string("/").append(std::to_string(mebibytes));
             reporter.PrintRatio(("BM_MultiBuildSwapped" + size).c_str(),
                                 ("BM_Concatenate" + size).c_str());
         }

@@ -129,12 +129,12 @@ TARVELO_MEDIAN_BENCHMARK(BM_Memcpy, kMillisecond)->Apply(Sizes);
 int main(int argc, char** argv) {
     return tarvelo::bench::RunBenchmarks(argc, argv, [&](tarvelo::bench::MedianReporter& reporter) {
         for (int mebibytes : kSizesMiB) {
-            const std::string size = "/" + std::to_string(mebibytes);
+            const std::string size = std::string("/").append(std::to_string(mebibytes));
             reporter.PrintRatio(("BM_ReadRomHeader" + size).c_str(),
                                 ("BM_PlainRead" + size).c_str());
         }
         for (int mebibytes : kSizesMiB) {
-            const std::string size = "/" + std::to_string(mebibytes);
+            const std::string size = std::string("/").append(std::to_string(mebibytes));
             reporter.PrintRatio(("BM_CalcChecksum" + size).c_str(), ("BM_Memcpy" + size).c_str());
         }
         const double large = reporter.Median("BM_ReadRomHeader/512");

@@ -48,7 +48,7 @@ bool IsArchivedGameName(const std::string& path) {
 
 std::string LoadedGame::Description() const {
     std::string text = KindText(kind);
-    if (archived()) text += " " + ForTerminal(memberName) + " in the archive";
+    if (archived()) text.append(" ").append(ForTerminal(memberName)).append(" in the archive");
     return text;
 }
 

@@ -14,7 +14,10 @@ namespace tarvelo::dat {
 namespace {
 
 std::string Located(const std::string& file, std::size_t line, const std::string& message) {
-    return file + (line != 0 ? ":" + std::to_string(line) : std::string()) + ": " + message;
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "text" + a temporary string.
+    std::string text = file;
+    if (line != 0) text.append(":").append(std::to_string(line));
+    return text.append(": ").append(message);
 }
 
 // A DAT is a list of names and digests; anything this large is no DAT.

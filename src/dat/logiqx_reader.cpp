@@ -162,7 +162,7 @@ class LogiqxReader final {
                 } else if (element == "game" || element == "machine" || element == "software") {
                     m_gameName = AttributeValue(attributeCount, attributes, "name");
                     if (m_gameName.empty())
-                        return Stop("<" + std::string(element) + "> without a name");
+                        return Stop(std::string("<").append(element).append("> without a name"));
                     m_software = element == "software";
                     m_description.clear();
                     m_roms.clear();

@@ -85,7 +85,7 @@ class KillTest : public testing::Test {
         for (int i = 0; i < kImages; ++i) {
             Bytes smd = MakeSmdImage(256, 0);
             smd[600] = static_cast<std::uint8_t>(i);  // every image differs
-            const std::string name = "g" + std::to_string(i) + ".smd";
+            const std::string name = std::string("g").append(std::to_string(i)).append(".smd");
             WriteFile(*s_reference / name, smd);
             s_conversions.push_back(ReadFile(ConvertSmdToBin(*s_reference / name, 256)));
             s_games.push_back(*s_reference / name);
@@ -151,7 +151,7 @@ TEST_F(KillTest, AKilledRunLeavesTheOldFileOrTheNewOneAndNothingElse) {
         std::vector<std::string> args = {"multi", "-o", "multi.bin"};
         std::set<std::string> names = {"multi.bin"};
         for (int i = 0; i < kImages; ++i) {
-            const std::string name = "g" + std::to_string(i) + ".smd";
+            const std::string name = std::string("g").append(std::to_string(i)).append(".smd");
             std::filesystem::copy_file(s_games[i], dir / name);
             args.push_back(name);
             names.insert(name);
