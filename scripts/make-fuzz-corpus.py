@@ -8,6 +8,7 @@ finds the rest. Run it again after changing an input format; it replaces the see
 
 import gzip
 import io
+import lzma
 import pathlib
 import shutil
 import struct
@@ -208,6 +209,21 @@ def archive_reader():
     # The start of a 7z archive: signature, version and a start header pointing nowhere.
     write("archive_reader", "7z-signature",
           b"\x01" + b"7z\xbc\xaf\x27\x1c\x00\x04" + bytes(24))
+    # Three empty members, their listing as it stands and packed with LZMA as 7z tools pack it.
+    bits = b"\xe0"
+    listing = b"\x01\x05\x03" + b"\x0e\x01" + bits + b"\x0f\x01" + bits
+    names = "a.bin\0b.bin\0c.bin\0".encode("utf-16-le")
+    listing += b"\x11" + bytes([1 + len(names)]) + b"\x00" + names + b"\x00\x00"
+    packed = lzma.compress(listing, format=lzma.FORMAT_RAW,
+                           filters=[{"id": lzma.FILTER_LZMA1, "dict_size": 1 << 16}])
+    encoded = (b"\x17\x06\x00\x01\x09" + bytes([len(packed)]) + b"\x00\x07\x0b\x01\x00\x01"
+               b"\x23\x03\x01\x01\x05\x5d" + struct.pack("<I", 1 << 16) + b"\x0c"
+               + bytes([len(listing)]) + b"\x00\x00")
+    for label, body, header in (("plain", b"", listing), ("packed", packed, encoded)):
+        start = struct.pack("<QQI", len(body), len(header), zlib.crc32(header))
+        write("archive_reader", "7z-listing-" + label,
+              b"\x01" + b"7z\xbc\xaf\x27\x1c\x00\x04" + struct.pack("<I", zlib.crc32(start))
+              + start + body + header)
 
 
 def multi_writer():
