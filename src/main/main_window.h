@@ -267,13 +267,15 @@ class MainWindow final : public QWidget {
     bool m_datLoadingStarted = false;
     // A large plain image's computed checksum is summed on a worker, so that the header shows at
     // once and the window never waits on the disk; a sum for an earlier selection is dropped.
-    void SumChecksumMeanwhile(const std::string& path, tarvelo::ConsoleSystem system);
+    void SumChecksumMeanwhile(const std::string& path, tarvelo::ConsoleSystem system,
+                              bool headerFound);
     void AbandonChecksumSum();
     void OnChecksumSummed(std::uint64_t run, std::optional<std::uint16_t> sum,
                           const std::string& error, const std::string& datLine);
     std::uint64_t m_checksumRun = 0;  // the selection a sum belongs to
     bool m_checksumPending = false;   // m_romHeader.FileCrc is being summed
     tarvelo::ConsoleSystem m_checksumSystem{};
+    bool m_checksumHeaderFound = true;
 
     // --- drives ---
     void FillDriveBox();

@@ -235,10 +235,11 @@ void MainWindow::DescribeImage(const std::string& path, const FileExamination& e
         m_romHeader = ReadRomHeaderFields(path);
         // The DAT's word takes a hash of the whole image: it comes with the sum.
         ShowPanelText(ui->infoText, kind, system, path,
-                      HeaderTextPieces(m_romHeader, FileChecksum::kBeingComputed), nullptr);
+                      HeaderTextPieces(m_romHeader, FileChecksum::kBeingComputed), nullptr,
+                      examination.headerFound);
         // The repair waits for the sum it writes.
         EnableItemButtons({.gemsFix = true, .checksum = false, .smdToBin = false});
-        SumChecksumMeanwhile(path, system);
+        SumChecksumMeanwhile(path, system, examination.headerFound);
         return;
     }
     // A byte-swapped image is described from its bytes swapped back; only a plain image may
@@ -253,10 +254,12 @@ void MainWindow::DescribeImage(const std::string& path, const FileExamination& e
          .smdToBin = false});
 }
 
-void MainWindow::SumChecksumMeanwhile(const std::string& path, ConsoleSystem system) {
+void MainWindow::SumChecksumMeanwhile(const std::string& path, ConsoleSystem system,
+                                      bool headerFound) {
     const std::uint64_t run = ++m_checksumRun;
     m_checksumPending = true;
     m_checksumSystem = system;
+    m_checksumHeaderFound = headerFound;
     auto done = std::make_shared<std::atomic<bool>>(false);
     const FileIdentity source = m_romHeader.Source;
     const std::shared_ptr<const dat::DatLibrary> dats = m_datLibrary;
@@ -308,8 +311,9 @@ void MainWindow::OnChecksumSummed(std::uint64_t run, std::optional<std::uint16_t
     std::vector<TextPiece> pieces = HeaderTextPieces(m_romHeader);
     if (!datLine.empty()) pieces.insert(pieces.begin(), {datLine + "\r\n", false});
     ShowPanelText(ui->infoText, FileKind::kPlain, m_checksumSystem, m_currentFile,
-                  std::move(pieces), nullptr);
-    EnableItemButtons({.checksum = m_romHeader.HdrCrc != m_romHeader.FileCrc});
+                  std::move(pieces), nullptr, m_checksumHeaderFound);
+    EnableItemButtons(
+        {.checksum = m_checksumHeaderFound && m_romHeader.HdrCrc != m_romHeader.FileCrc});
 }
 
 void MainWindow::OnFileListPressed() {

@@ -428,15 +428,22 @@ TEST_F(InformationPanelTest, AFailedHeaderReadDisablesTheRepair) {
 }
 
 // A text named .bin is no game: the panel says so and no checksum is offered to write into it.
+// Small or summed on a worker, a file without a header mark is no game to write a sum into.
 TEST_F(InformationPanelTest, AFileWithoutACartridgeHeaderIsNotOfferedTheRepair) {
-    WriteFile(dir / "x.bin", Bytes(4096, 'a'));
-    StartForm();
-    PressItemNamed("x.bin");
-    EXPECT_TRUE(PanelText().startsWith(QStringLiteral("kind: no cartridge header found\r\n")))
-        << PanelText().toStdString();
-    EXPECT_FALSE(Enabled(kChecksumButton));
-    EXPECT_TRUE(Enabled(kDeleteButton));
-    EXPECT_TRUE(errors.empty());
+    for (const std::size_t size : {std::size_t{4096}, std::size_t{2} << 20}) {
+        SCOPED_TRACE(size);
+        WriteFile(dir / "x.bin", Bytes(size, 'a'));
+        StartForm();
+        PressItemNamed("x.bin");
+        EXPECT_TRUE(PanelText().startsWith(QStringLiteral("kind: no cartridge header found\r\n")))
+            << PanelText().toStdString();
+        QTRY_VERIFY_WITH_TIMEOUT(!PanelText().contains("file CRC=..."), 20000);
+        EXPECT_TRUE(PanelText().startsWith(QStringLiteral("kind: no cartridge header found\r\n")))
+            << PanelText().toStdString();
+        EXPECT_FALSE(Enabled(kChecksumButton));
+        EXPECT_TRUE(Enabled(kDeleteButton));
+        EXPECT_TRUE(errors.empty());
+    }
 }
 
 // Closing a panel, converting, the type filters and deleting leave the cursor where the user
