@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/display_check.h"
@@ -34,10 +35,9 @@ std::string PathArgument(int argc, char** argv) {
 
 ArgumentKind KindOf(const std::string& path) {
     if (path.empty()) return ArgumentKind::None;
-    const std::uint32_t attributes = tarvelo::GetAttributes(path);
-    if (attributes == tarvelo::attr::kFailure)
-        return errno == EACCES ? ArgumentKind::Unreadable : ArgumentKind::Missing;
-    return attributes & tarvelo::attr::kDirectory ? ArgumentKind::Folder : ArgumentKind::File;
+    const std::optional<tarvelo::PathFacts> facts = tarvelo::StatPath(path);
+    if (!facts) return errno == EACCES ? ArgumentKind::Unreadable : ArgumentKind::Missing;
+    return facts->folder ? ArgumentKind::Folder : ArgumentKind::File;
 }
 
 // --help and --version answer before anything else, also without a display.

@@ -66,7 +66,7 @@ int RunDiff(std::span<const std::string> args, const PatchServices& services, Bp
 
     std::string blamed = *output;
     try {
-        if (!overwrite && GetAttributes(*output) != attr::kFailure)
+        if (!overwrite && StatPath(*output).has_value())
             throw OperationError("exists; -f replaces it");
         blamed = operands[0];
         const LoadedGame original = LoadGame(operands[0], services);

@@ -183,7 +183,7 @@ bool ApplyOne(const PatchRequest& request, const PatchServices& services) {
                 "the result would replace " +
                 ForTerminal(IsSameFile(output, request.image) ? request.image : request.patchPath) +
                 "; name it with -o");
-        if (!request.overwrite && GetAttributes(output) != attr::kFailure)
+        if (!request.overwrite && StatPath(output).has_value())
             throw OperationError("exists; -f replaces it");
 
         blamed = request.patchPath;

@@ -135,7 +135,7 @@ class Renamer final {
         }
         const std::string shown = ForTerminal(image.path);
         const std::string shownNew = ForTerminal(decision.newName);
-        if (!won || GetAttributes(decision.target) != attr::kFailure) {
+        if (!won || StatPath(decision.target).has_value()) {
             WriteOut(shown + ": not renamed: " + shownNew + " is taken\n");
             return false;
         }

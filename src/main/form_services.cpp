@@ -27,8 +27,7 @@ std::string Encoded(const QString& name) {
 // The entry of `folder` that a dialog shows as `component`.
 std::string EntryShownAs(const std::string& folder, const QString& component) {
     const std::string encoded = Encoded(component);
-    if (tarvelo::GetAttributes(tarvelo::JoinPath(folder, encoded)) != tarvelo::attr::kFailure)
-        return encoded;
+    if (tarvelo::StatPath(tarvelo::JoinPath(folder, encoded)).has_value()) return encoded;
     for (const tarvelo::FolderEntry& entry : tarvelo::EnumerateFolder(folder)) {
         const QByteArray bytes(entry.name.data(), static_cast<qsizetype>(entry.name.size()));
         if (QFile::decodeName(bytes) == component) return entry.name;

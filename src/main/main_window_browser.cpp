@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <optional>
 
 #include "main/browser_rules.h"
 #include "main/cut_text_tips.h"
@@ -270,7 +271,8 @@ void MainWindow::EnterSelectedFolder() {
         }
     } else {
         const std::string path = ItemPath(selected);
-        if (!(GetAttributes(path) & attr::kDirectory)) return;
+        // What cannot be looked at is tried as a folder.
+        if (const std::optional<PathFacts> facts = StatPath(path); facts && !facts->folder) return;
         ChangeFolder(path);
     }
     SetPathLabel();

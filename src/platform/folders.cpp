@@ -36,11 +36,10 @@ std::string CanonicalPath(const std::string& path) {
     return resolved.get();
 }
 
-std::uint32_t GetAttributes(const std::string& path) {
+std::optional<PathFacts> StatPath(const std::string& path) {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0) return attr::kFailure;
-    return (S_ISDIR(st.st_mode) ? attr::kDirectory : 0) |
-           (IsReadOnlyMode(st.st_mode) ? attr::kReadOnly : 0);
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return PathFacts{.folder = S_ISDIR(st.st_mode), .readOnly = IsReadOnlyMode(st.st_mode)};
 }
 
 bool IsExistingFile(const std::string& path) {

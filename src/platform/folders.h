@@ -1,19 +1,18 @@
 #pragma once
 
-#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace tarvelo {
 
-// What GetAttributes tells of a path.
-namespace attr {
-inline constexpr std::uint32_t kReadOnly = 0x01;
-inline constexpr std::uint32_t kDirectory = 0x10;
-// What an attribute query gives when the path cannot be read: every bit set,
-// so such an item counts as a folder.
-inline constexpr std::uint32_t kFailure = 0xFFFFFFFFu;
-}  // namespace attr
+// What stat tells of a path that can be looked at.
+struct PathFacts {
+    bool folder = false;
+    // No write bit in the mode (the mode only: no access check for this process).
+    bool readOnly = false;
+    bool operator==(const PathFacts&) const = default;
+};
 
 struct FolderEntry {
     std::string name;
@@ -29,8 +28,9 @@ void SetCurrentFolder(const std::string& path);
 // The absolute path with every link, "." and ".." resolved; a failure throws IoError.
 std::string CanonicalPath(const std::string& path);
 
-// Attributes of a path (symlinks followed); attr::kFailure when it cannot be read.
-std::uint32_t GetAttributes(const std::string& path);
+// The facts of a path (symlinks followed); nothing when it cannot be looked at (errno says why,
+// except for an empty path).
+std::optional<PathFacts> StatPath(const std::string& path);
 
 // The path names an existing file; a folder does not count.
 bool IsExistingFile(const std::string& path);

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -198,9 +198,10 @@ bool MoveToTrash(const std::string& path) {
 }  // namespace
 
 TrashResult MoveFileToTrash(const std::string& path) {
-    const std::uint32_t attributes = GetAttributes(path);
-    if (attributes & attr::kDirectory) return TrashResult::kFolder;
-    if (attributes & attr::kReadOnly) return TrashResult::kReadOnly;
+    const std::optional<PathFacts> facts = StatPath(path);
+    // What cannot be looked at is refused as a folder would be.
+    if (!facts || facts->folder) return TrashResult::kFolder;
+    if (facts->readOnly) return TrashResult::kReadOnly;
     return MoveToTrash(path) ? TrashResult::kTrashed : TrashResult::kNoTrash;
 }
 

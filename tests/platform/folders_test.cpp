@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -131,34 +131,32 @@ TEST(EnumerateFolder, EmptyFolderHasOnlyDotDot) {
     EXPECT_EQ(ListingOf(EnumerateFolder(dir.path())), (Listing{{"..", kDir}}));
 }
 
-TEST_F(FolderFixture, AttributesOfEachKindOfPath) {
+TEST_F(FolderFixture, StatPathOfEachKindOfPath) {
     struct Case {
         const char* name;
-        std::uint32_t attributes;
+        std::optional<PathFacts> facts;
     };
-    constexpr std::uint32_t kFileAttributes = 0;
-    constexpr std::uint32_t kFolderAttributes = attr::kDirectory;
+    constexpr PathFacts kFileFacts{};
+    constexpr PathFacts kFolderFacts{.folder = true};
     const Case cases[] = {
-        {"b.bin", kFileAttributes},
-        {"ro.bin", kFileAttributes | attr::kReadOnly},
-        {".secret.bin", kFileAttributes},
-        {".hidden", kFolderAttributes},
-        {"Alpha", kFolderAttributes},
-        {"linkdir", kFolderAttributes},
-        {"linkfile.bin", kFileAttributes},
-        {"broken.bin", attr::kFailure},  // nothing behind the link to read
-        {"vanished.bin", attr::kFailure},
-        {"b.bin/x", attr::kFailure},
-        {"..", kFolderAttributes},
+        {"b.bin", kFileFacts},
+        {"ro.bin", PathFacts{.readOnly = true}},
+        {".secret.bin", kFileFacts},
+        {".hidden", kFolderFacts},
+        {"Alpha", kFolderFacts},
+        {"linkdir", kFolderFacts},
+        {"linkfile.bin", kFileFacts},
+        {"broken.bin", std::nullopt},  // nothing behind the link to look at
+        {"vanished.bin", std::nullopt},
+        {"b.bin/x", std::nullopt},
+        {"..", kFolderFacts},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(GetAttributes(m_dir / c.name), c.attributes);
+        EXPECT_EQ(StatPath(m_dir / c.name), c.facts);
     }
-    EXPECT_EQ(GetAttributes(""), attr::kFailure);
-    EXPECT_EQ(GetAttributes(m_dir.path() + "/.hidden/"), kFolderAttributes);
-    // The failure value counts as a folder.
-    EXPECT_TRUE(attr::kFailure & attr::kDirectory);
+    EXPECT_EQ(StatPath(""), std::nullopt);
+    EXPECT_EQ(StatPath(m_dir.path() + "/.hidden/"), kFolderFacts);
 }
 
 TEST_F(FolderFixture, IsExistingFileMeansAFileNotAFolder) {

@@ -127,3 +127,31 @@ TEST(HomeTrash, AFullDiskWhileRecordingLeavesNoRecord) {
     EXPECT_EQ(ReadFile(dir / "data/Trash/files/b.bin"), Bytes(64, 0x42));
     EXPECT_TRUE(std::filesystem::exists(dir / "data/Trash/info/b.bin.trashinfo"));
 }
+
+// What is not a writable file is left where it is, the trash untouched; a path that cannot be
+// looked at is refused as a folder is.
+TEST(HomeTrash, LeavesAloneWhatIsNoWritableFile) {
+    const TempDir dir;
+    const ScopedEnvironment dataHome("XDG_DATA_HOME", dir / "data");
+    std::filesystem::create_directory(dir / "folder");
+    WriteFile(dir / "ro.bin", Bytes(16, 0x43));
+    MakeReadOnly(dir / "ro.bin");
+    ASSERT_EQ(::symlink("nowhere.bin", (dir / "broken.bin").c_str()), 0);
+    const struct {
+        const char* name;
+        TrashResult result;
+    } cases[] = {
+        {"folder", TrashResult::kFolder},
+        {"vanished.bin", TrashResult::kFolder},
+        {"broken.bin", TrashResult::kFolder},
+        {"ro.bin", TrashResult::kReadOnly},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MoveFileToTrash(dir / c.name), c.result);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));
+    EXPECT_EQ(ReadFile(dir / "ro.bin"), Bytes(16, 0x43));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "broken.bin"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "data/Trash"));
+}
