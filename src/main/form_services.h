@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "main/window_dats.h"
 #include "volumes/volumes.h"
 
 class QWidget;
@@ -55,8 +56,9 @@ struct FormEnvironment {
     std::unique_ptr<QuestionBox> questionBox;
     std::unique_ptr<FileDialog> openDialog;
     std::unique_ptr<FileDialog> saveDialog;
-    tarvelo::VolumeSource volumes;  // empty: the mounted volumes of this machine
-    std::string datFolder;          // empty: the user's, $XDG_DATA_HOME/tarvelo/dats
+    tarvelo::VolumeSource volumes;                 // empty: the mounted volumes of this machine
+    std::string datFolder;                         // empty: the user's, $XDG_DATA_HOME/tarvelo/dats
+    tarvelo::WindowDatsLoader loadDats = nullptr;  // null: the DAT module's (OpenDatModule)
 };
 
 // The real ones, on QMessageBox and QFileDialog.

@@ -30,10 +30,6 @@ class MultiPanelContents;
 class SoundEnginePanelContents;
 }  // namespace Ui
 
-namespace tarvelo::dat {
-class DatLibrary;
-}
-
 namespace tarvelo::test {
 class FormTest;
 }
@@ -263,7 +259,7 @@ class MainWindow final : public QWidget {
     // paint never waits for them (they start after it); none until then. The panel then names
     // the image's game.
     void StartLoadingDats();
-    std::shared_ptr<const tarvelo::dat::DatLibrary> m_datLibrary;
+    std::shared_ptr<const tarvelo::WindowDats> m_datLibrary;
     bool m_datLoadingStarted = false;
     // A large plain image's computed checksum is summed on a worker, so that the header shows at
     // once and the window never waits on the disk; a sum for an earlier selection is dropped.

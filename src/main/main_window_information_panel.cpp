@@ -7,13 +7,14 @@
 #include <QStandardPaths>
 #include <QString>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
-#include "dat/dat_library.h"
 #include "main/cut_text_tips.h"
 #include "main/display_text.h"
 #include "main/folder_list_model.h"
 #include "main/main_window.h"
+#include "main/window_dats.h"
 #include "platform/byte_file.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
@@ -41,8 +42,7 @@ constexpr std::int64_t kSummedInPlaceBytes = std::int64_t{1} << 20;
 // in its own character set, after the DAT's word on the dump (where there are DATs), the system
 // when it is no Mega Drive's and the note of what the file is when its name says otherwise.
 void ShowPanelText(QLabel* label, FileKind kind, ConsoleSystem system, const std::string& path,
-                   std::vector<TextPiece> pieces, const dat::DatLibrary* dats,
-                   bool headerFound = true) {
+                   std::vector<TextPiece> pieces, const WindowDats* dats, bool headerFound = true) {
     pieces.insert(pieces.begin(),
                   {SystemNoteLine(system) + KindNoteLine(kind, path, headerFound), false});
     if (dats != nullptr) {
@@ -94,9 +94,16 @@ void MainWindow::StartLoadingDats() {
                      QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                      QStringLiteral("/tarvelo/dats"))
                      .toStdString();
-    m_datLoader = std::jthread([this, folder](std::stop_token stop) {
-        std::shared_ptr<const dat::DatLibrary> library = dat::DatLibrary::LoadFolder(folder, stop);
-        if (stop.stop_requested() || library->empty()) return;
+    m_datLoader = std::jthread([this, folder, load = m_environment.loadDats](std::stop_token stop) {
+        // The DAT module is opened only for a folder that holds something.
+        std::error_code error;
+        if (std::filesystem::directory_iterator(folder, error) ==
+            std::filesystem::directory_iterator())
+            return;
+        const WindowDatsLoader loader = load != nullptr ? load : OpenDatModule();
+        if (loader == nullptr || stop.stop_requested()) return;
+        std::shared_ptr<const WindowDats> library = loader(folder, stop);
+        if (stop.stop_requested() || library == nullptr) return;
         // Handed to the window's thread; dropped there unrun when the window is gone first.
         QMetaObject::invokeMethod(
             this,
@@ -262,7 +269,7 @@ void MainWindow::SumChecksumMeanwhile(const std::string& path, ConsoleSystem sys
     m_checksumHeaderFound = headerFound;
     auto done = std::make_shared<std::atomic<bool>>(false);
     const FileIdentity source = m_romHeader.Source;
-    const std::shared_ptr<const dat::DatLibrary> dats = m_datLibrary;
+    const std::shared_ptr<const WindowDats> dats = m_datLibrary;
     m_checksumWorker = {std::jthread([this, run, path, source, dats, done](std::stop_token stop) {
                             std::optional<std::uint16_t> sum;
                             std::string error, datLine;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "controls.h"
+#include "dat/window_dat_library.h"
 #include "main/main_window.h"
 #include "platform/folders.h"
 #include "test_support.h"
@@ -97,6 +98,7 @@ class FormTest : public ::testing::Test {
         environment.startFolder = folder.empty() ? dir.path() : folder;
         environment.startSelection = startSelection;
         environment.datFolder = datFolder.empty() ? dir / "no DAT folder" : datFolder;
+        if (!realDatModule) environment.loadDats = &dat::LoadWindowDats;
         if (!realMessageBoxes) environment.errorBox = std::make_unique<RecordingErrorBox>(&errors);
         environment.questionBox =
             std::make_unique<ScriptedQuestionBox>(&questionAnswers, &questions);
@@ -203,6 +205,7 @@ class FormTest : public ::testing::Test {
     std::string startSelection;     // the file the program is opened with, if any
     std::string datFolder;          // the DAT folder the form loads; empty: one that is missing
     bool realMessageBoxes = false;  // the window's own modal boxes instead of the recording one
+    bool realDatModule = false;     // the DAT module opened as the window opens it
     // Runs on the new form before any event is processed, so no timer of the form has fired yet.
     std::function<void()> beforeShow;
 

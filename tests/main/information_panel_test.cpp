@@ -765,4 +765,24 @@ TEST_F(InformationPanelTest, TheFirstLineNamesTheDumpOnceTheDatsAreLoaded) {
     EXPECT_TRUE(errors.empty());
 }
 
+// The window itself opens the DAT module after its first paint (the tests above hand it the DAT
+// code directly): the one the build tree holds, which gives the same line.
+TEST_F(InformationPanelTest, TheWindowOpensTheDatModuleOfTheBuildTree) {
+    const Bytes image = MakeRomImage(2048, true);
+    const QByteArray sha1 =
+        QCryptographicHash::hash(QByteArrayView(image.data(), static_cast<qsizetype>(image.size())),
+                                 QCryptographicHash::Sha1);
+    ::mkdir((dir / "dats").c_str(), 0755);
+    WriteFile(dir / "dats/games.dat",
+              "game ( name \"Bombx\" rom ( name \"Bombx.md\" size 2048 sha1 " +
+                  sha1.toHex().toStdString() + " ) )\n");
+    WriteFile(dir / "a.bin", image);
+    datFolder = dir / "dats";
+    startSelection = "a.bin";
+    realDatModule = true;
+    StartForm();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return PanelText().startsWith("DAT: "); }, 20000));
+    EXPECT_TRUE(PanelText().startsWith("DAT: OK Bombx\r\nplatform: ")) << PanelText().toStdString();
+}
+
 }  // namespace tarvelo::test
