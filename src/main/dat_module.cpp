@@ -1,30 +1,15 @@
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "main/window_dats.h"
+#include "platform/folders.h"
 
 namespace tarvelo {
 
 namespace {
-
-// This program's own path, from the kernel rather than argv[0], which the caller sets; empty
-// when it cannot be read whole.
-std::string OwnPath() {
-    std::vector<char> path(256);
-    for (;;) {
-        const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-        if (length <= 0) return {};
-        if (static_cast<std::size_t>(length) < path.size())
-            return std::string(path.data(), static_cast<std::size_t>(length));
-        if (path.size() >= 65536) return {};
-        path.resize(path.size() * 2);
-    }
-}
 
 void NoteNoDats(const std::string& why) {
     std::fprintf(stderr, "tarvelo: the DAT module, which the DAT line needs, %s\n", why.c_str());
@@ -33,7 +18,7 @@ void NoteNoDats(const std::string& why) {
 }  // namespace
 
 std::string DatModulePath() {
-    const std::string self = OwnPath();
+    const std::string self = RunningProgramPath();
     if (self.empty()) return {};
     // The window, its tests and its benchmarks all run from inside the build tree.
     if (self.starts_with(TARVELO_BUILD_ROOT "/")) return TARVELO_DAT_MODULE_IN_BUILD;

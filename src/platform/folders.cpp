@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "platform/byte_file.h"
 #include "platform/errors.h"
@@ -26,6 +27,19 @@ std::string GetCurrentFolder() {
 void SetCurrentFolder(const std::string& path) {
     if (path.empty()) throw IoError(ENOENT);
     if (::chdir(path.c_str()) != 0) ThrowLastIoError(path);
+}
+
+std::string RunningProgramPath() {
+    std::vector<char> path(256);
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+        if (length <= 0) return {};
+        // A result that fills the buffer may have been cut: try again with room to spare.
+        if (static_cast<std::size_t>(length) < path.size())
+            return std::string(path.data(), static_cast<std::size_t>(length));
+        if (path.size() >= 65536) return {};
+        path.resize(path.size() * 2);
+    }
 }
 
 std::string CanonicalPath(const std::string& path) {

@@ -25,6 +25,10 @@ std::string GetCurrentFolder();
 // chdir; a failure throws IoError and leaves the current folder as it was.
 void SetCurrentFolder(const std::string& path);
 
+// This program's own path, from the kernel rather than argv[0] or PATH, which the caller sets;
+// empty when it cannot be read whole.
+std::string RunningProgramPath();
+
 // The absolute path with every link, "." and ".." resolved; a failure throws IoError.
 std::string CanonicalPath(const std::string& path);
 
