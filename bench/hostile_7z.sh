@@ -8,8 +8,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf 'game (\n name One\n rom ( name One.bin size 4 crc 00000000 )\n)\n' > "$work/one.dat"
 # count, name units: the most entries allowed with names filling the listing, then beyond.
-for spec in "200000 150" "1000000 1" "10000000 1"; do
-  read -r count units <<< "$spec"
+for archive in "200000 150" "1000000 1" "10000000 1"; do
+  read -r count units <<< "$archive"
   python3 "$here/make_many_member_7z.py" "$count" "$work/a.7z" "$units"
   size=$(stat -c %s "$work/a.7z")
   /usr/bin/time -f '%e s, %M KB maximum resident' "$cli" verify --dat "$work/one.dat" \
