@@ -13,19 +13,11 @@ namespace {
 
 using detail::kFooterSize;
 
-constexpr std::uint8_t kMagic[] = {'B', 'P', 'S', '1'};
-constexpr std::uint64_t kShortest = sizeof kMagic + 3 + kFooterSize;
+constexpr char kMagic[] = "BPS1";  // four bytes in the file, without the NUL
+constexpr std::uint64_t kShortest = 4 + 3 + kFooterSize;
 
 PatchReader OpenActions(PatchBytes& patch, PatchHeader& header) {
-    detail::ReadFooter(patch, kShortest, header);
-    PatchReader in(patch, patch.size() - 4);
-    std::uint8_t magic[sizeof kMagic];
-    in.Read(magic, sizeof magic);
-    if (std::memcmp(magic, kMagic, sizeof kMagic) != 0)
-        throw PatchError("not a BPS patch: it does not start with \"BPS1\"");
-    header.format = PatchFormat::kBps;
-    header.sourceSize = in.Number();
-    header.targetSize = in.Number();
+    PatchReader in = detail::OpenSizedPatch(patch, kShortest, kMagic, PatchFormat::kBps, header);
     header.metadataSize = in.Number();
     if (header.metadataSize > in.left())
         throw PatchError("the patch ends early, at byte " + std::to_string(patch.size()) +
@@ -175,7 +167,7 @@ std::size_t NumberSize(std::uint64_t value) {
 }
 
 BpsWriter::BpsWriter(std::uint64_t sourceSize, std::uint64_t targetSize)
-    : m_out(std::begin(kMagic), std::end(kMagic)) {
+    : m_out(kMagic, kMagic + 4) {
     AppendNumber(m_out, sourceSize);
     AppendNumber(m_out, targetSize);
     AppendNumber(m_out, 0);  // no metadata

@@ -1,5 +1,8 @@
 #include "patch/patch_checks.h"
 
+#include <cstring>
+#include <string>
+
 #include "patch/crc32.h"
 #include "platform/hex_text.h"
 
@@ -24,6 +27,21 @@ void ReadFooter(PatchBytes& patch, std::uint64_t minimum, PatchHeader& header) {
     header.sourceCrc = LittleEndian32(footer);
     header.targetCrc = LittleEndian32(footer + 4);
     header.patchCrc = LittleEndian32(footer + 8);
+}
+
+PatchReader OpenSizedPatch(PatchBytes& patch, std::uint64_t minimum, const char (&magic)[5],
+                           PatchFormat format, PatchHeader& header) {
+    ReadFooter(patch, minimum, header);
+    PatchReader in(patch, patch.size() - 4);
+    std::uint8_t start[4];
+    in.Read(start, sizeof start);
+    if (std::memcmp(start, magic, sizeof start) != 0)
+        throw PatchError("not a " + std::string(magic, 3) + " patch: it does not start with \"" +
+                         magic + "\"");
+    header.format = format;
+    header.sourceSize = in.Number();
+    header.targetSize = in.Number();
+    return in;
 }
 
 void CheckPatchCrc(PatchReader& in, const PatchHeader& header) {

@@ -1,7 +1,6 @@
 #include "patch/ups_patch.h"
 
 #include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "patch/crc32.h"
@@ -13,21 +12,12 @@ namespace {
 
 using detail::kFooterSize;
 
-constexpr std::uint8_t kMagic[] = {'U', 'P', 'S', '1'};
-constexpr std::uint64_t kShortest = sizeof kMagic + 2 + kFooterSize;
+constexpr char kMagic[] = "UPS1";  // four bytes in the file, without the NUL
+constexpr std::uint64_t kShortest = 4 + 2 + kFooterSize;
 
 // The reader at the first record, past the magic and the sizes.
 PatchReader OpenRecords(PatchBytes& patch, PatchHeader& header) {
-    detail::ReadFooter(patch, kShortest, header);
-    PatchReader in(patch, patch.size() - 4);
-    std::uint8_t magic[sizeof kMagic];
-    in.Read(magic, sizeof magic);
-    if (std::memcmp(magic, kMagic, sizeof kMagic) != 0)
-        throw PatchError("not a UPS patch: it does not start with \"UPS1\"");
-    header.format = PatchFormat::kUps;
-    header.sourceSize = in.Number();
-    header.targetSize = in.Number();
-    return in;
+    return detail::OpenSizedPatch(patch, kShortest, kMagic, PatchFormat::kUps, header);
 }
 
 // Walks the records; `xorAt(position, byte)` gets every byte to XOR in, each position below
@@ -106,7 +96,7 @@ std::vector<std::uint8_t> ApplyUps(PatchBytes& patch, const PatchHeader& stated,
 
 std::vector<std::uint8_t> MakeUpsPatch(std::span<const std::uint8_t> source,
                                        std::span<const std::uint8_t> target) {
-    std::vector<std::uint8_t> out(std::begin(kMagic), std::end(kMagic));
+    std::vector<std::uint8_t> out(kMagic, kMagic + 4);
     AppendNumber(out, source.size());
     AppendNumber(out, target.size());
     const std::size_t limit = std::max(source.size(), target.size());
