@@ -9,6 +9,7 @@
 #
 # The files are made under $TMPDIR (default /tmp) and removed at the end.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
 build=${1:-build}
 cli=$(realpath "$build/src/cli/tarvelo-cli")
@@ -69,16 +70,7 @@ compare_alternating() {
     for _ in 1 2 3 4 5 6 7 8; do commands+=("$measured" "$anchor"); done
     hyperfine -N --ignore-failure --warmup 10 --runs 50 --style none \
         --export-json result.json "${commands[@]}" >/dev/null 2>&1
-    python3 - "$label" <<'EOF'
-import json, statistics, sys
-results = json.load(open("result.json"))["results"]
-measured, anchor = results[0::2], results[1::2]
-ratio = statistics.median(a["median"] / b["median"] for a, b in zip(measured, anchor))
-a = statistics.median(r["median"] for r in measured)
-b = statistics.median(r["median"] for r in anchor)
-print(f"{sys.argv[1]}: median {a * 1e3:.2f} ms / {b * 1e3:.2f} ms "
-      f"({anchor[0]['command']}) = {ratio:.2f}x (median of 8 alternating pairs)")
-EOF
+    python3 "$here/paired_ratio.py" "$label" result.json "$anchor" "(median of 8 alternating pairs)"
 }
 
 peak_kib() {

@@ -10,6 +10,7 @@
 #
 #   bench/window_start.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 
 build=$(realpath "${1:-build}")
 minimal=$build/bench/bench_minimal_window
@@ -55,16 +56,7 @@ compare() {
     for _ in 1 2 3 4 5 6 7 8; do commands+=("$measured" "$anchor"); done
     hyperfine -N --warmup 3 --runs 10 --style none --export-json "$work/result.json" \
         "${commands[@]}" >/dev/null 2>&1
-    python3 - "$label" "$work/result.json" "$anchor_name" <<'EOF2'
-import json, statistics, sys
-results = json.load(open(sys.argv[2]))["results"]
-measured, anchor = results[0::2], results[1::2]
-ratio = statistics.median(a["median"] / b["median"] for a, b in zip(measured, anchor))
-a = statistics.median(r["median"] for r in measured)
-b = statistics.median(r["median"] for r in anchor)
-print(f"{sys.argv[1]}: median {a * 1e3:.2f} ms / {b * 1e3:.2f} ms "
-      f"({sys.argv[3]}) = {ratio:.2f}x")
-EOF2
+    python3 "$here/paired_ratio.py" "$label" "$work/result.json" "$anchor_name"
 }
 
 # median_ms COMMAND...: the median of a whole process's time, in milliseconds.
