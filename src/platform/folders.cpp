@@ -57,8 +57,8 @@ std::optional<PathFacts> StatPath(const std::string& path) {
 }
 
 bool IsExistingFile(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    const std::optional<PathFacts> facts = StatPath(path);
+    return facts && !facts->folder;
 }
 
 bool EntryExists(const std::string& path) {
@@ -74,8 +74,8 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 }
 
 bool IsExistingFolder(const std::string& path) {
-    struct stat st {};
-    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const std::optional<PathFacts> facts = StatPath(path);
+    return facts && facts->folder;
 }
 
 namespace {
